@@ -1,0 +1,140 @@
+#pragma once
+// The main window: it owns every widget and every piece of state of the program.
+// Each subsystem defines the methods it owns in its own folder.
+
+#include <QPointer>
+#include <QWidget>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/services.hpp"
+#include "co2/co2_calc.hpp"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+
+namespace brisane {
+
+class NumericEntry;
+class NumericRule;
+struct UpdateChannel;
+
+class brisaneApp : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit brisaneApp(Services services = Services::production());
+    ~brisaneApp() override;
+
+    // Shell (app/)
+    void setup_main_layout();
+    // Self-update (update/)
+    void check_for_updates();
+    void show_update_ui(const std::string& new_version);
+    void start_update();
+    void download_logic(const std::string& url);
+    void finalize_update();
+    // Shell
+    void universal_enter_handler();
+    // Clean agent page (clean_agent/)
+    void setup_fm_ui(QWidget* frame);
+    // CO2 page (co2/)
+    void setup_co2_ui(QWidget* frame);
+    void co2_type_action(const QString& selected_options);
+    // Shell
+    NumericEntry* create_input(QWidget* parent, const QString& label, const QString& default_text = {});
+    void show_frame(const std::string& name);
+    // Clean agent page
+    void update_fm_inputs();
+    void run_fm_calc();
+    // CO2 page
+    void run_co2_calc();
+    // Report (report/)
+    void generate_pdf(const std::string& system_type, const std::string& summary);
+    // Shell
+    std::string asset_path(const std::string& rel_path) const;
+    static bool validate_numbers(const QString& P);
+
+    // Runs `fn` on the UI thread at the main loop's next turn; safe from any
+    // thread, also before the loop runs. Dropped if the window is gone by then.
+    void post(std::function<void()> fn);
+
+    QWidget* frame(const std::string& key) const;
+
+    // Shell members, in order of creation.
+    NumericRule* vcmd = nullptr;
+    QFrame* nav_frame = nullptr;
+    QVBoxLayout* nav_layout = nullptr;
+    QPushButton* btn_fm = nullptr;
+    QPushButton* btn_co2 = nullptr;
+    QLineEdit* project_name = nullptr;
+    std::string CURRENT_VERSION;
+    std::string UPDATE_URL;
+    QLabel* ver_label = nullptr;
+    QLabel* new_ver_label = nullptr;
+    QPushButton* update_btn = nullptr;
+    QWidget* container = nullptr;
+    std::vector<std::pair<std::string, QWidget*>> frames;
+
+    // CO2 tables, filled before any page is built.
+    Co2Factors co2_factors;
+    DeepSeatedFactors deep_seated_factors;
+
+    // Clean agent page.
+    std::string fm_res;
+    QLineEdit* space_tag_fm = nullptr;
+    QComboBox* agent_type = nullptr;
+    QComboBox* fire_class = nullptr;
+    NumericEntry* fm_l = nullptr;
+    NumericEntry* fm_w = nullptr;
+    NumericEntry* fm_h = nullptr;
+    NumericEntry* fm_temp = nullptr;
+    NumericEntry* fm_alt = nullptr;
+    NumericEntry* fm_conc_entry = nullptr;
+    NumericEntry* s_factor = nullptr;
+    QPushButton* fm_calc_btn = nullptr;
+    QPlainTextEdit* fm_res_box = nullptr;
+    QPushButton* fm_pdf_btn = nullptr;
+    QLabel* class_def = nullptr;
+
+    // CO2 page.
+    std::string co_res;
+    QLineEdit* space_tag_co2 = nullptr;
+    NumericEntry* co2_l = nullptr;
+    NumericEntry* co2_w = nullptr;
+    NumericEntry* co2_h = nullptr;
+    QComboBox* co2_type = nullptr;
+    QComboBox* co2_subtype = nullptr;
+    NumericEntry* co2_area = nullptr;
+    NumericEntry* co2_height = nullptr;
+    QPushButton* co2_calc_btn = nullptr;
+    QPlainTextEdit* co2_res_box = nullptr;
+    QPushButton* co2_pdf_btn = nullptr;
+
+    // Self-update: the package address the check read, and the download's bar.
+    std::string download_url;
+    QProgressBar* upd_progress = nullptr;
+
+    Services services;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void show_error(const std::string& text);
+    void show_info(const std::string& title, const std::string& text);
+
+    // Shared with the background threads, which may outlive a window in tests.
+    std::shared_ptr<UpdateChannel> update_channel_;
+};
+
+}  // namespace brisane

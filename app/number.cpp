@@ -1,0 +1,205 @@
+#include "app/number.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <system_error>
+
+namespace brisane {
+namespace {
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The text as a failure description shows it: quoted, control bytes escaped, and
+// cut short so that a pasted megabyte does not become a megabyte of message.
+std::string quoted_for_message(std::string_view text) {
+    constexpr std::size_t kShown = 60;
+    std::string out = "\"";
+    std::size_t i = 0;
+    for (; i < text.size() && i < kShown; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f) {
+            constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (i < text.size()) {
+        // Never end inside a UTF-8 sequence.
+        while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
+        if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
+        out += "...";
+    }
+    out += "\"";
+    return out;
+}
+
+Failure not_a_number(std::string_view text) {
+    return Failure{"could not read a number from " + quoted_for_message(text)};
+}
+
+// What the grammar scan learned about a valid number text.
+struct Scan {
+    bool negative = false;
+    std::string_view body;   // mantissa and exponent, without the sign
+    std::int64_t magnitude;  // decimal exponent of the leading non-zero digit (estimate)
+    bool all_zero;
+};
+
+// Returns false when the text is not a number of the grammar.
+bool scan_number(std::string_view s, Scan& out) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        out.negative = s[i] == '-';
+        ++i;
+    }
+    const std::size_t body_start = i;
+    std::size_t digits = 0;
+    std::int64_t int_digits_after_lead = 0;  // integer digits from the first non-zero one
+    std::int64_t leading_fraction_zeros = 0;
+    bool seen_nonzero = false;
+    bool seen_point = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (is_digit(c)) {
+            ++digits;
+            if (c != '0' && !seen_nonzero) seen_nonzero = true;
+            if (!seen_point) {
+                if (seen_nonzero) ++int_digits_after_lead;
+            } else if (!seen_nonzero) {
+                ++leading_fraction_zeros;
+            }
+        } else if (c == '.' && !seen_point) {
+            seen_point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0) return false;
+    std::int64_t exponent = 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        bool exp_negative = false;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+            exp_negative = s[i] == '-';
+            ++i;
+        }
+        std::size_t exp_digits = 0;
+        for (; i < s.size() && is_digit(s[i]); ++i, ++exp_digits) {
+            // Saturate: anything past a billion is out of range either way.
+            if (exponent < 1'000'000'000) exponent = exponent * 10 + (s[i] - '0');
+        }
+        if (exp_digits == 0) return false;
+        if (exp_negative) exponent = -exponent;
+    }
+    if (i != s.size()) return false;
+    out.body = s.substr(body_start);
+    out.all_zero = !seen_nonzero;
+    out.magnitude = (int_digits_after_lead > 0 ? int_digits_after_lead - 1
+                                               : -(leading_fraction_zeros + 1)) +
+                    exponent;
+    return true;
+}
+
+}  // namespace
+
+Outcome<double> read_number(std::string_view text) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && is_blank(text[first])) ++first;
+    while (last > first && is_blank(text[last - 1])) --last;
+    Scan scan{};
+    if (!scan_number(text.substr(first, last - first), scan)) return not_a_number(text);
+
+    double value = 0.0;
+    if (!scan.all_zero) {
+        const char* begin = scan.body.data();
+        const char* end = begin + scan.body.size();
+        const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
+        if (ec == std::errc::result_out_of_range) {
+            value = scan.magnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+        } else if (ec != std::errc() || ptr != end) {
+            return not_a_number(text);
+        }
+    }
+    return scan.negative ? -value : value;
+}
+
+bool validate_numbers(std::string_view text) {
+    if (text.empty() || text == ".") return true;
+    const auto number = read_number(text);
+    // Negative zero compares equal to zero and is let through; NaN cannot occur.
+    return number.ok() && number.value() >= 0.0;
+}
+
+namespace {
+
+std::string non_finite(double value) {
+    if (std::isnan(value)) return "nan";
+    return value < 0 ? "-inf" : "inf";
+}
+
+}  // namespace
+
+std::string format_fixed(double value, int decimals) {
+    if (!std::isfinite(value)) return non_finite(value);
+    // The largest double has 309 integer digits.
+    std::string out(320 + static_cast<std::size_t>(decimals), '\0');
+    const auto [ptr, ec] = std::to_chars(out.data(), out.data() + out.size(), value,
+                                         std::chars_format::fixed, decimals);
+    out.resize(ec == std::errc() ? static_cast<std::size_t>(ptr - out.data()) : 0);
+    return out;
+}
+
+std::string format_shortest(double value) {
+    if (!std::isfinite(value)) return non_finite(value);
+    char buf[64];
+    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    if (ec != std::errc()) return {};
+    const std::string_view sci(buf, static_cast<std::size_t>(ptr - buf));
+
+    // sci is "[-]d[.ddd]e±XX": split it into sign, digits and decimal exponent.
+    const std::size_t e_pos = sci.find('e');
+    int exponent = 0;
+    std::from_chars(sci.data() + e_pos + (sci[e_pos + 1] == '+' ? 2 : 1), sci.data() + sci.size(),
+                    exponent);
+    const bool negative = sci.front() == '-';
+    if (exponent < -4 || exponent > 15) return std::string(sci);
+
+    std::string digits;
+    for (char c : sci.substr(negative ? 1 : 0, e_pos - (negative ? 1 : 0)))
+        if (c != '.') digits += c;
+
+    std::string out = negative ? "-" : "";
+    if (exponent >= 0) {
+        const auto int_len = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= int_len) {
+            out += digits;
+            out.append(int_len - digits.size(), '0');
+            out += ".0";
+        } else {
+            out += digits.substr(0, int_len);
+            out += '.';
+            out += digits.substr(int_len);
+        }
+    } else {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-exponent - 1), '0');
+        out += digits;
+    }
+    return out;
+}
+
+std::string format_whole(double value) {
+    if (value == 0.0) return "0";
+    return format_fixed(value, 0);
+}
+
+}  // namespace brisane

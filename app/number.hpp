@@ -1,0 +1,34 @@
+#pragma once
+// The one reader from a field's text to a double, the numeric field rule, and the
+// number formats that summaries and fields use. Locale-independent throughout.
+
+#include <string>
+#include <string_view>
+
+#include "app/outcome.hpp"
+
+namespace brisane {
+
+// Optional sign, decimal digits with at most one point (at least one digit), an
+// optional exponent; white space around it is ignored. Nearest double, ties to
+// even; too large gives ±infinity, too small ±0. Other text fails with a
+// description that names the text.
+Outcome<double> read_number(std::string_view text);
+
+// The rule every edit of a numeric field must pass: the empty text, a lone ".",
+// or a number of zero or more (negative zero counts as zero).
+bool validate_numbers(std::string_view text);
+
+// Fixed notation with exactly `decimals` digits after the point, correctly
+// rounded from the double's exact value (ties to even), never an exponent.
+std::string format_fixed(double value, int decimals);
+
+// Shortest text that reads back as the same double; positional for decimal
+// exponents -4..15 (".0" on whole values), otherwise "1e+16" / "2.5e-05".
+std::string format_shortest(double value);
+
+// A whole count written with all digits of its exact value, no sign. The value
+// must be finite, whole and not below zero (negative zero writes "0").
+std::string format_whole(double value);
+
+}  // namespace brisane

@@ -1,0 +1,49 @@
+#pragma once
+// The window's links to the outside world: dialogs, the clock, the update
+// endpoint and the start of the hand-over script. Production values are built in;
+// tests replace them.
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QString>
+
+class QWidget;
+
+namespace brisane {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual void show_error(QWidget* parent, const QString& title, const QString& text);
+    virtual void show_info(QWidget* parent, const QString& title, const QString& text);
+    // The chosen path, or an empty text when the user cancels.
+    virtual QString ask_save_path(QWidget* parent, const QString& initial_name,
+                                  const QString& default_suffix, const QString& filter);
+};
+
+struct UpdateEndpoint {
+    std::string manifest_url;    // empty: no check is made (tests only)
+    std::string public_key_b64;  // raw 32-byte Ed25519 key, base64
+    std::string ca_file;         // empty: the system's trust store
+};
+
+struct Services {
+    std::shared_ptr<Dialogs> dialogs;
+    std::function<std::tm()> local_clock;
+    UpdateEndpoint update;
+    // Starts "update.bat" in `folder` without waiting; false when it cannot start.
+    std::function<bool(const std::filesystem::path& folder)> start_handover;
+    // Ends the main loop (the hand-over quits the program).
+    std::function<void()> quit;
+
+    static Services production();
+};
+
+// The local time now, from the system clock.
+std::tm local_time_now();
+
+}  // namespace brisane

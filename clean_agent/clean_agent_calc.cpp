@@ -1,0 +1,96 @@
+#include "clean_agent/clean_agent_calc.hpp"
+
+#include "app/number.hpp"
+
+namespace brisane {
+
+const AgentRecord* find_agent(std::string_view agent) {
+    for (const auto& entry : AGENT_DATA)
+        if (entry.name == agent) return &entry.record;
+    return nullptr;
+}
+
+double get_design_concentration(std::string_view agent, std::string_view f_class) {
+    const AgentRecord* record = find_agent(agent);
+    if (record == nullptr) record = &AGENT_DATA.front().record;
+    if (f_class == "Class B") return record->ext_B_heptane * 1.3;
+    if (f_class == "Class A") return record->conc_A;
+    return record->conc_C;
+}
+
+std::string default_concentration_text(std::string_view agent, std::string_view f_class) {
+    return format_fixed(get_design_concentration(agent, f_class), 2);
+}
+
+double get_altitude_factor(double alt) {
+    double factor = 1.0;
+    for (const auto& step : ALTITUDE_FACTORS)
+        if (step.level <= alt) factor = step.factor;
+    return factor;
+}
+
+namespace {
+
+// "Invalid Inputs: {description}" for a text that is no number.
+bool read_input(std::string_view text, double& out, Failure& failure) {
+    auto number = read_number(text);
+    if (!number) {
+        failure = Failure{"Invalid Inputs: " + number.message()};
+        return false;
+    }
+    out = number.value();
+    return true;
+}
+
+}  // namespace
+
+Outcome<FmResult> compute_fm_quantity(const FmInputs& in) {
+    const AgentRecord* record = find_agent(in.agent);
+    if (record == nullptr) return Failure{"Invalid Inputs: unknown agent \"" + std::string(in.agent) + "\""};
+
+    Failure failure;
+    double l, w, h, temp, alt, conc, safety;
+    if (!read_input(in.length, l, failure) || !read_input(in.width, w, failure) ||
+        !read_input(in.height, h, failure))
+        return failure;
+    if (l == 0.0 || w == 0.0 || h == 0.0) return Failure{"Invalid Input"};
+    if (!read_input(in.temp, temp, failure) || !read_input(in.altitude, alt, failure) ||
+        !read_input(in.conc, conc, failure))
+        return failure;
+    if (conc >= 100) return Failure{"Concentration is too high"};
+    if (!read_input(in.safety, safety, failure)) return failure;
+
+    FmResult r;
+    r.agent = std::string(in.agent);
+    r.f_class = std::string(in.f_class);
+    r.s_factor = safety / 100;
+    r.vol = (l * w) * h;
+    r.s = record->ka + (record->kb * temp);
+    r.conc = conc;
+    r.alt = alt;
+    const double per_volume = r.vol / r.s;
+    const double ratio = conc / (100 - conc);
+    r.weight = per_volume * ratio;
+    r.cor_factor = get_altitude_factor(alt);
+    const double corrected = r.weight * r.cor_factor;
+    r.final_w = corrected * (1 + r.s_factor);
+    return r;
+}
+
+std::string format_fm_summary(const FmResult& r) {
+    std::string out;
+    out.reserve(320);
+    out += "System              : " + r.agent + "\n";
+    out += "Hazard              : " + r.f_class + "\n";
+    out += "Volume              : " + format_fixed(r.vol, 2) + " m\u00B3\n";
+    out += "Specific Volume     : " + format_fixed(r.s, 4) + " m\u00B3/kg\n";
+    out += "Design Concentration: " + format_fixed(r.conc, 2) + "%\n";
+    out += "Altitude            : " + format_shortest(r.alt) + " m\n";
+    out += "Altitude Correction : " + format_shortest(r.cor_factor) + "\n";
+    out += "Safety Factor  : " + format_shortest(r.s_factor * 100) + " %\n";
+    out += "--------------------------------\n";
+    out += "Total Weight Required: " + format_fixed(r.final_w, 2) + " kg";
+    return out;
+}
+
+}  // namespace brisane

@@ -1,0 +1,117 @@
+#include "co2/co2_calc.hpp"
+
+#include <cmath>
+
+#include "app/number.hpp"
+
+namespace brisane {
+
+Co2Factors default_co2_factors() {
+    return {{3.96, 1.15},   {14.15, 1.07}, {45.28, 1.01},
+            {127.35, 0.9},  {1415.0, 0.8}, {std::numeric_limits<double>::infinity(), 0.77}};
+}
+
+DeepSeatedFactors default_deep_seated_factors() {
+    return {{std::string(CO2_HAZARD_LABELS[1]), 50, 1.6},
+            {std::string(CO2_HAZARD_LABELS[2]), 50, 1.33},
+            {std::string(CO2_HAZARD_LABELS[3]), 65, 2.0},
+            {std::string(CO2_HAZARD_LABELS[4]), 75, 2.66}};
+}
+
+double get_leakage_rate(int concentration, double height) {
+    const LeakageCurve* curve = &LEAKAGE_DATA.back().second;
+    for (const auto& [conc, points] : LEAKAGE_DATA)
+        if (conc == concentration) curve = &points;
+    for (std::size_t i = 0; i + 1 < curve->size(); ++i) {
+        const auto [h1, r1] = (*curve)[i];
+        const auto [h2, r2] = (*curve)[i + 1];
+        if (h1 <= height && height <= h2) {
+            const double product = (height - h1) * (r2 - r1);
+            const double quotient = product / (h2 - h1);
+            return r1 + quotient;
+        }
+    }
+    return curve->back().rate;
+}
+
+namespace {
+
+bool read_input(std::string_view text, double& out, Failure& failure) {
+    auto number = read_number(text);
+    if (!number) {
+        failure = Failure{"Check Inputs: " + number.message()};
+        return false;
+    }
+    out = number.value();
+    return true;
+}
+
+}  // namespace
+
+Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& co2_factors) {
+    Failure failure;
+    double l, w, h, area_open, h_open;
+    if (!read_input(in.length, l, failure) || !read_input(in.width, w, failure) ||
+        !read_input(in.height, h, failure) || !read_input(in.area, area_open, failure) ||
+        !read_input(in.opening_height, h_open, failure))
+        return failure;
+
+    Co2Result r;
+    r.hazard = std::string(in.hazard);
+    const double floor_area = l * w;
+    r.vol = floor_area * h;
+
+    if (in.hazard == SURFACE_FIRE) {
+        r.conc = 40;
+        bool found = false;
+        for (const auto& step : co2_factors) {
+            if (step.volume_bound >= r.vol) {
+                r.factor = step.factor;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return Failure{"Check Inputs: the volume " + format_fixed(r.vol, 2) +
+                           " m\u00B3 is not a usable number"};
+    } else if (in.hazard.find("Electrical") != std::string_view::npos) {
+        r.conc = 50;
+        r.factor = r.vol < 56.6 ? 1.6 : 1.33;
+    } else if (in.hazard.find("Record") != std::string_view::npos) {
+        r.conc = 65;
+        r.factor = 2.0;
+    } else {
+        r.conc = 75;
+        r.factor = 2.66;
+    }
+
+    r.base_weight = r.vol * r.factor;
+    r.leak_rate = get_leakage_rate(r.conc, h_open);
+    const double leakage = area_open * r.leak_rate;
+    r.extra_weight = leakage * 1.0;
+    r.total_weight = r.base_weight + r.extra_weight;
+    const double cylinders = r.total_weight / CYLINDER_SIZE_KG;
+    if (!std::isfinite(cylinders))
+        return Failure{"Check Inputs: the total weight " + format_fixed(r.total_weight, 2) +
+                       " kg gives no whole number of cylinders"};
+    r.No_of_cylinders = std::ceil(cylinders);
+    return r;
+}
+
+std::string format_co2_summary(const Co2Result& r) {
+    std::string out;
+    out.reserve(400);
+    out += "System              : CO2 Total Flooding\n";
+    out += "Hazard              : " + r.hazard + "\n";
+    out += "Volume              : " + format_fixed(r.vol, 2) + " m\u00B3\n";
+    out += "Design Concentration: " + std::to_string(r.conc) + "%\n";
+    out += "Base Weight         : " + format_fixed(r.base_weight, 2) + " kg\n";
+    out += "Leakage Rate        : " + format_fixed(r.leak_rate, 2) + " kg/min/m\u00B2\n";
+    out += "Compensation Weight (Opening): " + format_fixed(r.extra_weight, 2) + " kg\n";
+    out += "----------------------------\n";
+    out += "Total CO2 Required: " + format_fixed(r.total_weight, 2) + " kg\n";
+    out += "Cylinder Size     : " + format_whole(r.No_of_cylinders) + " x 45 kg";
+    return out;
+}
+
+}  // namespace brisane
