@@ -1,0 +1,216 @@
+#include "app/brisane_app.hpp"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <thread>
+
+#include "app/number.hpp"
+#include "app/numeric_field.hpp"
+
+namespace brisane {
+
+namespace {
+
+QFont bold_font(const QString& family, int points) {
+    QFont font(family, points);
+    font.setBold(true);
+    return font;
+}
+
+// Adds `widget` to a vertical stack with the given space above and below, centred.
+void stack(QVBoxLayout* layout, QWidget* widget, int above, int below,
+           Qt::Alignment align = Qt::AlignHCenter) {
+    if (above > 0) layout->addSpacing(above);
+    layout->addWidget(widget, 0, align);
+    if (below > 0) layout->addSpacing(below);
+}
+
+}  // namespace
+
+brisaneApp::brisaneApp(Services services_in) : QWidget(nullptr), services(std::move(services_in)) {
+    setObjectName("brisaneApp");
+    setWindowTitle("Brisane Design Tool (NFPA Edition)");
+    resize(900, 850);
+    // A missing or unreadable icon leaves the toolkit's own, silently.
+    const QIcon icon(QString::fromStdString(asset_path("logo.ico")));
+    if (!icon.isNull() && !icon.availableSizes().isEmpty()) setWindowIcon(icon);
+    vcmd = new NumericRule(this);
+    vcmd->setObjectName("vcmd");
+    co2_factors = default_co2_factors();
+    deep_seated_factors = default_deep_seated_factors();
+    setup_main_layout();
+}
+
+brisaneApp::~brisaneApp() = default;
+
+void brisaneApp::setup_main_layout() {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(0, 1);
+
+    nav_frame = new QFrame(this);
+    nav_frame->setObjectName("nav_frame");
+    nav_frame->setFixedWidth(230);
+    grid->addWidget(nav_frame, 0, 0);
+    nav_layout = new QVBoxLayout(nav_frame);
+    nav_layout->setContentsMargins(0, 0, 0, 0);
+    nav_layout->setSpacing(0);
+
+    auto* title = new QLabel("Vandrel\nV1.0.0", nav_frame);
+    title->setObjectName("nav_title");
+    title->setFont(bold_font("Arial", 20));
+    title->setAlignment(Qt::AlignCenter);
+    title->setContentsMargins(10, 0, 10, 0);
+    stack(nav_layout, title, 30, 30);
+
+    btn_fm = new QPushButton("Clean Agent Systems", nav_frame);
+    btn_fm->setObjectName("btn_fm");
+    connect(btn_fm, &QPushButton::clicked, this, [this] { show_frame("fm"); });
+    stack(nav_layout, btn_fm, 10, 10);
+
+    btn_co2 = new QPushButton("CO2 System", nav_frame);
+    btn_co2->setObjectName("btn_co2");
+    connect(btn_co2, &QPushButton::clicked, this, [this] { show_frame("co2"); });
+    stack(nav_layout, btn_co2, 10, 10);
+
+    auto* project_label = new QLabel("Project Name", nav_frame);
+    project_label->setObjectName("project_label");
+    stack(nav_layout, project_label, 50, 0);
+
+    project_name = new QLineEdit(nav_frame);
+    project_name->setObjectName("project_name");
+    project_name->setFixedWidth(160);
+    stack(nav_layout, project_name, 0, 0);
+
+    CURRENT_VERSION = "1.0.1";
+    UPDATE_URL = services.update.manifest_url;
+
+    ver_label = new QLabel(QString::fromStdString("Version: " + CURRENT_VERSION), nav_frame);
+    ver_label->setObjectName("ver_label");
+    ver_label->setFont(QFont("Segoe UI", 11));
+    stack(nav_layout, ver_label, 10, 0);
+
+    // The update area: filled and shown only when a newer version is announced.
+    new_ver_label = new QLabel(nav_frame);
+    new_ver_label->setObjectName("new_ver_label");
+    new_ver_label->hide();
+    update_btn = new QPushButton("Update Now", nav_frame);
+    update_btn->setObjectName("update_btn");
+    update_btn->hide();
+    nav_layout->addStretch(1);
+
+    if (!UPDATE_URL.empty()) std::thread([this] { check_for_updates(); }).detach();
+
+    container = new QWidget(this);
+    container->setObjectName("container");
+    grid->addWidget(container, 0, 1);
+    auto* pages = new QGridLayout(container);
+    pages->setContentsMargins(20, 20, 20, 20);
+    for (const char* key : {"fm", "co2"}) {
+        auto* page = new QWidget(container);
+        page->setObjectName(QString("page_") + key);
+        frames.emplace_back(key, page);
+        pages->addWidget(page, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+        if (std::string(key) == "fm")
+            setup_fm_ui(page);
+        else
+            setup_co2_ui(page);
+    }
+    show_frame("fm");
+    // One Enter binding for the whole window, whatever has the focus inside it.
+    qApp->installEventFilter(this);
+}
+
+QWidget* brisaneApp::frame(const std::string& key) const {
+    for (const auto& [name, page] : frames)
+        if (name == key) return page;
+    return nullptr;
+}
+
+void brisaneApp::show_frame(const std::string& name) {
+    for (const auto& [key, page] : frames) page->hide();
+    if (QWidget* page = frame(name)) page->show();
+}
+
+void brisaneApp::universal_enter_handler() {
+    if (QWidget* fm = frame("fm"); fm && fm->isVisible()) {
+        run_fm_calc();
+    } else if (QWidget* co2 = frame("co2"); co2 && co2->isVisible()) {
+        run_co2_calc();
+    }
+}
+
+bool brisaneApp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return QWidget::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || (widget != this && !isAncestorOf(widget))) return false;
+    // Consumed here, so Enter on a focused button or in a text box starts nothing else.
+    universal_enter_handler();
+    return true;
+}
+
+NumericEntry* brisaneApp::create_input(QWidget* parent, const QString& label,
+                                       const QString& default_text) {
+    auto* row = qobject_cast<QHBoxLayout*>(parent->layout());
+    if (row == nullptr) {
+        row = new QHBoxLayout(parent);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addStretch(1);
+    }
+    auto* field = new QWidget(parent);
+    auto* column = new QVBoxLayout(field);
+    column->setContentsMargins(10, 5, 10, 5);
+    column->setSpacing(2);
+    auto* caption = new QLabel(label, field);
+    column->addWidget(caption, 0, Qt::AlignHCenter);
+    auto* entry = new NumericEntry(vcmd, field);
+    entry->setFixedWidth(100);
+    column->addWidget(entry, 0, Qt::AlignHCenter);
+    row->insertWidget(row->count() - 1, field);  // before the trailing stretch
+    entry->insert_text(0, default_text);
+    return entry;
+}
+
+std::string brisaneApp::asset_path(const std::string& rel_path) const {
+    namespace fs = std::filesystem;
+    const fs::path beside_executable =
+        fs::path(QCoreApplication::applicationDirPath().toStdString()) / "_internal";
+    std::error_code ec;
+    const fs::path folder =
+        fs::is_directory(beside_executable, ec) ? beside_executable : fs::current_path(ec);
+    return (folder / rel_path).string();
+}
+
+bool brisaneApp::validate_numbers(const QString& P) {
+    const QByteArray utf8 = P.toUtf8();
+    return brisane::validate_numbers(std::string_view(utf8.constData(), utf8.size()));
+}
+
+void brisaneApp::post(std::function<void()> fn) {
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+void brisaneApp::show_error(const std::string& text) {
+    services.dialogs->show_error(this, "Error", QString::fromStdString(text));
+}
+
+void brisaneApp::show_info(const std::string& title, const std::string& text) {
+    services.dialogs->show_info(this, QString::fromStdString(title), QString::fromStdString(text));
+}
+
+}  // namespace brisane

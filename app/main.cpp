@@ -1,0 +1,24 @@
+// The desktop program: reads no command line, builds the window, runs the loop.
+
+#include <curl/curl.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/brisane_app.hpp"
+#include "app/theme.hpp"
+
+int main(int argc, char** argv) {
+    // Once, before any thread can touch libcurl.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    QApplication app(argc, argv);
+    brisane::apply_dark_theme(app);
+    auto* window = new brisane::brisaneApp();
+    window->show();
+    const int code = QApplication::exec();
+    // A background thread may still wait inside libcurl: end the process here
+    // rather than run exit handlers under it.
+    std::fflush(nullptr);
+    std::_Exit(code);
+}

@@ -1,0 +1,167 @@
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "app/brisane_app.hpp"
+#include "app/numeric_field.hpp"
+#include "app/page_widgets.hpp"
+#include "co2/co2_calc.hpp"
+
+namespace brisane {
+
+namespace {
+
+std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+// A block stretched across the page with no side margin.
+QWidget* page_block(QWidget* page, QVBoxLayout* column, const char* name, int space) {
+    auto* block = new QWidget(page);
+    block->setObjectName(name);
+    column->addSpacing(space);
+    column->addWidget(block);
+    column->addSpacing(space);
+    return block;
+}
+
+QLabel* padded_label(QWidget* parent, const QString& text, int left, int right) {
+    auto* label = new QLabel(text, parent);
+    label->setContentsMargins(left, 0, right, 0);
+    return label;
+}
+
+}  // namespace
+
+void brisaneApp::setup_co2_ui(QWidget* frame) {
+    co_res.clear();
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    column->addSpacing(10);
+    column->addWidget(page_heading(frame, "CO2 Calculation (NFPA 12)"), 0, Qt::AlignHCenter);
+    column->addSpacing(10);
+
+    auto* space_block = page_block(frame, column, "co2_space_frm", 10);
+    auto* space_grid = new QGridLayout(space_block);
+    space_grid->setContentsMargins(0, 0, 0, 0);
+    auto* space_heading = block_heading(space_block, "Space Tag :");
+    space_heading->setContentsMargins(10, 5, 10, 10);
+    space_grid->addWidget(space_heading, 0, 0, 1, 4, Qt::AlignLeft);
+    space_grid->addWidget(padded_label(space_block, "Space Tag:", 15, 5), 1, 0, Qt::AlignLeft);
+    space_tag_co2 = new QLineEdit(space_block);
+    space_tag_co2->setObjectName("space_tag_co2");
+    space_tag_co2->setFixedWidth(160);
+    space_grid->addWidget(space_tag_co2, 1, 1, Qt::AlignLeft);
+    space_grid->setColumnStretch(3, 1);
+
+    auto* dim_block = page_block(frame, column, "co2_dim_f", 10);
+    auto* dim_column = new QVBoxLayout(dim_block);
+    dim_column->setContentsMargins(0, 0, 0, 0);
+    auto* dim_heading = block_heading(dim_block, "Space Dimensions:");
+    dim_heading->setContentsMargins(10, 0, 10, 0);
+    dim_column->addWidget(dim_heading, 0, Qt::AlignLeft);
+    auto* dim_row = new QWidget(dim_block);
+    dim_column->addWidget(dim_row);
+    co2_l = create_input(dim_row, "Length (m)");
+    co2_w = create_input(dim_row, "Width (m)");
+    co2_h = create_input(dim_row, "Height (m)");
+    co2_l->setObjectName("co2_l");
+    co2_w->setObjectName("co2_w");
+    co2_h->setObjectName("co2_h");
+
+    auto* hazard_block = page_block(frame, column, "co2_hazard_f", 5);
+    auto* hazard_column = new QVBoxLayout(hazard_block);
+    hazard_column->setContentsMargins(0, 0, 0, 0);
+    auto* hazard_heading = block_heading(hazard_block, "Hazard:");
+    hazard_heading->setContentsMargins(10, 0, 10, 0);
+    hazard_column->addWidget(hazard_heading, 0, Qt::AlignLeft);
+    auto* hazard_row = new QHBoxLayout;
+    hazard_row->setContentsMargins(0, 5, 0, 5);
+    hazard_row->setSpacing(20);
+    hazard_column->addLayout(hazard_row);
+    hazard_row->addWidget(padded_label(hazard_block, "Hazard Type ", 10, 0));
+    co2_type = new QComboBox(hazard_block);
+    co2_type->setObjectName("co2_type");
+    co2_type->addItems({"Surface Fire", "Deep Seated"});
+    hazard_row->addWidget(co2_type);
+    co2_subtype = new QComboBox(hazard_block);
+    co2_subtype->setObjectName("co2_subtype");
+    for (const auto& hazard : deep_seated_factors)
+        co2_subtype->addItem(QString::fromStdString(hazard.label));
+    co2_subtype->setEnabled(false);
+    hazard_row->addWidget(co2_subtype);
+    hazard_row->addStretch(1);
+    connect(co2_type, &QComboBox::activated, this,
+            [this](int index) { co2_type_action(co2_type->itemText(index)); });
+
+    auto* openings = page_block(frame, column, "co2_openings_f", 5);
+    auto* grid = new QGridLayout(openings);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(10);
+    auto* openings_heading = block_heading(openings, "Openings:");
+    grid->addWidget(openings_heading, 0, 0, Qt::AlignLeft);
+    auto* openings_note = new QLabel("Openings That Cannot Be Closed", openings);
+    openings_note->setFont(QFont("Arial", 12));
+    grid->addWidget(openings_note, 0, 1, Qt::AlignLeft);
+    grid->addWidget(padded_label(openings, "Opening Area (m\u00B2):", 10, 0), 1, 0, Qt::AlignLeft);
+    co2_area = new NumericEntry(vcmd, openings);
+    co2_area->setObjectName("co2_area");
+    grid->addWidget(co2_area, 1, 1, Qt::AlignLeft);
+    co2_area->insert_text(0, "0");
+    grid->addWidget(padded_label(openings, "Opening Height (m):", 10, 0), 2, 0, Qt::AlignLeft);
+    co2_height = new NumericEntry(vcmd, openings);
+    co2_height->setObjectName("co2_height");
+    grid->addWidget(co2_height, 2, 1, Qt::AlignLeft);
+    co2_height->insert_text(0, "0");
+    grid->setColumnStretch(2, 1);
+
+    co2_calc_btn = action_button(frame, "Calculate", "co2_calc_btn");
+    connect(co2_calc_btn, &QPushButton::clicked, this, [this] { run_co2_calc(); });
+    column->addSpacing(20);
+    column->addWidget(co2_calc_btn, 0, Qt::AlignHCenter);
+    column->addSpacing(20);
+
+    co2_res_box = result_box(frame, "co2_res_box", 500, 170);
+    column->addSpacing(10);
+    column->addWidget(co2_res_box, 0, Qt::AlignHCenter);
+    column->addSpacing(10);
+
+    co2_pdf_btn = action_button(frame, "Generate PDF", "co2_pdf_btn");
+    connect(co2_pdf_btn, &QPushButton::clicked, this, [this] { generate_pdf("CO2", co_res); });
+    column->addSpacing(20);
+    column->addWidget(co2_pdf_btn, 0, Qt::AlignHCenter);
+    column->addSpacing(20);
+    column->addStretch(1);
+}
+
+void brisaneApp::co2_type_action(const QString& selected_options) {
+    co2_subtype->setEnabled(selected_options != QString::fromUtf8(SURFACE_FIRE.data()));
+}
+
+void brisaneApp::run_co2_calc() {
+    try {
+        const QString type = co2_type->currentText();
+        const std::string hazard =
+            utf8(type == QString::fromUtf8(SURFACE_FIRE.data()) ? type : co2_subtype->currentText());
+        const std::string l = utf8(co2_l->text()), w = utf8(co2_w->text()), h = utf8(co2_h->text()),
+                          area = utf8(co2_area->text()), opening = utf8(co2_height->text());
+        const auto result = compute_co2_quantity({hazard, l, w, h, area, opening}, co2_factors);
+        if (!result) {
+            show_error(result.message());
+            return;
+        }
+        std::string summary = format_co2_summary(result.value());
+        co_res = std::move(summary);
+        co2_res_box->setPlainText(QString::fromStdString(co_res));
+    } catch (const std::exception& e) {
+        show_error(std::string("Check Inputs: ") + e.what());
+    }
+}
+
+}  // namespace brisane
