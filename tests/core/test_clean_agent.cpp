@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "clean_agent/clean_agent_calc.hpp"
+
+using namespace brisane;
+
+namespace {
+
+// The page's fresh state, with the dimensions of the first worked example.
+struct Room {
+    std::string agent = "HFC-227ea (FM-200)";
+    std::string f_class = "Class A";
+    std::string l = "10", w = "8", h = "3", temp = "20", alt = "0", conc = "6.70", safety = "10";
+
+    Outcome<FmResult> compute() const {
+        return compute_fm_quantity({agent, f_class, l, w, h, temp, alt, conc, safety});
+    }
+    std::string summary() const {
+        const auto r = compute();
+        EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.message());
+        return r.ok() ? format_fm_summary(r.value()) : std::string();
+    }
+    std::string failure() const {
+        const auto r = compute();
+        return r.ok() ? std::string("(calculated)") : r.message();
+    }
+};
+
+std::string line(const std::string& summary, int number) {
+    std::size_t start = 0;
+    for (int i = 1; i < number; ++i) start = summary.find('\n', start) + 1;
+    return summary.substr(start, summary.find('\n', start) - start);
+}
+
+TEST(CleanAgentSummary, WorkedExampleOneByteExact) {
+    EXPECT_EQ(Room{}.summary(),
+              "System              : HFC-227ea (FM-200)\n"
+              "Hazard              : Class A\n"
+              "Volume              : 240.00 m\u00B3\n"
+              "Specific Volume     : 0.1369 m\u00B3/kg\n"
+              "Design Concentration: 6.70%\n"
+              "Altitude            : 0.0 m\n"
+              "Altitude Correction : 1.0\n"
+              "Safety Factor  : 10.0 %\n"
+              "--------------------------------\n"
+              "Total Weight Required: 138.48 kg");
+}
+
+TEST(CleanAgentSummary, WorkedExampleTwoByteExact) {
+    Room room;
+    room.agent = "FK-5-1-12 (Novec 1230)";
+    room.f_class = "Class B";
+    room.conc = default_concentration_text(room.agent, room.f_class);
+    room.l = "5", room.w = "4", room.alt = "1000", room.safety = "7";
+    EXPECT_EQ(room.conc, "5.85");
+    EXPECT_EQ(room.summary(),
+              "System              : FK-5-1-12 (Novec 1230)\n"
+              "Hazard              : Class B\n"
+              "Volume              : 60.00 m\u00B3\n"
+              "Specific Volume     : 0.0719 m\u00B3/kg\n"
+              "Design Concentration: 5.85%\n"
+              "Altitude            : 1000.0 m\n"
+              "Altitude Correction : 0.89\n"
+              "Safety Factor  : 7.000000000000001 %\n"
+              "--------------------------------\n"
+              "Total Weight Required: 49.39 kg");
+}
+
+TEST(CleanAgentDefaults, AllNineConcentrations) {
+    const char* expected[3][3] = {
+        {"6.70", "8.61", "7.00"}, {"4.50", "5.85", "4.50"}, {"8.70", "11.31", "9.00"}};
+    for (std::size_t a = 0; a < AGENT_DATA.size(); ++a)
+        for (std::size_t c = 0; c < FIRE_CLASSES.size(); ++c)
+            EXPECT_EQ(default_concentration_text(AGENT_DATA[a].name, FIRE_CLASSES[c]), expected[a][c]);
+    EXPECT_DOUBLE_EQ(get_design_concentration("HFC-227ea (FM-200)", "Class B"), 6.62 * 1.3);
+    EXPECT_EQ(get_design_concentration("HFC-125", "other"), 9.0);
+}
+
+TEST(CleanAgentAltitude, StepsWithoutInterpolation) {
+    const std::pair<double, double> cases[] = {
+        {-0.0, 1.0},    {0, 1.0},     {299.99, 1.0}, {300, 0.96},  {609.9, 0.96}, {610, 0.93},
+        {1000, 0.89},   {1220, 0.86}, {1520, 0.82},  {2129.9, 0.78}, {2130, 0.75}, {1e9, 0.75}};
+    for (const auto& [alt, factor] : cases) EXPECT_EQ(get_altitude_factor(alt), factor) << alt;
+}
+
+TEST(CleanAgentFailures, FollowTheOrderOfReading) {
+    const auto with = [](auto change) {
+        Room room;
+        change(room);
+        return room.failure();
+    };
+    // All three dimensions are read before the zero test.
+    EXPECT_EQ(with([](Room& r) { r.l = "", r.w = "0"; }), "Invalid Inputs: could not read a number from \"\"");
+    EXPECT_EQ(with([](Room& r) { r.h = "."; }), "Invalid Inputs: could not read a number from \".\"");
+    for (const char* zero : {"0", "0.0", "00", "-0"})
+        EXPECT_EQ(with([&](Room& r) { r.w = zero, r.conc = "150"; }), "Invalid Input") << zero;
+    EXPECT_EQ(with([](Room& r) { r.temp = ""; }), "Invalid Inputs: could not read a number from \"\"");
+    EXPECT_EQ(with([](Room& r) { r.alt = "."; r.conc = "100"; }),
+              "Invalid Inputs: could not read a number from \".\"");
+    EXPECT_EQ(with([](Room& r) { r.conc = "100"; r.safety = ""; }), "Concentration is too high");
+    EXPECT_EQ(with([](Room& r) { r.conc = "1e999"; }), "Concentration is too high");
+    // The safety factor is read last, after the concentration test.
+    EXPECT_EQ(with([](Room& r) { r.safety = ""; }), "Invalid Inputs: could not read a number from \"\"");
+}
+
+TEST(CleanAgentEdges, ValuesAndTheirFormats) {
+    Room room;
+    room.conc = "99.99";
+    EXPECT_EQ(line(room.summary(), 10), "Total Weight Required: 19282220.60 kg");
+
+    room = Room{};
+    room.conc = "0";
+    EXPECT_EQ(line(room.summary(), 10), "Total Weight Required: 0.00 kg");
+    room.conc = "-0";
+    EXPECT_EQ(line(room.summary(), 5), "Design Concentration: -0.00%");
+    EXPECT_EQ(line(room.summary(), 10), "Total Weight Required: -0.00 kg");
+
+    room = Room{};
+    room.temp = "0";
+    EXPECT_EQ(line(room.summary(), 4), "Specific Volume     : 0.1269 m\u00B3/kg");
+    room.alt = "350";
+    EXPECT_EQ(line(room.summary(), 6), "Altitude            : 350.0 m");
+    EXPECT_EQ(line(room.summary(), 7), "Altitude Correction : 0.96");
+    room.alt = "-0";
+    EXPECT_EQ(line(room.summary(), 6), "Altitude            : -0.0 m");
+    EXPECT_EQ(line(room.summary(), 7), "Altitude Correction : 1.0");
+
+    room = Room{};
+    room.conc = "7.125";
+    EXPECT_EQ(line(room.summary(), 5), "Design Concentration: 7.12%");
+    room.conc = "8.615";
+    EXPECT_EQ(line(room.summary(), 5), "Design Concentration: 8.62%");
+
+    // The class only names the hazard line; a typed concentration is used as typed.
+    room = Room{};
+    room.f_class = "Class B";
+    EXPECT_EQ(line(room.summary(), 2), "Hazard              : Class B");
+    EXPECT_EQ(line(room.summary(), 5), "Design Concentration: 6.70%");
+
+    room = Room{};
+    room.safety = "0";
+    const auto r = room.compute().value();
+    EXPECT_EQ(line(room.summary(), 8), "Safety Factor  : 0.0 %");
+    EXPECT_EQ(r.final_w, r.weight * r.cor_factor);
+}
+
+TEST(CleanAgentEdges, SafetyFactorShowsTheFractionTimesHundred) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"10", "10.0"}, {"20", "20.0"}, {"12.5", "12.5"}, {"7", "7.000000000000001"},
+        {"14", "14.000000000000002"}, {"28", "28.000000000000004"}, {"29", "28.999999999999996"},
+        {"55", "55.00000000000001"}, {"56", "56.00000000000001"}, {"57", "56.99999999999999"},
+        {"58", "57.99999999999999"}, {"100", "100.0"}};
+    for (const auto& [typed, shown] : cases) {
+        Room room;
+        room.safety = typed;
+        EXPECT_EQ(line(room.summary(), 8), std::string("Safety Factor  : ") + shown + " %");
+    }
+}
+
+TEST(CleanAgentEdges, InfiniteInputsDoNotFail) {
+    Room room;
+    room.l = "1e999";
+    const auto r = room.compute();
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(line(format_fm_summary(r.value()), 3), "Volume              : inf m\u00B3");
+    EXPECT_EQ(line(format_fm_summary(r.value()), 10), "Total Weight Required: inf kg");
+}
+
+}  // namespace
