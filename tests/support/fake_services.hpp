@@ -1,0 +1,74 @@
+#pragma once
+// Services for tests: dialogs that record instead of blocking, a fixed clock, no
+// update check unless a test asks for one, and a recorded hand-over.
+
+#include <QString>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/services.hpp"
+
+namespace brisane::testing {
+
+struct ShownDialog {
+    std::string kind;  // "error" or "info"
+    std::string title;
+    std::string text;
+};
+
+class FakeDialogs : public Dialogs {
+public:
+    void show_error(QWidget*, const QString& title, const QString& text) override {
+        shown.push_back({"error", title.toStdString(), text.toStdString()});
+    }
+    void show_info(QWidget*, const QString& title, const QString& text) override {
+        shown.push_back({"info", title.toStdString(), text.toStdString()});
+    }
+    QString ask_save_path(QWidget*, const QString& initial_name, const QString& default_suffix,
+                          const QString& filter) override {
+        asked.push_back({initial_name.toStdString(), default_suffix.toStdString(), filter.toStdString()});
+        return QString::fromStdString(save_path);
+    }
+
+    struct SaveRequest {
+        std::string initial_name, default_suffix, filter;
+    };
+    std::vector<ShownDialog> shown;
+    std::vector<SaveRequest> asked;
+    std::string save_path;  // what the save dialog answers; empty = cancelled
+};
+
+inline std::tm fixed_time(int year, int month, int day, int hour, int minute) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    return t;
+}
+
+struct FakeWorld {
+    std::shared_ptr<FakeDialogs> dialogs = std::make_shared<FakeDialogs>();
+    std::vector<std::filesystem::path> handovers;
+    int quits = 0;
+    bool handover_starts = true;
+
+    Services services() {
+        Services s;
+        s.dialogs = dialogs;
+        s.local_clock = [] { return fixed_time(2026, 12, 20, 9, 5); };
+        s.update = UpdateEndpoint{"", "", ""};
+        s.start_handover = [this](const std::filesystem::path& folder) {
+            handovers.push_back(folder);
+            return handover_starts;
+        };
+        s.quit = [this] { ++quits; };
+        return s;
+    }
+};
+
+}  // namespace brisane::testing
