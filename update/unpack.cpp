@@ -1,0 +1,273 @@
+#include "update/unpack.hpp"
+
+#include <zip.h>
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace brisane {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool starts_with_drive(std::string_view part) {
+    return part.size() >= 2 && is_ascii_letter(part[0]) && part[1] == ':';
+}
+
+// Also true for the empty component.
+bool is_dots_and_blanks(std::string_view part) {
+    return part.find_first_not_of(". ") == std::string_view::npos;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+std::vector<std::string_view> split_at_separators(std::string_view name) {
+    std::vector<std::string_view> parts;
+    size_t begin = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i == name.size() || is_separator(name[i])) {
+            parts.push_back(name.substr(begin, i - begin));
+            begin = i + 1;
+        }
+    }
+    return parts;
+}
+
+// How many components after a leading "\\" name a host and share ("\\host\share"), a device
+// ("\\?\C:", "\\.\pipe") or a share reached through a device ("\\?\UNC\host\share").
+size_t network_prefix_length(const std::vector<std::string_view>& parts) {
+    const size_t first = 2;  // the two empty components before the host or device
+    if (parts.size() > first && (parts[first] == "?" || parts[first] == ".")) {
+        const bool unc = parts.size() > first + 1 && equals_ignoring_case(parts[first + 1], "UNC");
+        return first + (unc ? 4 : 2);
+    }
+    return first + 2;
+}
+
+bool has_network_prefix(std::string_view name) {
+    return name.size() >= 2 && is_separator(name[0]) && is_separator(name[1]);
+}
+
+std::string_view without_drive_prefixes(std::string_view part) {
+    while (starts_with_drive(part)) part.remove_prefix(2);
+    return part;
+}
+
+fs::path utf8_path(std::string_view text) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+std::string utf8_text(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+fs::path confine_member_path(std::string_view member_name) {
+    member_name = member_name.substr(0, member_name.find('\0'));
+    const std::vector<std::string_view> parts = split_at_separators(member_name);
+    size_t skip = has_network_prefix(member_name) ? network_prefix_length(parts) : 0;
+    fs::path confined;
+    for (size_t i = skip; i < parts.size(); ++i) {
+        const std::string_view part = without_drive_prefixes(parts[i]);
+        if (!is_dots_and_blanks(part)) confined /= utf8_path(part);
+    }
+    return confined;
+}
+
+namespace {
+
+struct ArchiveDiscarder {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveDiscarder>;
+
+struct MemberCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using MemberFile = std::unique_ptr<zip_file_t, MemberCloser>;
+
+constexpr std::uint32_t kTypeMask = 0170000;
+constexpr std::uint32_t kRegularFile = 0100000;
+constexpr std::uint32_t kDirectory = 0040000;
+
+struct Member {
+    zip_uint64_t index = 0;
+    std::string name;
+    fs::path relative;
+    bool directory = false;
+    std::uint32_t exec_bits = 0;  // unix 0111 bits of a regular file
+};
+
+Failure member_failure(const Member& member, const std::string& problem) {
+    return Failure{"member " + member.name + ": " + problem};
+}
+
+std::string libzip_error_text(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+Outcome<Archive> open_archive(const fs::path& zip) {
+    int code = 0;
+    zip_t* archive = zip_open(utf8_text(zip).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (archive) return Archive(archive);
+    const std::string file = utf8_text(zip.filename());
+    if (code == ZIP_ER_NOZIP) return Failure{file + " is not a ZIP archive"};
+    return Failure{"cannot open " + file + ": " + libzip_error_text(code)};
+}
+
+// Unix modes only count when the archive says they are unix modes; a link's 0777 must not make
+// its text executable, so only regular files (or members without a type) pass exec bits on.
+void read_unix_mode(zip_t* archive, Member& member) {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, member.index, 0, &system, &attributes) != 0 ||
+        system != ZIP_OPSYS_UNIX) {
+        return;
+    }
+    const std::uint32_t mode = attributes >> 16;
+    const std::uint32_t type = mode & kTypeMask;
+    if (type == kDirectory) member.directory = true;
+    if (type == kRegularFile || type == 0) member.exec_bits = mode & 0111;
+}
+
+Outcome<Member> describe_member(zip_t* archive, zip_uint64_t index) {
+    const char* name = zip_get_name(archive, index, ZIP_FL_ENC_GUESS);
+    if (!name) return Failure{"member " + std::to_string(index) + ": " + zip_strerror(archive)};
+    Member member;
+    member.index = index;
+    member.name = name;
+    member.relative = confine_member_path(member.name);
+    member.directory = !member.name.empty() && is_separator(member.name.back());
+    read_unix_mode(archive, member);
+    return member;
+}
+
+// Nothing in a fresh staging folder is a link; one that shows up there was put by someone else,
+// and writing through it could land anywhere.
+Outcome<std::monostate> refuse_links(const fs::path& dest, const Member& member) {
+    fs::path step = dest;
+    for (const fs::path& part : member.relative) {
+        step /= part;
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(step, ec))) {
+            return member_failure(member, utf8_text(step) + " is a symbolic link");
+        }
+    }
+    return std::monostate{};
+}
+
+Outcome<std::monostate> make_folder(const fs::path& folder, const Member& member) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return member_failure(member, "cannot create " + utf8_text(folder) + ": " + ec.message());
+    return std::monostate{};
+}
+
+Outcome<std::monostate> copy_member_data(zip_t* archive, const Member& member,
+                                         std::ofstream& out) {
+    MemberFile file(zip_fopen_index(archive, member.index, 0));
+    if (!file) return member_failure(member, zip_strerror(archive));
+    std::vector<char> chunk(8192);
+    zip_int64_t got = 0;
+    while ((got = zip_fread(file.get(), chunk.data(), chunk.size())) > 0) {
+        if (!out.write(chunk.data(), got)) return member_failure(member, "write failed");
+    }
+    if (got < 0) return member_failure(member, zip_file_strerror(file.get()));
+    return std::monostate{};
+}
+
+// The exec bit goes only to the classes that may read the file, so the umask still holds.
+void keep_exec_bits(const fs::path& target, std::uint32_t exec_bits) {
+#ifndef _WIN32
+    std::error_code ec;
+    const auto readable = static_cast<std::uint32_t>(fs::status(target, ec).permissions()) & 0444;
+    const auto granted = exec_bits & (readable >> 2);
+    if (!ec && granted != 0) {
+        fs::permissions(target, static_cast<fs::perms>(granted), fs::perm_options::add, ec);
+    }
+#else
+    (void)target;
+    (void)exec_bits;
+#endif
+}
+
+Outcome<std::monostate> write_member_file(zip_t* archive, const Member& member,
+                                          const fs::path& target) {
+    if (auto made = make_folder(target.parent_path(), member); !made) return made;
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out) return member_failure(member, "cannot create " + utf8_text(target));
+    if (auto copied = copy_member_data(archive, member, out); !copied) return copied;
+    out.close();
+    if (!out) return member_failure(member, "write failed");
+    keep_exec_bits(target, member.exec_bits);
+    return std::monostate{};
+}
+
+Outcome<std::monostate> extract_member(zip_t* archive, const Member& member,
+                                       const fs::path& dest) {
+    if (member.relative.empty()) return std::monostate{};
+    if (auto allowed = refuse_links(dest, member); !allowed) return allowed;
+    const fs::path target = dest / member.relative;
+    if (member.directory) return make_folder(target, member);
+    return write_member_file(archive, member, target);
+}
+
+Outcome<std::monostate> extract_indexed(zip_t* archive, zip_uint64_t index,
+                                        const fs::path& dest) {
+    const Outcome<Member> member = describe_member(archive, index);
+    if (!member) return member.failure();
+    try {
+        return extract_member(archive, *member, dest);
+    } catch (const std::exception& error) {
+        return member_failure(*member, error.what());
+    }
+}
+
+Outcome<std::monostate> remove_stale(const fs::path& dest) {
+    std::error_code ec;
+    fs::remove_all(dest, ec);
+    if (ec) return Failure{"cannot remove " + utf8_text(dest) + ": " + ec.message()};
+    return std::monostate{};
+}
+
+}  // namespace
+
+Outcome<std::monostate> extract_package(const fs::path& zip, const fs::path& dest) {
+    if (auto removed = remove_stale(dest); !removed) return removed;
+    Outcome<Archive> archive = open_archive(zip);
+    if (!archive) return archive.failure();
+    std::error_code ec;
+    fs::create_directories(dest, ec);
+    if (ec) return Failure{"cannot create " + utf8_text(dest) + ": " + ec.message()};
+    const zip_int64_t count = zip_get_num_entries(archive.value().get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        auto done = extract_indexed(archive.value().get(), static_cast<zip_uint64_t>(i), dest);
+        if (!done) return done;
+    }
+    return std::monostate{};
+}
+
+}  // namespace brisane
