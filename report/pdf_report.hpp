@@ -1,0 +1,36 @@
+#pragma once
+// The calculation report: one page summary (or more, when the body flows over)
+// written as an A4 PDF with the company header and footer on every page.
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app/outcome.hpp"
+
+namespace brisane {
+
+inline constexpr std::string_view footer_web_address = "www.vandrel-fire.example";
+
+struct ReportRequest {
+    std::string system_type;   // "Clean Agent" or "CO2"
+    std::string summary;       // the page's last result summary (may be empty)
+    std::string space_tag;     // UTF-8, printed exactly as typed
+    std::string project_name;  // UTF-8; empty -> "General Project"
+    std::string logo_path;     // "logo.png" in the resource folder; any failure to use it is ignored
+    std::function<std::tm()> clock;  // read once for each page drawn
+};
+
+// Writes the whole report to a temporary file in the target's folder and renames it over
+// `target` only when complete, so a failure never leaves a half-written report or destroys an
+// existing one. The failure's message is the description for "Failed to export PDF: {description}".
+Outcome<std::monostate> write_report(const std::filesystem::path& target,
+                                     const ReportRequest& request);
+
+// "Brisane System_{type}_Report.pdf"
+std::string default_report_file_name(std::string_view system_type);
+
+}  // namespace brisane

@@ -1,0 +1,43 @@
+#include <QLineEdit>
+#include <QString>
+#include <filesystem>
+
+#include "app/brisane_app.hpp"
+#include "report/pdf_report.hpp"
+
+namespace brisane {
+
+namespace {
+
+std::string text_of(const QLineEdit* entry) {
+    return entry ? entry->text().toStdString() : std::string();
+}
+
+}  // namespace
+
+void brisaneApp::generate_pdf(const std::string& system_type, const std::string& summary) {
+    const QString initial_name = QString::fromStdString(default_report_file_name(system_type));
+    const QString chosen =
+        services.dialogs->ask_save_path(this, initial_name, "pdf", "PDF files (*.pdf)");
+    if (chosen.isEmpty()) return;
+
+    ReportRequest request;
+    request.system_type = system_type;
+    request.summary = summary;
+    request.space_tag = text_of(system_type == "Clean Agent" ? space_tag_fm : space_tag_co2);
+    request.project_name = text_of(project_name);
+    request.logo_path = asset_path("logo.png");
+    request.clock = services.local_clock;
+
+    // The u16 form keeps non-ASCII folder names intact on every platform.
+    const Outcome<std::monostate> written =
+        write_report(std::filesystem::path(chosen.toStdU16String()), request);
+    if (written) {
+        services.dialogs->show_info(this, "Success", "PDF Exported Successfully");
+    } else {
+        services.dialogs->show_error(
+            this, "Error", "Failed to export PDF: " + QString::fromStdString(written.message()));
+    }
+}
+
+}  // namespace brisane
