@@ -1,0 +1,275 @@
+#include "tools/brisane_calc/batch.hpp"
+
+#include <array>
+#include <cstring>
+
+#include "tools/brisane_calc/flat_json.hpp"
+#include "tools/brisane_calc/rooms.hpp"
+
+namespace brisane::cli {
+
+// ---------------------------------------------------------------------------
+// LineReader
+
+LineReader::LineReader(std::istream& in, std::size_t max_line, std::size_t chunk_size)
+    : in_(in), max_line_(max_line), chunk_(chunk_size == 0 ? 1 : chunk_size) {}
+
+bool LineReader::refill() {
+    if (failed_ || !in_.good()) return false;
+    in_.read(chunk_.data(), static_cast<std::streamsize>(chunk_.size()));
+    pos_ = 0;
+    end_ = static_cast<std::size_t>(in_.gcount());
+    if (in_.bad()) failed_ = true;
+    return end_ > 0;
+}
+
+LineReader::Status LineReader::finish_line(std::string_view piece, std::string_view& line) {
+    const bool was_too_long = too_long_ || carry_.size() + piece.size() > max_line_;
+    in_line_ = false;
+    too_long_ = false;
+    if (was_too_long) {
+        carry_.clear();
+        line = {};
+        return Status::too_long;
+    }
+    if (carry_.empty()) {
+        line = piece;  // the common case: the line lies within the chunk
+    } else {
+        carry_.append(piece);
+        line = carry_;
+    }
+    return Status::line;
+}
+
+LineReader::Status LineReader::next(std::string_view& line) {
+    if (!carry_.empty() && !in_line_) carry_.clear();  // the previous line's storage
+    while (true) {
+        if (pos_ == end_ && !refill()) {
+            if (failed_) return Status::read_error;
+            if (!in_line_) return Status::end;
+            return finish_line({}, line);
+        }
+        const char* start = chunk_.data() + pos_;
+        const auto available = end_ - pos_;
+        const auto* feed = static_cast<const char*>(std::memchr(start, '\n', available));
+        if (feed != nullptr) {
+            const auto length = static_cast<std::size_t>(feed - start);
+            pos_ += length + 1;
+            return finish_line(std::string_view(start, length), line);
+        }
+        in_line_ = true;
+        if (!too_long_ && carry_.size() + available <= max_line_) {
+            carry_.append(start, available);
+        } else {
+            too_long_ = true;
+            carry_.clear();
+        }
+        pos_ = end_;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// LineAnswerer
+
+namespace {
+
+// Every key a batch line may hold, whatever its calculator; "calculator" first.
+struct KeyTable {
+    static constexpr std::size_t kMaxKeys = 1 + 2 * kMaxRoomOptions;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    std::array<std::string_view, kMaxKeys> keys{};
+    std::size_t count = 0;
+    // For each calculator and key: the position in its option table, or kNone.
+    std::array<std::array<std::size_t, kMaxKeys>, 2> option_of_key{};
+
+    KeyTable() {
+        keys[count++] = "calculator";
+        for (auto id : {Calculator::clean_agent, Calculator::co2})
+            for (const auto& option : calculator_spec(id).options)
+                if (find(option.key) == kNone) keys[count++] = option.key;
+        for (auto id : {Calculator::clean_agent, Calculator::co2}) {
+            auto& map = option_of_key[static_cast<std::size_t>(id)];
+            map.fill(kNone);
+            const auto options = calculator_spec(id).options;
+            for (std::size_t i = 0; i < options.size(); ++i) map[find(options[i].key)] = i;
+        }
+    }
+
+    std::size_t find(std::string_view key) const {
+        for (std::size_t i = 0; i < count; ++i)
+            if (keys[i] == key) return i;
+        return kNone;
+    }
+};
+
+const KeyTable& key_table() {
+    static const KeyTable table;
+    return table;
+}
+
+class LineMembers final : public MemberVisitor {
+public:
+    std::array<std::string, KeyTable::kMaxKeys> value;
+    std::array<bool, KeyTable::kMaxKeys> seen{};
+    std::string problem;
+
+    void reset() {
+        seen.fill(false);
+        problem.clear();
+    }
+
+    bool on_text(std::string_view key, std::string_view text) override {
+        const std::size_t index = key_table().find(key);
+        if (index == KeyTable::kNone) {
+            problem = "unknown key " + quote_for_message(key);
+            return false;
+        }
+        if (seen[index]) {
+            problem = "key " + quote_for_message(key) + " given twice";
+            return false;
+        }
+        value[index].assign(text);
+        seen[index] = true;
+        return true;
+    }
+
+    void on_non_text(std::string_view key) override {
+        problem = "the value of " + quote_for_message(key) + " is not a text";
+    }
+};
+
+}  // namespace
+
+struct LineAnswerer::State {
+    FlatObjectReader reader;
+    LineMembers members;
+    RoomTexts texts;
+    ParseError parse_error;
+
+    // Moves the members into `texts`; returns the calculator, or nullptr with
+    // `members.problem` set.
+    const CalculatorSpec* take_room() {
+        const KeyTable& table = key_table();
+        if (!members.seen[0]) {
+            members.problem = "no \"calculator\" key; valid calculators: " + calculator_names();
+            return nullptr;
+        }
+        const CalculatorSpec* spec = find_calculator(members.value[0]);
+        if (spec == nullptr) {
+            members.problem = "unknown calculator " + quote_for_message(members.value[0]) +
+                              "; valid calculators: " + calculator_names();
+            return nullptr;
+        }
+        const auto& option_of_key = table.option_of_key[static_cast<std::size_t>(spec->id)];
+        texts.clear();
+        for (std::size_t key = 1; key < table.count; ++key) {
+            if (!members.seen[key]) continue;
+            const std::size_t option = option_of_key[key];
+            if (option == KeyTable::kNone) {
+                members.problem = "key " + quote_for_message(table.keys[key]) +
+                                  " does not apply to the " + std::string(spec->name) +
+                                  " calculator";
+                return nullptr;
+            }
+            const std::string reason = check_value(spec->options[option], members.value[key]);
+            if (!reason.empty()) {
+                members.problem = quote_for_message(table.keys[key]) + ": " + reason;
+                return nullptr;
+            }
+            std::swap(texts.value[option], members.value[key]);  // both keep their capacity
+            texts.given[option] = true;
+        }
+        return spec;
+    }
+};
+
+LineAnswerer::LineAnswerer() : state_(std::make_unique<State>()) {}
+LineAnswerer::~LineAnswerer() = default;
+
+namespace {
+
+void append_error(std::string& out, std::size_t line_number, std::string_view message) {
+    out += "{\"ok\":false,\"line\":";
+    out += std::to_string(line_number);
+    out += ",\"message\":";
+    append_json_string(out, message);
+    out += '}';
+}
+
+// A line that could not be taken as a room: its message names the line.
+void append_line_error(std::string& out, std::size_t line_number, std::string_view problem) {
+    append_error(out, line_number, "line " + std::to_string(line_number) + ": " + std::string(problem));
+}
+
+bool is_blank(std::string_view line) {
+    for (char c : line)
+        if (c != ' ' && c != '\t' && c != '\r') return false;
+    return true;
+}
+
+}  // namespace
+
+void LineAnswerer::answer(std::size_t line_number, std::string_view line, std::string& out) {
+    State& s = *state_;
+    if (is_blank(line)) return append_line_error(out, line_number, "blank line");
+    s.members.reset();
+    if (!s.reader.read(line, s.members, s.parse_error)) {
+        if (!s.parse_error.what.empty()) {
+            return append_line_error(out, line_number,
+                                     "invalid JSON at byte " + std::to_string(s.parse_error.column) +
+                                         ": " + s.parse_error.what);
+        }
+        return append_line_error(out, line_number, s.members.problem);
+    }
+    const CalculatorSpec* spec = s.take_room();
+    if (spec == nullptr) return append_line_error(out, line_number, s.members.problem);
+
+    const auto record = compute_room(spec->id, s.texts);
+    if (!record) return append_error(out, line_number, record.message());
+    out += "{\"ok\":true,\"summary\":";
+    append_json_string(out, format_summary(record.value()));
+    out += '}';
+}
+
+void LineAnswerer::answer_too_long(std::size_t line_number, std::size_t max_line, std::string& out) {
+    append_line_error(out, line_number, "longer than " + std::to_string(max_line) + " bytes");
+}
+
+// ---------------------------------------------------------------------------
+
+int run_batch(std::istream& in, std::ostream& out, std::ostream& err, BatchLimits limits) {
+    constexpr std::size_t kFlushAt = 64 * 1024;
+    LineReader reader(in, limits.max_line, limits.chunk_size);
+    LineAnswerer answerer;
+    std::string pending;
+    pending.reserve(kFlushAt + 4096);
+    std::size_t line_number = 0;
+    std::string_view line;
+    while (true) {
+        const auto status = reader.next(line);
+        if (status == LineReader::Status::end) break;
+        if (status == LineReader::Status::read_error) {
+            out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
+            out.flush();
+            err << "brisane-calc: batch: read error after line " << line_number << "\n";
+            return 1;
+        }
+        ++line_number;
+        if (status == LineReader::Status::too_long) {
+            answerer.answer_too_long(line_number, limits.max_line, pending);
+        } else {
+            answerer.answer(line_number, line, pending);
+        }
+        pending += '\n';
+        if (pending.size() >= kFlushAt) {
+            out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
+            pending.clear();
+        }
+    }
+    out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
+    out.flush();
+    return 0;
+}
+
+}  // namespace brisane::cli

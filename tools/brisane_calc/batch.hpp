@@ -1,0 +1,76 @@
+#pragma once
+// Many rooms in one run: JSON Lines in, one JSON line out per line read.
+//
+// Every input line gives exactly one output line, in order, so output line N
+// answers input line N; a blank line is therefore answered with an error object
+// rather than skipped. Error objects carry the line number as "line".
+// Memory stays bounded whatever the input's length: lines are read through a
+// fixed buffer, and one longer than the cap is reported without being kept.
+
+#include <cstddef>
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brisane::cli {
+
+inline constexpr std::size_t kDefaultMaxLine = 1 << 20;  // 1 MiB
+
+// Splits a stream into lines ("\n"; a "\r" before it is left to the JSON reader,
+// which takes it as white space). The last line needs no line feed.
+class LineReader {
+public:
+    enum class Status { line, too_long, end, read_error };
+
+    LineReader(std::istream& in, std::size_t max_line, std::size_t chunk_size = 64 * 1024);
+
+    // The next line; `line` stays valid until the next call. A line longer than
+    // the cap is skipped to its end and reported as too_long with an empty view.
+    Status next(std::string_view& line);
+
+private:
+    bool refill();
+    Status finish_line(std::string_view piece, std::string_view& line);
+
+    std::istream& in_;
+    std::size_t max_line_;
+    std::vector<char> chunk_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    std::string carry_;  // a line that spans chunks, never beyond the cap
+    bool too_long_ = false;
+    bool in_line_ = false;
+    bool failed_ = false;
+};
+
+struct BatchLimits {
+    std::size_t max_line = kDefaultMaxLine;
+    std::size_t chunk_size = 64 * 1024;
+};
+
+// Answers every line of `in` on `out`. Returns 0 when the input could be read to
+// its end (error lines included), 1 after a read error, reported on `err`.
+int run_batch(std::istream& in, std::ostream& out, std::ostream& err, BatchLimits limits = {});
+
+// The answer to one line, without its line feed: the batch's unit of work. Keeps
+// its buffers from line to line so that a run does not allocate per room.
+class LineAnswerer {
+public:
+    LineAnswerer();
+    ~LineAnswerer();
+    LineAnswerer(const LineAnswerer&) = delete;
+    LineAnswerer& operator=(const LineAnswerer&) = delete;
+
+    // Appends the answer to `out`.
+    void answer(std::size_t line_number, std::string_view line, std::string& out);
+    void answer_too_long(std::size_t line_number, std::size_t max_line, std::string& out);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace brisane::cli

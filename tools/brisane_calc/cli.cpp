@@ -1,0 +1,245 @@
+#include "tools/brisane_calc/cli.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "tools/brisane_calc/batch.hpp"
+#include "tools/brisane_calc/rooms.hpp"
+
+namespace brisane::cli {
+namespace {
+
+constexpr std::string_view kProgram = "brisane-calc";
+
+// Options that every calculator command takes besides its room options.
+struct CommonOption {
+    std::string_view flag;
+    std::string_view value_name;  // empty for a switch
+    std::string_view help;
+};
+
+constexpr std::array<CommonOption, 2> COMMON_OPTIONS{{
+    {"--json", "", "print the result record as one JSON object"},
+    {"--help", "", "print this help"},
+}};
+
+// Usage failures travel as this value up to the command, which prints it with the
+// command's usage and returns kExitUsage.
+struct UsageError {
+    std::string message;
+    bool show_usage = true;  // false for a refused value: the message says all
+};
+
+// What the command line of a calculator command said.
+struct CalculatorCommand {
+    RoomTexts room;
+    std::array<std::optional<std::string>, COMMON_OPTIONS.size()> common;
+
+    // The value of a common option (the empty text for a switch), or nullptr when absent.
+    const std::string* common_value(std::string_view flag) const {
+        for (std::size_t i = 0; i < COMMON_OPTIONS.size(); ++i)
+            if (COMMON_OPTIONS[i].flag == flag && common[i]) return &*common[i];
+        return nullptr;
+    }
+};
+
+void write_calculator_usage(std::ostream& out, const CalculatorSpec& spec) {
+    out << "Usage: " << kProgram << ' ' << spec.name << " [options]\n\nRoom options:\n";
+    for (const auto& option : spec.options) {
+        std::string left = std::string(option.flag) + " TEXT";
+        left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
+        out << "  " << left << option.help << '\n';
+    }
+    out << "\nOther options:\n";
+    for (const auto& option : COMMON_OPTIONS) {
+        std::string left(option.flag);
+        if (!option.value_name.empty()) left += " " + std::string(option.value_name);
+        left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
+        out << "  " << left << option.help << '\n';
+    }
+    out << "\nEach TEXT is taken as the page's field would hold it; a text that the field\n"
+           "would refuse is an error. An absent option takes the page's default; an absent\n"
+           "length, width or height is an empty field.\n";
+}
+
+void write_batch_usage(std::ostream& out) {
+    out << "Usage: " << kProgram << " batch [FILE|-]\n\n"
+        << "Reads one JSON object per line from FILE, or from standard input without FILE\n"
+           "or with \"-\": {\"calculator\": \"clean-agent\" or \"co2\", and the room options\n"
+           "without their \"--\" as keys (\"opening_height\" for --opening-height), all values\n"
+           "texts}. Writes one JSON line per line read, in order: {\"ok\":true,\"summary\":...}\n"
+           "or {\"ok\":false,\"line\":N,\"message\":...}. A blank line is answered with an\n"
+           "error too, so that output line N always answers input line N. Lines longer than\n"
+        << kDefaultMaxLine << " bytes are refused.\n";
+}
+
+void write_usage(std::ostream& out) {
+    out << "Usage: " << kProgram << " clean-agent --length L --width W --height H [options]\n"
+        << "       " << kProgram << " co2 --length L --width W --height H [options]\n"
+        << "       " << kProgram << " batch [FILE|-]\n"
+        << "       " << kProgram << " COMMAND --help\n";
+}
+
+int usage_failure(std::ostream& err, std::string_view message, void (*usage)(std::ostream&)) {
+    err << kProgram << ": " << message << "\n\n";
+    usage(err);
+    return kExitUsage;
+}
+
+// Takes "--flag VALUE" or "--flag=VALUE"; `i` moves past what was used.
+std::optional<UsageError> take_value(std::span<const std::string> args, std::size_t& i,
+                                     std::string_view flag, std::optional<std::string_view> inline_value,
+                                     std::string& value) {
+    if (inline_value) {
+        value.assign(*inline_value);
+        return std::nullopt;
+    }
+    if (i + 1 >= args.size()) return UsageError{"option " + std::string(flag) + " needs a value"};
+    value = args[++i];
+    return std::nullopt;
+}
+
+std::optional<UsageError> take_room_option(std::span<const std::string> args, std::size_t& i,
+                                           const CalculatorSpec& spec, std::size_t index,
+                                           std::optional<std::string_view> inline_value,
+                                           CalculatorCommand& command) {
+    const OptionSpec& option = spec.options[index];
+    if (command.room.given[index])
+        return UsageError{"option " + std::string(option.flag) + " given twice"};
+    std::string value;
+    if (auto error = take_value(args, i, option.flag, inline_value, value)) return error;
+    const std::string reason = check_value(option, value);
+    if (!reason.empty())
+        return UsageError{"option " + std::string(option.flag) + ": " + reason, false};
+    command.room.set(index, value);
+    return std::nullopt;
+}
+
+std::optional<UsageError> take_common_option(std::span<const std::string> args, std::size_t& i,
+                                             std::size_t index,
+                                             std::optional<std::string_view> inline_value,
+                                             CalculatorCommand& command) {
+    const CommonOption& option = COMMON_OPTIONS[index];
+    const std::string flag(option.flag);
+    if (command.common[index]) return UsageError{"option " + flag + " given twice"};
+    if (option.value_name.empty()) {
+        if (inline_value) return UsageError{"option " + flag + " takes no value"};
+        command.common[index] = std::string();
+        return std::nullopt;
+    }
+    std::string value;
+    if (auto error = take_value(args, i, option.flag, inline_value, value)) return error;
+    command.common[index] = std::move(value);
+    return std::nullopt;
+}
+
+std::optional<UsageError> parse_calculator_options(std::span<const std::string> args,
+                                                   const CalculatorSpec& spec,
+                                                   CalculatorCommand& command) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view flag = args[i];
+        if (!flag.starts_with("--")) return UsageError{"unexpected argument " + quote_for_message(flag)};
+        std::optional<std::string_view> inline_value;
+        if (const auto equals = flag.find('='); equals != std::string_view::npos) {
+            inline_value = flag.substr(equals + 1);
+            flag = flag.substr(0, equals);
+        }
+        std::optional<UsageError> error;
+        bool known = false;
+        for (std::size_t k = 0; k < spec.options.size() && !known; ++k) {
+            if (spec.options[k].flag != flag) continue;
+            known = true;
+            error = take_room_option(args, i, spec, k, inline_value, command);
+        }
+        for (std::size_t k = 0; k < COMMON_OPTIONS.size() && !known; ++k) {
+            if (COMMON_OPTIONS[k].flag != flag) continue;
+            known = true;
+            error = take_common_option(args, i, k, inline_value, command);
+        }
+        if (!known) return UsageError{"unknown option " + quote_for_message(flag)};
+        if (error) return error;
+    }
+    return std::nullopt;
+}
+
+bool asks_for_help(std::span<const std::string> args) {
+    for (const auto& arg : args)
+        if (arg == "--help" || arg == "-h") return true;
+    return false;
+}
+
+int run_calculator(const CalculatorSpec& spec, std::span<const std::string> args,
+                   std::ostream& out, std::ostream& err) {
+    auto usage = [&spec](std::ostream& stream) { write_calculator_usage(stream, spec); };
+    if (asks_for_help(args)) {
+        usage(out);
+        return kExitOk;
+    }
+    CalculatorCommand command;
+    if (auto error = parse_calculator_options(args, spec, command)) {
+        err << kProgram << ": " << spec.name << ": " << error->message << '\n';
+        if (error->show_usage) {
+            err << '\n';
+            usage(err);
+        }
+        return kExitUsage;
+    }
+    const auto record = compute_room(spec.id, command.room);
+    if (!record) {
+        err << record.message() << '\n';
+        return kExitFailed;
+    }
+    const std::string summary = format_summary(record.value());
+    out << (command.common_value("--json") ? json_record(record.value(), summary) : summary) << '\n';
+    out.flush();
+    return kExitOk;
+}
+
+int run_batch_command(std::span<const std::string> args, std::istream& in, std::ostream& out,
+                      std::ostream& err) {
+    if (asks_for_help(args)) {
+        write_batch_usage(out);
+        return kExitOk;
+    }
+    if (args.size() > 1)
+        return usage_failure(err, "batch: takes at most one FILE", write_batch_usage);
+    if (args.empty() || args[0] == "-") return run_batch(in, out, err);
+
+    const std::string& path = args[0];
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        err << kProgram << ": batch: cannot open " << quote_for_message(path) << ": is a directory\n";
+        return kExitFailed;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        err << kProgram << ": batch: cannot open " << quote_for_message(path) << ": "
+            << std::strerror(errno) << '\n';
+        return kExitFailed;
+    }
+    return run_batch(file, out, err);
+}
+
+}  // namespace
+
+int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+            std::ostream& err) {
+    if (args.empty()) return usage_failure(err, "no command given", write_usage);
+    const std::string& command = args[0];
+    const std::span<const std::string> rest(args.begin() + 1, args.end());
+    if (command == "--help" || command == "-h" || command == "help") {
+        write_usage(out);
+        return kExitOk;
+    }
+    if (command == "batch") return run_batch_command(rest, in, out, err);
+    if (const CalculatorSpec* spec = find_calculator(command)) return run_calculator(*spec, rest, out, err);
+    return usage_failure(err, "unknown command " + quote_for_message(command), write_usage);
+}
+
+}  // namespace brisane::cli

@@ -1,0 +1,287 @@
+#include "tools/brisane_calc/flat_json.hpp"
+
+#include <cstdint>
+
+#include "app/number.hpp"
+
+namespace brisane::cli {
+
+std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
+    const unsigned char lead = p[0];
+    if (lead < 0x80) return 1;
+    const auto available = static_cast<std::size_t>(end - p);
+    auto continuation = [&](std::size_t i) { return i < available && (p[i] & 0xC0) == 0x80; };
+    if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (!continuation(1) || !continuation(2)) return 0;
+        // No overlong forms, no UTF-16 surrogates.
+        if (lead == 0xE0 && p[1] < 0xA0) return 0;
+        if (lead == 0xED && p[1] > 0x9F) return 0;
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
+        if (lead == 0xF0 && p[1] < 0x90) return 0;
+        if (lead == 0xF4 && p[1] > 0x8F) return 0;  // beyond U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+namespace {
+
+void append_utf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// One pass over a line; `pos` is the next byte to look at.
+class Cursor {
+public:
+    Cursor(std::string_view text, ParseError& error) : text_(text), error_(error) {}
+
+    bool fail(std::string what) {
+        error_.column = pos_ + 1;
+        error_.what = std::move(what);
+        return false;
+    }
+
+    void skip_blanks() {
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+            ++pos_;
+        }
+    }
+
+    bool at_end() const { return pos_ >= text_.size(); }
+    char peek() const { return text_[pos_]; }
+    void advance() { ++pos_; }
+
+    bool expect(char c, const char* what) {
+        skip_blanks();
+        if (at_end() || peek() != c) return fail(what);
+        ++pos_;
+        return true;
+    }
+
+    // Reads a string token (the cursor on its opening quote). The decoded text is
+    // a view into the line when it holds no escape, else into `scratch`.
+    bool read_string(std::string& scratch, std::string_view& decoded) {
+        ++pos_;  // the opening quote
+        const std::size_t start = pos_;
+        if (!scan_plain_run()) return false;
+        if (pos_ < text_.size() && text_[pos_] == '"') {
+            decoded = text_.substr(start, pos_ - start);
+            ++pos_;
+            return true;
+        }
+        scratch.assign(text_.data() + start, pos_ - start);
+        while (true) {
+            if (at_end()) return fail("unterminated string");
+            const char c = text_[pos_];
+            if (c == '"') {
+                ++pos_;
+                decoded = scratch;
+                return true;
+            }
+            if (c == '\\') {
+                if (!read_escape(scratch)) return false;
+                continue;
+            }
+            const std::size_t run_start = pos_;
+            if (!scan_plain_run()) return false;
+            scratch.append(text_.data() + run_start, pos_ - run_start);
+        }
+    }
+
+private:
+    // Moves over bytes that stand for themselves: stops at a quote, a backslash or
+    // the end; fails on a control character or invalid UTF-8.
+    bool scan_plain_run() {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+        const auto* end = bytes + text_.size();
+        while (pos_ < text_.size()) {
+            const unsigned char c = bytes[pos_];
+            if (c == '"' || c == '\\') return true;
+            if (c < 0x20) return fail("control character in a string");
+            if (c < 0x80) {
+                ++pos_;
+                continue;
+            }
+            const std::size_t length = utf8_sequence_length(bytes + pos_, end);
+            if (length == 0) return fail("invalid UTF-8 in a string");
+            pos_ += length;
+        }
+        return true;
+    }
+
+    bool read_hex4(std::uint32_t& code) {
+        if (text_.size() - pos_ < 4) return fail("incomplete \\u escape");
+        code = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hex_value(text_[pos_ + i]);
+            if (digit < 0) return fail("incomplete \\u escape");
+            code = code * 16 + static_cast<std::uint32_t>(digit);
+        }
+        pos_ += 4;
+        return true;
+    }
+
+    bool read_unicode_escape(std::string& out) {
+        const std::size_t escape_start = pos_ - 2;  // at the backslash
+        std::uint32_t code = 0;
+        if (!read_hex4(code)) return false;
+        if (code >= 0xDC00 && code <= 0xDFFF) {
+            pos_ = escape_start;
+            return fail("lone low surrogate in a \\u escape");
+        }
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            std::uint32_t low = 0;
+            if (text_.substr(pos_, 2) != "\\u" || (pos_ += 2, !read_hex4(low)) || low < 0xDC00 ||
+                low > 0xDFFF) {
+                pos_ = escape_start;
+                return fail("high surrogate without its low half in a \\u escape");
+            }
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        append_utf8(out, code);
+        return true;
+    }
+
+    bool read_escape(std::string& out) {
+        if (pos_ + 1 >= text_.size()) return fail("unterminated string");
+        const char kind = text_[pos_ + 1];
+        pos_ += 2;
+        switch (kind) {
+            case '"': out += '"'; return true;
+            case '\\': out += '\\'; return true;
+            case '/': out += '/'; return true;
+            case 'b': out += '\b'; return true;
+            case 'f': out += '\f'; return true;
+            case 'n': out += '\n'; return true;
+            case 'r': out += '\r'; return true;
+            case 't': out += '\t'; return true;
+            case 'u': return read_unicode_escape(out);
+            default:
+                pos_ -= 2;
+                return fail("unknown escape in a string");
+        }
+    }
+
+    std::string_view text_;
+    ParseError& error_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+bool FlatObjectReader::read(std::string_view text, MemberVisitor& visitor, ParseError& error) {
+    error = ParseError{};
+    Cursor cursor(text, error);
+    if (!cursor.expect('{', "expected a JSON object")) return false;
+    cursor.skip_blanks();
+    if (!cursor.at_end() && cursor.peek() == '}') {
+        cursor.advance();
+    } else {
+        while (true) {
+            cursor.skip_blanks();
+            if (cursor.at_end() || cursor.peek() != '"') return cursor.fail("expected a key");
+            std::string_view key;
+            if (!cursor.read_string(key_, key)) return false;
+            if (!cursor.expect(':', "expected ':' after the key")) return false;
+            cursor.skip_blanks();
+            if (cursor.at_end()) return cursor.fail("expected a value");
+            if (cursor.peek() != '"') {
+                visitor.on_non_text(key);
+                return false;
+            }
+            std::string_view value;
+            if (!cursor.read_string(value_, value)) return false;
+            if (!visitor.on_text(key, value)) return false;
+            cursor.skip_blanks();
+            if (cursor.at_end()) return cursor.fail("expected ',' or '}'");
+            const char next = cursor.peek();
+            cursor.advance();
+            if (next == '}') break;
+            if (next != ',') return cursor.fail("expected ',' or '}'");
+        }
+    }
+    cursor.skip_blanks();
+    if (!cursor.at_end()) return cursor.fail("text after the object");
+    return true;
+}
+
+void append_json_string(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = bytes + text.size();
+    out += '"';
+    const auto* run = bytes;  // start of bytes copied unchanged
+    for (const auto* p = bytes; p < end;) {
+        const unsigned char c = *p;
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            ++p;
+            continue;
+        }
+        if (c >= 0x80) {
+            const std::size_t length = utf8_sequence_length(p, end);
+            if (length > 0) {
+                p += length;
+                continue;
+            }
+        }
+        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            default:
+                if (c < 0x20) {
+                    out += "\\u00";
+                    out += kHex[c >> 4];
+                    out += kHex[c & 0xF];
+                } else {
+                    out += "\\ufffd";
+                }
+        }
+        run = ++p;
+    }
+    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(end - run));
+    out += '"';
+}
+
+void append_json_number(std::string& out, double value) {
+    const std::string text = format_shortest(value);
+    if (text == "inf" || text == "-inf" || text == "nan") {
+        append_json_string(out, text);
+    } else {
+        out += text;
+    }
+}
+
+}  // namespace brisane::cli

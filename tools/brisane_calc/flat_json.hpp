@@ -1,0 +1,57 @@
+#pragma once
+// Just enough JSON for the batch lines: one object whose values are all strings,
+// read without a general-purpose library so that a line costs well under a
+// microsecond, and the writing side (string escaping, numbers).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace brisane::cli {
+
+// Receives each member of the object in the order written. Returning false stops
+// the reading; the visitor is then expected to have noted why.
+class MemberVisitor {
+public:
+    virtual ~MemberVisitor() = default;
+    // `key` and `value` are decoded UTF-8 and stay valid only during the call.
+    virtual bool on_text(std::string_view key, std::string_view value) = 0;
+    // A member whose value is not a string (number, object, true, ...); the
+    // reading stops there, as such a line is refused whatever follows.
+    virtual void on_non_text(std::string_view key) = 0;
+};
+
+struct ParseError {
+    std::size_t column = 0;  // 1-based byte position of the fault
+    std::string what;        // empty when the object was read completely
+};
+
+// Reads `text` as one JSON object of string values, white space allowed around
+// every token. Strings must be valid UTF-8 and may use every JSON escape; \u
+// escapes with surrogate pairs become UTF-8, a lone surrogate is an error.
+// The two scratch strings keep their capacity from call to call.
+class FlatObjectReader {
+public:
+    // Returns true when the object was read to its end and the visitor never stopped
+    // it. On a syntax fault `error` says where and what; a stop by the visitor (or a
+    // value that is not a string) leaves `error.what` empty.
+    bool read(std::string_view text, MemberVisitor& visitor, ParseError& error);
+
+private:
+    std::string key_;
+    std::string value_;
+};
+
+// Appends `text` as a JSON string with its quotes. UTF-8 is written as is;
+// bytes that are not valid UTF-8 become U+FFFD so the output is always valid.
+void append_json_string(std::string& out, std::string_view text);
+
+// A finite value in the shortest round-trip form (a valid JSON number); a value
+// that is not finite as the string "inf", "-inf" or "nan".
+void append_json_number(std::string& out, double value);
+
+// Length of the valid UTF-8 sequence starting at `p` (1 to 4), or 0 when the
+// bytes there are not one.
+std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end);
+
+}  // namespace brisane::cli

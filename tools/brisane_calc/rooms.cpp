@@ -1,0 +1,219 @@
+#include "tools/brisane_calc/rooms.hpp"
+
+#include "app/number.hpp"
+#include "tools/brisane_calc/flat_json.hpp"
+
+namespace brisane::cli {
+namespace {
+
+constexpr std::array<OptionSpec, fm_opt::count> CLEAN_AGENT_OPTIONS{{
+    {"--length", "length", ValueKind::field_text, "room length, m"},
+    {"--width", "width", ValueKind::field_text, "room width, m"},
+    {"--height", "height", ValueKind::field_text, "room height, m"},
+    {"--agent", "agent", ValueKind::agent, "agent name (default: the first agent)"},
+    {"--class", "class", ValueKind::fire_class, "fire class (default: \"Class A\")"},
+    {"--temp", "temp", ValueKind::field_text, "minimum design temperature, \u00B0C (default: 20)"},
+    {"--altitude", "altitude", ValueKind::field_text, "site altitude, m (default: 0)"},
+    {"--conc", "conc", ValueKind::field_text,
+     "design concentration, % (default: the agent's and class's default)"},
+    {"--safety", "safety", ValueKind::field_text, "safety factor, % (default: 10)"},
+}};
+
+constexpr std::array<OptionSpec, co2_opt::count> CO2_OPTIONS{{
+    {"--length", "length", ValueKind::field_text, "room length, m"},
+    {"--width", "width", ValueKind::field_text, "room width, m"},
+    {"--height", "height", ValueKind::field_text, "room height, m"},
+    {"--hazard", "hazard", ValueKind::hazard, "hazard label (default: \"Surface Fire\")"},
+    {"--area", "area", ValueKind::field_text,
+     "area of openings that cannot be closed, m\u00B2 (default: 0)"},
+    {"--opening-height", "opening_height", ValueKind::field_text,
+     "height of those openings, m (default: 0)"},
+}};
+
+static_assert(CLEAN_AGENT_OPTIONS.size() <= kMaxRoomOptions);
+static_assert(CO2_OPTIONS.size() <= kMaxRoomOptions);
+
+const CalculatorSpec CLEAN_AGENT_SPEC{Calculator::clean_agent, "clean-agent", CLEAN_AGENT_OPTIONS};
+const CalculatorSpec CO2_SPEC{Calculator::co2, "co2", CO2_OPTIONS};
+
+template <typename Names>
+std::string quoted_list(const Names& names) {
+    std::string out;
+    for (const auto& name : names) {
+        if (!out.empty()) out += ", ";
+        out += quote_for_message(std::string_view(name));
+    }
+    return out;
+}
+
+std::string agent_names() {
+    std::array<std::string_view, AGENT_DATA.size()> names;
+    for (std::size_t i = 0; i < AGENT_DATA.size(); ++i) names[i] = AGENT_DATA[i].name;
+    return quoted_list(names);
+}
+
+template <typename Names>
+bool contains(const Names& names, std::string_view text) {
+    for (const auto& name : names)
+        if (name == text) return true;
+    return false;
+}
+
+std::string_view text_or(const RoomTexts& texts, std::size_t index, std::string_view fallback) {
+    return texts.given[index] ? std::string_view(texts.value[index]) : fallback;
+}
+
+Outcome<RoomRecord> compute_clean_agent(const RoomTexts& texts) {
+    FmInputs in;
+    in.agent = text_or(texts, fm_opt::agent, AGENT_DATA.front().name);
+    in.f_class = text_or(texts, fm_opt::f_class, FIRE_CLASSES.front());
+    in.length = text_or(texts, fm_opt::length, "");
+    in.width = text_or(texts, fm_opt::width, "");
+    in.height = text_or(texts, fm_opt::height, "");
+    in.temp = text_or(texts, fm_opt::temp, "20");
+    in.altitude = text_or(texts, fm_opt::altitude, "0");
+    std::string default_conc;
+    if (!texts.given[fm_opt::conc]) default_conc = default_concentration_text(in.agent, in.f_class);
+    in.conc = text_or(texts, fm_opt::conc, default_conc);
+    in.safety = text_or(texts, fm_opt::safety, "10");
+    auto result = compute_fm_quantity(in);
+    if (!result) return result.failure();
+    return RoomRecord{std::move(result.value())};
+}
+
+Outcome<RoomRecord> compute_co2(const RoomTexts& texts) {
+    static const Co2Factors co2_factors = default_co2_factors();
+    Co2Inputs in;
+    in.hazard = text_or(texts, co2_opt::hazard, SURFACE_FIRE);
+    in.length = text_or(texts, co2_opt::length, "");
+    in.width = text_or(texts, co2_opt::width, "");
+    in.height = text_or(texts, co2_opt::height, "");
+    in.area = text_or(texts, co2_opt::area, "0");
+    in.opening_height = text_or(texts, co2_opt::opening_height, "0");
+    auto result = compute_co2_quantity(in, co2_factors);
+    if (!result) return result.failure();
+    return RoomRecord{std::move(result.value())};
+}
+
+class JsonObject {
+public:
+    void text(std::string_view key, std::string_view value) {
+        open(key);
+        append_json_string(out_, value);
+    }
+    void number(std::string_view key, double value) {
+        open(key);
+        append_json_number(out_, value);
+    }
+    void integer(std::string_view key, long long value) {
+        open(key);
+        out_ += std::to_string(value);
+    }
+    std::string close() { return std::move(out_) + "}"; }
+
+private:
+    void open(std::string_view key) {
+        out_ += out_.empty() ? "{" : ",";
+        append_json_string(out_, key);
+        out_ += ':';
+    }
+    std::string out_;
+};
+
+void add_fields(JsonObject& json, const FmResult& r) {
+    json.text("agent", r.agent);
+    json.text("f_class", r.f_class);
+    json.number("vol", r.vol);
+    json.number("s", r.s);
+    json.number("conc", r.conc);
+    json.number("alt", r.alt);
+    json.number("cor_factor", r.cor_factor);
+    json.number("s_factor", r.s_factor);
+    json.number("weight", r.weight);
+    json.number("final_w", r.final_w);
+}
+
+void add_fields(JsonObject& json, const Co2Result& r) {
+    json.text("hazard", r.hazard);
+    json.number("vol", r.vol);
+    json.integer("conc", r.conc);
+    json.number("factor", r.factor);
+    json.number("base_weight", r.base_weight);
+    json.number("leak_rate", r.leak_rate);
+    json.number("extra_weight", r.extra_weight);
+    json.number("total_weight", r.total_weight);
+    // As digits in a string: a count near 1e300 would lose digits as a JSON number.
+    json.text("No_of_cylinders", format_whole(r.No_of_cylinders));
+}
+
+}  // namespace
+
+const CalculatorSpec& calculator_spec(Calculator id) {
+    return id == Calculator::clean_agent ? CLEAN_AGENT_SPEC : CO2_SPEC;
+}
+
+const CalculatorSpec* find_calculator(std::string_view name) {
+    for (const CalculatorSpec* spec : {&CLEAN_AGENT_SPEC, &CO2_SPEC})
+        if (spec->name == name) return spec;
+    return nullptr;
+}
+
+std::string calculator_names() {
+    return quoted_list(std::array{CLEAN_AGENT_SPEC.name, CO2_SPEC.name});
+}
+
+std::string quote_for_message(std::string_view text) {
+    constexpr std::size_t kShown = 60;
+    if (text.size() <= kShown) {
+        std::string out;
+        append_json_string(out, text);
+        return out;
+    }
+    std::size_t cut = kShown;
+    // Never cut inside a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    std::string out;
+    append_json_string(out, text.substr(0, cut));
+    out.insert(out.size() - 1, "...");
+    return out;
+}
+
+std::string check_value(const OptionSpec& option, std::string_view text) {
+    switch (option.kind) {
+        case ValueKind::field_text:
+            if (validate_numbers(text)) return {};
+            return quote_for_message(text) + " is not a number of zero or more";
+        case ValueKind::agent:
+            if (find_agent(text) != nullptr) return {};
+            return "unknown agent " + quote_for_message(text) + "; valid agents: " + agent_names();
+        case ValueKind::fire_class:
+            if (contains(FIRE_CLASSES, text)) return {};
+            return "unknown fire class " + quote_for_message(text) +
+                   "; valid classes: " + quoted_list(FIRE_CLASSES);
+        case ValueKind::hazard:
+            if (contains(CO2_HAZARD_LABELS, text)) return {};
+            return "unknown hazard " + quote_for_message(text) +
+                   "; valid hazards: " + quoted_list(CO2_HAZARD_LABELS);
+        case ValueKind::free_text:
+            return {};
+    }
+    return {};
+}
+
+Outcome<RoomRecord> compute_room(Calculator id, const RoomTexts& texts) {
+    return id == Calculator::clean_agent ? compute_clean_agent(texts) : compute_co2(texts);
+}
+
+std::string format_summary(const RoomRecord& record) {
+    if (const auto* fm = std::get_if<FmResult>(&record)) return format_fm_summary(*fm);
+    return format_co2_summary(std::get<Co2Result>(record));
+}
+
+std::string json_record(const RoomRecord& record, std::string_view summary) {
+    JsonObject json;
+    std::visit([&](const auto& result) { add_fields(json, result); }, record);
+    json.text("summary", summary);
+    return json.close();
+}
+
+}  // namespace brisane::cli

@@ -1,0 +1,90 @@
+#pragma once
+// One room as the command line or a batch line describes it: the options each
+// calculator takes, the checks a text must pass before it reaches the
+// calculation, the pages' defaults for absent options, and the result record.
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app/outcome.hpp"
+#include "clean_agent/clean_agent_calc.hpp"
+#include "co2/co2_calc.hpp"
+
+namespace brisane::cli {
+
+enum class ValueKind {
+    field_text,  // must pass the numeric field rule, as on the pages
+    agent,       // a name of AGENT_DATA
+    fire_class,  // a label of FIRE_CLASSES
+    hazard,      // a label of CO2_HAZARD_LABELS
+    free_text,   // taken as given
+};
+
+struct OptionSpec {
+    std::string_view flag;  // on the command line
+    std::string_view key;   // in a batch line
+    ValueKind kind;
+    std::string_view help;
+};
+
+enum class Calculator { clean_agent, co2 };
+
+// Positions in the clean agent option table.
+namespace fm_opt {
+enum : std::size_t { length, width, height, agent, f_class, temp, altitude, conc, safety, count };
+}
+// Positions in the CO2 option table.
+namespace co2_opt {
+enum : std::size_t { length, width, height, hazard, area, opening_height, count };
+}
+
+inline constexpr std::size_t kMaxRoomOptions = 12;
+
+struct CalculatorSpec {
+    Calculator id;
+    std::string_view name;  // the command and the batch "calculator" value
+    std::span<const OptionSpec> options;
+};
+
+const CalculatorSpec& calculator_spec(Calculator id);
+// nullptr for a name that is neither "clean-agent" nor "co2".
+const CalculatorSpec* find_calculator(std::string_view name);
+// "\"clean-agent\", \"co2\"", for messages.
+std::string calculator_names();
+
+// The texts of one room, indexed like the calculator's option table. An option
+// that was not given takes the page's default when the room is computed.
+struct RoomTexts {
+    std::array<std::string, kMaxRoomOptions> value;
+    std::array<bool, kMaxRoomOptions> given{};
+
+    void clear() { given.fill(false); }
+    void set(std::size_t index, std::string_view text) {
+        value[index].assign(text);
+        given[index] = true;
+    }
+};
+
+// Why `text` cannot be the value of `option`, or the empty text when it can.
+std::string check_value(const OptionSpec& option, std::string_view text);
+
+// A text as a message quotes it: JSON escapes, cut short after 60 bytes.
+std::string quote_for_message(std::string_view text);
+
+using RoomRecord = std::variant<FmResult, Co2Result>;
+
+// Fills in the defaults and runs the calculation. The texts must have passed
+// check_value. A failure carries the message of the page's error dialog.
+Outcome<RoomRecord> compute_room(Calculator id, const RoomTexts& texts);
+
+std::string format_summary(const RoomRecord& record);
+
+// Every field of the result record in its order, then "summary", as one JSON
+// object without a line feed.
+std::string json_record(const RoomRecord& record, std::string_view summary);
+
+}  // namespace brisane::cli
