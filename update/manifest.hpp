@@ -1,0 +1,60 @@
+#pragma once
+// The update manifest and the signature that makes its package trustworthy.
+//
+// The maker signs, with Ed25519, the statement
+//   "brisane-update\nversion={version}\nsize={size}\nsha256={sha256}\n"
+// and publishes size, digest and signature beside "version" and "url" in the
+// manifest's "brisane" object. The version is part of the statement so that an
+// old signed package can never be presented as a newer one. The address itself is
+// not signed: whatever it serves must match the signed size and digest.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/outcome.hpp"
+
+namespace brisane {
+
+using Sha256Digest = std::array<std::uint8_t, 32>;
+
+// What a download must deliver, taken from a verified manifest.
+struct PackageReference {
+    std::string url;
+    std::uint64_t size = 0;
+    Sha256Digest sha256{};
+};
+
+struct UpdateOffer {
+    std::string version;  // exactly as the manifest gives it
+    PackageReference package;
+};
+
+// Upper bound of a manifest body; anything longer is not ours.
+inline constexpr std::size_t kMaxManifestBytes = 64 * 1024;
+
+// The exact bytes the maker's key signs.
+std::string signed_statement(std::string_view version, std::uint64_t size,
+                             std::string_view sha256_hex);
+
+// Reads the manifest body and verifies its signature with `public_key_b64` (base64
+// of the raw 32-byte Ed25519 key). Fails on anything that is not a complete,
+// correctly signed announcement; the caller treats every failure alike.
+Outcome<UpdateOffer> read_manifest(std::string_view body, std::string_view public_key_b64);
+
+// Strict standard base64 (with padding); fails on anything else.
+std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text);
+std::string encode_base64(const std::uint8_t* data, std::size_t size);
+
+std::string to_hex(const Sha256Digest& digest);
+// Exactly 64 lowercase hex digits.
+std::optional<Sha256Digest> parse_sha256_hex(std::string_view text);
+
+// True when `signature` is a valid Ed25519 signature of `message` by `public_key`.
+bool verify_ed25519(const std::vector<std::uint8_t>& public_key,
+                    const std::vector<std::uint8_t>& signature, std::string_view message);
+
+}  // namespace brisane

@@ -1,0 +1,180 @@
+#include "update/package_download.hpp"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace brisane {
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The state of one package transfer, fed by the HTTP callbacks.
+class PackageWriter {
+public:
+    PackageWriter(const PackageReference& package, std::filesystem::path file,
+                  const DownloadProgress& progress)
+        : package_(package), file_(std::move(file)), progress_(progress),
+          hash_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {}
+
+    Outcome<std::monostate> header(std::string_view line) {
+        if (line.substr(0, 5) == "HTTP/") {
+            total_ = 0;  // a new answer after a redirect starts afresh
+            return std::monostate{};
+        }
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos) return std::monostate{};
+        if (!iequals(trim(line.substr(0, colon)), "content-length")) return std::monostate{};
+        const std::string_view value = trim(line.substr(colon + 1));
+        const auto length = parse_content_length(value);
+        if (!length) {
+            return Failure{"the server announced a Content-Length that is not a whole number: \"" +
+                           std::string(value) + "\""};
+        }
+        total_ = *length;
+        return std::monostate{};
+    }
+
+    Outcome<std::monostate> body(std::string_view piece) {
+        if (auto opened = open(); !opened) return opened;
+        if (count_ + piece.size() > package_.size) {
+            oversized_ = true;
+            return Failure{"the package is larger than the " + std::to_string(package_.size) +
+                           " bytes the signed manifest announces"};
+        }
+        if (std::fwrite(piece.data(), 1, piece.size(), out_.get()) != piece.size()) {
+            return Failure{"cannot write " + file_.string() + ": " + std::strerror(errno)};
+        }
+        EVP_DigestUpdate(hash_.get(), piece.data(), piece.size());
+        count_ += piece.size();
+        if (total_ > 0 && progress_) progress_(count_, total_);
+        return std::monostate{};
+    }
+
+    // Opens (creating or emptying) the file once the answer's headers are in.
+    Outcome<std::monostate> open() {
+        if (out_) return std::monostate{};
+        if (!hash_ || EVP_DigestInit_ex(hash_.get(), EVP_sha256(), nullptr) != 1) {
+            return Failure{"cannot compute SHA-256"};
+        }
+        out_.reset(std::fopen(file_.c_str(), "wb"));
+        if (!out_) return Failure{"cannot create " + file_.string() + ": " + std::strerror(errno)};
+        return std::monostate{};
+    }
+
+    Outcome<std::monostate> close() {
+        if (!out_) return std::monostate{};
+        const bool flushed = std::fflush(out_.get()) == 0;
+        const int saved = errno;
+        const bool closed = std::fclose(out_.release()) == 0;
+        if (!flushed || !closed) {
+            return Failure{"cannot write " + file_.string() + ": " +
+                           std::strerror(flushed ? errno : saved)};
+        }
+        return std::monostate{};
+    }
+
+    // Exactly the announced number of bytes with exactly the announced digest.
+    Outcome<std::monostate> verify() {
+        if (count_ != package_.size) {
+            return Failure{"the package has " + std::to_string(count_) +
+                           " bytes, the signed manifest announces " +
+                           std::to_string(package_.size)};
+        }
+        Sha256Digest digest{};
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(hash_.get(), digest.data(), &length);
+        if (length != digest.size() ||
+            CRYPTO_memcmp(digest.data(), package_.sha256.data(), digest.size()) != 0) {
+            return Failure{"the package's SHA-256 digest does not match the signed manifest"};
+        }
+        return std::monostate{};
+    }
+
+    bool oversized() const { return oversized_; }
+
+private:
+    const PackageReference& package_;
+    std::filesystem::path file_;
+    const DownloadProgress& progress_;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash_;
+    std::unique_ptr<std::FILE, FileCloser> out_;
+    std::uint64_t total_ = 0;
+    std::uint64_t count_ = 0;
+    bool oversized_ = false;
+};
+
+Outcome<std::monostate> reject(const std::filesystem::path& file, Failure failure) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    return failure;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> parse_content_length(std::string_view value) {
+    value = trim(value);
+    if (value.empty() || value.size() > 19) return std::nullopt;
+    std::uint64_t result = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') return std::nullopt;
+        result = result * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return result;
+}
+
+HttpSettings package_http_settings(const std::string& ca_file) {
+    HttpSettings settings;
+    settings.ca_file = ca_file;
+    settings.connect_timeout = std::chrono::seconds(10);
+    settings.stall_timeout = std::chrono::seconds(30);
+    // Under 1 KiB/s the package would never arrive in useful time.
+    settings.rate_window = std::chrono::seconds(60);
+    settings.min_bytes_per_window = 60 * 1024;
+    return settings;
+}
+
+Outcome<std::monostate> download_package(const PackageReference& package,
+                                         const std::filesystem::path& file,
+                                         const HttpSettings& settings,
+                                         const DownloadProgress& progress) {
+    PackageWriter writer(package, file, progress);
+    HttpReceiver receiver;
+    receiver.on_header = [&](std::string_view line) { return writer.header(line); };
+    receiver.on_body = [&](std::string_view piece) { return writer.body(piece); };
+
+    auto transfer = http_get(package.url, settings, receiver);
+    if (transfer) transfer = writer.open();  // an empty body still leaves an empty file
+    auto closed = writer.close();
+    if (!transfer) {
+        return writer.oversized() ? reject(file, transfer.failure()) : transfer.failure();
+    }
+    if (!closed) return closed.failure();
+    if (auto verified = writer.verify(); !verified) return reject(file, verified.failure());
+    return std::monostate{};
+}
+
+}  // namespace brisane

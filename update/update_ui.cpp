@@ -1,0 +1,245 @@
+// The window's side of the self-update: the check at start, the offer in the
+// navigation panel, the download with its bar, and the hand-over.
+//
+// The two background threads never touch the window. They hold the window's
+// UpdateChannel, which outlives it, and reach the window only through closures
+// posted to the UI thread; each closure looks the window up through a QPointer
+// there, so a window destroyed while a thread still waits on the network is
+// simply not called any more.
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "app/brisane_app.hpp"
+#include "update/handover.hpp"
+#include "update/install_folder.hpp"
+#include "update/manifest.hpp"
+#include "update/package_download.hpp"
+#include "update/unpack.hpp"
+#include "update/version_order.hpp"
+
+namespace brisane {
+
+namespace fs = std::filesystem;
+
+struct UpdateChannel {
+    // Fixed when the channel is made, before any thread uses it.
+    QPointer<brisaneApp> window;  // dereferenced on the UI thread only
+    std::string manifest_url;
+    std::string current_version;
+    std::string public_key_b64;
+    std::string ca_file;
+
+    // Written by the check thread, read by the download thread.
+    std::mutex mutex;
+    std::optional<PackageReference> package;
+
+    // UI thread only.
+    bool offered = false;
+    bool download_started = false;
+    fs::path folder;  // the working folder the download was started in
+};
+
+namespace {
+
+// Full scale of the bar: fine enough that a large package still moves it.
+constexpr int kProgressScale = 10'000;
+constexpr const char* kStagingFile = "update.zip";
+constexpr const char* kStagingFolder = "temp_update";
+
+using WindowAction = std::function<void(brisaneApp&)>;
+
+// Queues `action` on the UI thread; it runs only if the window still exists.
+void post_to_window(const std::shared_ptr<UpdateChannel>& channel, WindowAction action) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return;
+    QMetaObject::invokeMethod(
+        app,
+        [channel, action = std::move(action)] {
+            if (brisaneApp* window = channel->window.data()) action(*window);
+        },
+        Qt::QueuedConnection);
+}
+
+void show_update_failure(const std::shared_ptr<UpdateChannel>& channel, const Failure& failure) {
+    post_to_window(channel, [text = "Update failed: " + failure.message](brisaneApp& window) {
+        window.services.dialogs->show_error(&window, "Error", QString::fromStdString(text));
+    });
+}
+
+void show_progress(brisaneApp& window, std::uint64_t count, std::uint64_t total) {
+    if (window.upd_progress == nullptr) return;
+    const double share = static_cast<double>(count) / static_cast<double>(total);
+    const double scaled = std::min(1.0, share) * kProgressScale;
+    window.upd_progress->setValue(static_cast<int>(std::lround(scaled)));
+}
+
+void run_check(const std::shared_ptr<UpdateChannel>& channel) {
+    if (channel->manifest_url.empty()) return;
+    HttpSettings settings;  // 10 s to connect and 10 s for each wait for data
+    settings.ca_file = channel->ca_file;
+    const auto body = http_get_body(channel->manifest_url, settings, kMaxManifestBytes);
+    if (!body) return;
+    // An announcement that is not signed by our key counts as no announcement.
+    const auto offer = read_manifest(*body, channel->public_key_b64);
+    if (!offer) return;
+    {
+        std::lock_guard lock(channel->mutex);
+        channel->package = offer->package;
+    }
+    post_to_window(channel, [url = offer->package.url](brisaneApp& window) {
+        window.download_url = url;
+    });
+    const auto newer = is_newer_version(offer->version, channel->current_version);
+    if (!newer || !*newer) return;
+    post_to_window(channel,
+                   [version = offer->version](brisaneApp& window) { window.show_update_ui(version); });
+}
+
+Outcome<PackageReference> signed_package_for(UpdateChannel& channel, const std::string& url) {
+    std::lock_guard lock(channel.mutex);
+    if (!channel.package || channel.package->url != url) {
+        return Failure{"no signed announcement of a package at \"" + url + "\""};
+    }
+    return *channel.package;
+}
+
+void run_download(const std::shared_ptr<UpdateChannel>& channel, const fs::path& folder,
+                  const std::string& url) {
+    // The script deletes "Brisane.exe" and "_internal" in this folder: refuse any
+    // other folder before a single byte is fetched.
+    if (auto installed = check_installation_folder(folder); !installed) {
+        return show_update_failure(channel, installed.failure());
+    }
+    const auto package = signed_package_for(*channel, url);
+    if (!package) return show_update_failure(channel, package.failure());
+
+    const auto progress = [channel](std::uint64_t count, std::uint64_t total) {
+        post_to_window(channel, [count, total](brisaneApp& window) {
+            show_progress(window, count, total);
+        });
+    };
+    const auto downloaded = download_package(*package, folder / kStagingFile,
+                                             package_http_settings(channel->ca_file), progress);
+    if (!downloaded) return show_update_failure(channel, downloaded.failure());
+
+    // Only a package that matched the signed size and digest is ever opened.
+    const auto extracted = extract_package(folder / kStagingFile, folder / kStagingFolder);
+    if (!extracted) return show_update_failure(channel, extracted.failure());
+    post_to_window(channel, [](brisaneApp& window) { window.finalize_update(); });
+}
+
+std::mutex channel_creation;
+
+std::shared_ptr<UpdateChannel> make_channel(brisaneApp& window) {
+    auto channel = std::make_shared<UpdateChannel>();
+    channel->window = &window;
+    channel->manifest_url = window.UPDATE_URL;
+    channel->current_version = window.CURRENT_VERSION;
+    channel->public_key_b64 = window.services.update.public_key_b64;
+    channel->ca_file = window.services.update.ca_file;
+    return channel;
+}
+
+// The window's channel, made on first use by the check thread or the UI thread,
+// whichever comes first.
+std::shared_ptr<UpdateChannel> shared_channel(brisaneApp& window,
+                                              std::shared_ptr<UpdateChannel>& slot) {
+    std::lock_guard lock(channel_creation);
+    if (!slot) slot = make_channel(window);
+    return slot;
+}
+
+QFont notice_font() {
+    QFont font("Segoe UI", 11);
+    font.setBold(true);
+    return font;
+}
+
+}  // namespace
+
+void brisaneApp::check_for_updates() {
+    const auto channel = shared_channel(*this, update_channel_);
+    // From here on the check uses nothing of the window but the channel.
+    run_check(channel);
+}
+
+void brisaneApp::show_update_ui(const std::string& new_version) {
+    const auto channel = shared_channel(*this, update_channel_);
+    if (channel->offered) return;  // the panel is offered at most once per run
+    channel->offered = true;
+
+    new_ver_label->setText(QString::fromStdString("Version " + new_version + " available!"));
+    new_ver_label->setStyleSheet("color: #2ecc71;");
+    new_ver_label->setFont(notice_font());
+
+    update_btn->setText("Update Now");
+    update_btn->setFixedWidth(120);
+    update_btn->setStyleSheet(
+        "QPushButton { background-color: #2ecc71; }"
+        "QPushButton:hover { background-color: #27ae60; }");
+    connect(update_btn, &QPushButton::clicked, this, [this] { start_update(); });
+
+    int index = nav_layout->indexOf(ver_label) + 1;
+    nav_layout->insertSpacing(index++, 5);
+    nav_layout->insertWidget(index++, new_ver_label, 0, Qt::AlignHCenter);
+    nav_layout->insertSpacing(index++, 10);
+    nav_layout->insertWidget(index++, update_btn, 0, Qt::AlignHCenter);
+    nav_layout->insertSpacing(index, 10);
+    new_ver_label->show();
+    update_btn->show();
+}
+
+void brisaneApp::start_update() {
+    const auto channel = shared_channel(*this, update_channel_);
+    if (channel->download_started) return;
+    channel->download_started = true;
+
+    // The bar takes the button's place, keeping its 10 px above and below.
+    int index = nav_layout->indexOf(update_btn);
+    if (index < 0) index = nav_layout->count();
+    nav_layout->removeWidget(update_btn);
+    update_btn->hide();
+
+    upd_progress = new QProgressBar(nav_frame);
+    upd_progress->setObjectName("upd_progress");
+    upd_progress->setFixedWidth(150);
+    upd_progress->setRange(0, kProgressScale);
+    upd_progress->setTextVisible(false);
+    upd_progress->setValue(0);
+    nav_layout->insertWidget(index, upd_progress, 0, Qt::AlignHCenter);
+
+    std::error_code ec;
+    channel->folder = fs::current_path(ec);
+    std::thread([channel, folder = channel->folder, url = download_url] {
+        run_download(channel, folder, url);
+    }).detach();
+}
+
+void brisaneApp::download_logic(const std::string& url) {
+    const auto channel = shared_channel(*this, update_channel_);
+    std::error_code ec;
+    run_download(channel, fs::current_path(ec), url);
+}
+
+void brisaneApp::finalize_update() {
+    std::error_code ec;
+    fs::path folder = shared_channel(*this, update_channel_)->folder;
+    if (folder.empty()) folder = fs::current_path(ec);
+    // A failure here is silent: the program stays, with the staged files in place.
+    if (!write_handover_script(folder)) return;
+    if (!services.start_handover || !services.start_handover(folder)) return;
+    if (services.quit) services.quit();
+}
+
+}  // namespace brisane
