@@ -10,21 +10,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <thread>
 
 #include "app/number.hpp"
 #include "app/numeric_field.hpp"
+#include "app/page_widgets.hpp"
 
 namespace brisane {
 
 namespace {
-
-QFont bold_font(const QString& family, int points) {
-    QFont font(family, points);
-    font.setBold(true);
-    return font;
-}
 
 // Adds `widget` to a vertical stack with the given space above and below, centred.
 void stack(QVBoxLayout* layout, QWidget* widget, int above, int below,
@@ -69,7 +65,7 @@ void brisaneApp::setup_main_layout() {
 
     auto* title = new QLabel("Vandrel\nV1.0.0", nav_frame);
     title->setObjectName("nav_title");
-    title->setFont(bold_font("Arial", 20));
+    title->setFont(ui_font("Arial", 20, true));
     title->setAlignment(Qt::AlignCenter);
     title->setContentsMargins(10, 0, 10, 0);
     stack(nav_layout, title, 30, 30);
@@ -98,7 +94,7 @@ void brisaneApp::setup_main_layout() {
 
     ver_label = new QLabel(QString::fromStdString("Version: " + CURRENT_VERSION), nav_frame);
     ver_label->setObjectName("ver_label");
-    ver_label->setFont(QFont("Segoe UI", 11));
+    ver_label->setFont(ui_font("Segoe UI", 11));
     stack(nav_layout, ver_label, 10, 0);
 
     // The update area: filled and shown only when a newer version is announced.
@@ -112,9 +108,16 @@ void brisaneApp::setup_main_layout() {
 
     if (!UPDATE_URL.empty()) std::thread([this] { check_for_updates(); }).detach();
 
-    container = new QWidget(this);
+    // The page area scrolls rather than forcing the window past its size when a
+    // page is taller or wider than the space it has.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName("page_scroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    grid->addWidget(scroll, 0, 1);
+    container = new QWidget(scroll);
     container->setObjectName("container");
-    grid->addWidget(container, 0, 1);
+    scroll->setWidget(container);
     auto* pages = new QGridLayout(container);
     pages->setContentsMargins(20, 20, 20, 20);
     for (const char* key : {"fm", "co2"}) {

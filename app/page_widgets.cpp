@@ -10,15 +10,20 @@ namespace brisane {
 
 namespace {
 
-QLabel* heading(QWidget* parent, const QString& text, int points) {
+QLabel* heading(QWidget* parent, const QString& text, int pixels) {
     auto* label = new QLabel(text, parent);
-    QFont font("Arial", points);
-    font.setBold(true);
-    label->setFont(font);
+    label->setFont(ui_font("Arial", pixels, true));
     return label;
 }
 
 }  // namespace
+
+QFont ui_font(const QString& family, int pixels, bool bold) {
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
 
 QLabel* page_heading(QWidget* parent, const QString& text) { return heading(parent, text, 22); }
 
@@ -37,7 +42,7 @@ QPlainTextEdit* result_box(QWidget* parent, const char* object_name, int width, 
     auto* box = new QPlainTextEdit(parent);
     box->setObjectName(object_name);
     box->setFixedSize(width, height);
-    QFont font("Consolas", 12);
+    QFont font = ui_font("Consolas", 12);
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
     box->setFont(font);

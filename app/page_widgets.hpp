@@ -1,6 +1,7 @@
 #pragma once
 // Small builders both calculator pages use, so that the two pages look alike.
 
+#include <QFont>
 #include <QString>
 
 class QLabel;
@@ -9,6 +10,9 @@ class QPushButton;
 class QWidget;
 
 namespace brisane {
+
+// Fonts are sized in pixels, like every other size on screen.
+QFont ui_font(const QString& family, int pixels, bool bold = false);
 
 QLabel* page_heading(QWidget* parent, const QString& text);   // Arial 22 bold
 QLabel* block_heading(QWidget* parent, const QString& text);  // Arial 18 bold

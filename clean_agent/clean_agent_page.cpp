@@ -139,7 +139,7 @@ void brisaneApp::setup_fm_ui(QWidget* frame) {
 
     class_def = new QLabel(kClassDefinitions, frame);
     class_def->setObjectName("class_def");
-    class_def->setFont(QFont("Arial", 12));
+    class_def->setFont(ui_font("Arial", 12));
     class_def->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(class_def, 0, Qt::AlignHCenter);
     column->addStretch(1);

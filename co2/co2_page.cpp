@@ -107,7 +107,7 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     auto* openings_heading = block_heading(openings, "Openings:");
     grid->addWidget(openings_heading, 0, 0, Qt::AlignLeft);
     auto* openings_note = new QLabel("Openings That Cannot Be Closed", openings);
-    openings_note->setFont(QFont("Arial", 12));
+    openings_note->setFont(ui_font("Arial", 12));
     grid->addWidget(openings_note, 0, 1, Qt::AlignLeft);
     grid->addWidget(padded_label(openings, "Opening Area (m\u00B2):", 10, 0), 1, 0, Qt::AlignLeft);
     co2_area = new NumericEntry(vcmd, openings);

@@ -1,0 +1,181 @@
+#include <QLabel>
+
+#include "tests/ui/window_fixture.hpp"
+
+namespace brisane::testing {
+namespace {
+
+std::string last_line(const std::string& summary) { return summary.substr(summary.rfind('\n') + 1); }
+
+using CleanAgentPage = WindowTest;
+
+TEST_F(CleanAgentPage, FreshState) {
+    EXPECT_EQ(window->agent_type->count(), 3);
+    EXPECT_EQ(window->agent_type->currentText(), "HFC-227ea (FM-200)");
+    EXPECT_EQ(window->agent_type->width(), 175);
+    EXPECT_EQ(window->fire_class->currentText(), "Class A");
+    EXPECT_EQ(window->fire_class->count(), 3);
+    for (NumericEntry* dim : {window->fm_l, window->fm_w, window->fm_h}) {
+        EXPECT_EQ(dim->text(), "");
+        EXPECT_EQ(dim->width(), 100);
+    }
+    EXPECT_EQ(window->fm_temp->text(), "20");
+    EXPECT_EQ(window->fm_alt->text(), "0");
+    EXPECT_EQ(window->fm_conc_entry->text(), "6.70");
+    EXPECT_EQ(window->s_factor->text(), "10");
+    EXPECT_EQ(window->space_tag_fm->width(), 160);
+    EXPECT_EQ(window->fm_res_box->size(), QSize(550, 180));
+    EXPECT_EQ(window->fm_res_box->font().family(), "Consolas");
+    EXPECT_EQ(window->fm_res_box->font().pixelSize(), 12);
+    EXPECT_FALSE(window->fm_res_box->isReadOnly());
+    EXPECT_TRUE(window->fm_res.empty());
+    EXPECT_TRUE(window->class_def->text().startsWith("Class A Fire: A fire in ordinary"));
+    EXPECT_TRUE(window->class_def->text().endsWith("energized electrical equipment.\n"));
+    EXPECT_TRUE(window->class_def->text().contains(QString(25, ' ') + "oil-based paints"));
+}
+
+TEST_F(CleanAgentPage, FreshCalculateFailsAndKeepsNothing) {
+    QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].title, "Error");
+    EXPECT_EQ(dialogs()[0].text, "Invalid Inputs: could not read a number from \"\"");
+    EXPECT_TRUE(window->fm_res.empty());
+    EXPECT_TRUE(window->fm_res_box->toPlainText().isEmpty());
+}
+
+TEST_F(CleanAgentPage, TypedRoomGivesTheWorkedExample) {
+    type(window->fm_l, "10");
+    type(window->fm_w, "8");
+    type(window->fm_h, "3");
+    QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(window->fm_res.substr(0, window->fm_res.find('\n')), "System              : HFC-227ea (FM-200)");
+    EXPECT_EQ(last_line(window->fm_res), "Total Weight Required: 138.48 kg");
+    EXPECT_EQ(window->fm_res_box->toPlainText().toStdString(), window->fm_res);
+}
+
+TEST_F(CleanAgentPage, MenuPicksRefillTheConcentration) {
+    const std::pair<QComboBox*, const char*> sequence[] = {
+        {window->fire_class, "Class B"}, {window->agent_type, "HFC-125"},
+        {window->fire_class, "Class C"}, {window->agent_type, "FK-5-1-12 (Novec 1230)"}};
+    const char* expected[] = {"8.61", "11.31", "9.00", "4.50"};
+    for (std::size_t i = 0; i < std::size(sequence); ++i) {
+        pick(sequence[i].first, sequence[i].second);
+        EXPECT_EQ(window->fm_conc_entry->text(), expected[i]);
+    }
+    // A typed concentration is used as typed, and any pick, even of the entry
+    // already shown, writes the default again.
+    window->fm_conc_entry->selectAll();
+    type(window->fm_conc_entry, "12");
+    type(window->fm_l, "10");
+    type(window->fm_w, "8");
+    type(window->fm_h, "3");
+    QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
+    EXPECT_NE(window->fm_res.find("Design Concentration: 12.00%"), std::string::npos);
+    pick(window->agent_type, "FK-5-1-12 (Novec 1230)");
+    EXPECT_EQ(window->fm_conc_entry->text(), "4.50");
+    EXPECT_NE(window->fm_res.find("Design Concentration: 12.00%"), std::string::npos);
+}
+
+TEST_F(CleanAgentPage, AFailureKeepsTheLastSummaryAndTheBoxIsTheUsersOwn) {
+    type(window->fm_l, "10");
+    type(window->fm_w, "8");
+    type(window->fm_h, "3");
+    QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
+    const std::string summary = window->fm_res;
+    window->fm_res_box->setFocus();
+    QTest::keyClicks(window->fm_res_box, "notes");
+    const QString box = window->fm_res_box->toPlainText();
+    window->fm_conc_entry->selectAll();
+    type(window->fm_conc_entry, "100");
+    QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].text, "Concentration is too high");
+    EXPECT_EQ(window->fm_res, summary);
+    EXPECT_EQ(window->fm_res_box->toPlainText(), box);
+    EXPECT_NE(box.toStdString(), summary);
+}
+
+using Co2Page = WindowTest;
+
+TEST_F(Co2Page, FreshStateAndDefaults) {
+    EXPECT_EQ(window->co2_type->currentText(), "Surface Fire");
+    EXPECT_EQ(window->co2_type->count(), 2);
+    EXPECT_FALSE(window->co2_subtype->isEnabled());
+    ASSERT_EQ(window->co2_subtype->count(), 4);
+    EXPECT_EQ(window->co2_subtype->currentText(), QString::fromUtf8("Electrical (Gen) < 56.6m\u00B3"));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(window->co2_subtype->itemText(i).toStdString(), window->deep_seated_factors[i].label);
+    EXPECT_EQ(window->co2_area->text(), "0");
+    EXPECT_EQ(window->co2_height->text(), "0");
+    EXPECT_EQ(window->co2_res_box->size(), QSize(500, 170));
+    EXPECT_EQ(window->co2_res_box->font().family(), "Consolas");
+    EXPECT_EQ(window->co2_factors.size(), 6u);
+
+    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
+    QTest::mouseClick(window->co2_calc_btn, Qt::LeftButton);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].text, "Check Inputs: could not read a number from \"\"");
+    EXPECT_TRUE(window->co_res.empty());
+
+    type(window->co2_l, "10");
+    type(window->co2_w, "8");
+    type(window->co2_h, "3");
+    QTest::mouseClick(window->co2_calc_btn, Qt::LeftButton);
+    EXPECT_NE(window->co_res.find("Leakage Rate        : 0.00 kg/min/m\u00B2"), std::string::npos);
+    EXPECT_NE(window->co_res.find("Compensation Weight (Opening): 0.00 kg"), std::string::npos);
+    EXPECT_EQ(window->co2_res_box->toPlainText().toStdString(), window->co_res);
+}
+
+TEST_F(Co2Page, HazardMenusAreCoupled) {
+    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
+    type(window->co2_l, "3");
+    type(window->co2_w, "3");
+    type(window->co2_h, "5");
+    const auto hazard_line = [&] {
+        QTest::mouseClick(window->co2_calc_btn, Qt::LeftButton);
+        const std::string& s = window->co_res;
+        const std::size_t start = s.find('\n') + 1;
+        return s.substr(start, s.find('\n', start) - start);
+    };
+    pick(window->co2_type, "Deep Seated");
+    EXPECT_TRUE(window->co2_subtype->isEnabled());
+    EXPECT_EQ(hazard_line(), "Hazard              : Electrical (Gen) < 56.6m\u00B3");
+    pick(window->co2_subtype, "Record Storage (Bulk Paper)");
+    EXPECT_EQ(hazard_line(), "Hazard              : Record Storage (Bulk Paper)");
+    EXPECT_EQ(last_line(window->co_res), "Cylinder Size     : 2 x 45 kg");
+    pick(window->co2_type, "Surface Fire");
+    EXPECT_FALSE(window->co2_subtype->isEnabled());
+    EXPECT_EQ(window->co2_subtype->currentText(), "Record Storage (Bulk Paper)");
+    EXPECT_EQ(hazard_line(), "Hazard              : Surface Fire");
+    pick(window->co2_type, "Deep Seated");
+    EXPECT_TRUE(window->co2_subtype->isEnabled());
+    EXPECT_EQ(hazard_line(), "Hazard              : Record Storage (Bulk Paper)");
+    EXPECT_TRUE(dialogs().empty());
+}
+
+TEST_F(Co2Page, AFailureKeepsTheLastSummary) {
+    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
+    type(window->co2_l, "10");
+    type(window->co2_w, "8");
+    type(window->co2_h, "3");
+    QTest::mouseClick(window->co2_calc_btn, Qt::LeftButton);
+    const std::string summary = window->co_res;
+    window->co2_height->delete_all();
+    QTest::mouseClick(window->co2_calc_btn, Qt::LeftButton);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].text, "Check Inputs: could not read a number from \"\"");
+    EXPECT_EQ(window->co_res, summary);
+    EXPECT_EQ(window->co2_res_box->toPlainText().toStdString(), summary);
+    // An overflowing room fails too, with the same dialog.
+    window->co2_height->write("0");
+    window->co2_l->write("1e200");
+    window->co2_w->write("1e200");
+    QTest::mouseClick(window->co2_calc_btn, Qt::LeftButton);
+    ASSERT_EQ(dialogs().size(), 2u);
+    EXPECT_EQ(dialogs()[1].text.rfind("Check Inputs: the total weight inf kg", 0), 0u);
+    EXPECT_EQ(window->co_res, summary);
+}
+
+}  // namespace
+}  // namespace brisane::testing

@@ -1,0 +1,153 @@
+#include <QLabel>
+#include <QProgressBar>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/ui/window_fixture.hpp"
+
+namespace brisane::testing {
+namespace {
+
+using WindowShell = WindowTest;
+
+TEST_F(WindowShell, TitleSizeAndNavigationPanel) {
+    EXPECT_EQ(window->windowTitle(), "Brisane Design Tool (NFPA Edition)");
+    EXPECT_EQ(window->size(), QSize(900, 850));
+    EXPECT_EQ(window->nav_frame->width(), 230);
+    EXPECT_EQ(window->findChild<QLabel*>("nav_title")->text(), "Vandrel\nV1.0.0");
+    EXPECT_EQ(window->btn_fm->text(), "Clean Agent Systems");
+    EXPECT_EQ(window->btn_co2->text(), "CO2 System");
+    EXPECT_EQ(window->project_name->text(), "");
+    EXPECT_EQ(window->project_name->width(), 160);
+    EXPECT_EQ(window->CURRENT_VERSION, "1.0.1");
+    EXPECT_EQ(window->ver_label->text(), "Version: 1.0.1");
+    EXPECT_FALSE(window->new_ver_label->isVisible());
+    EXPECT_FALSE(window->update_btn->isVisible());
+    // The panel stacks from the top in the order of creation.
+    EXPECT_LT(window->btn_fm->y(), window->btn_co2->y());
+    EXPECT_LT(window->btn_co2->y(), window->project_name->y());
+    EXPECT_LT(window->project_name->y(), window->ver_label->y());
+}
+
+TEST_F(WindowShell, EveryNamedMemberCarriesItsObjectName) {
+    const char* names[] = {
+        "nav_frame",    "btn_fm",       "btn_co2",       "project_name", "ver_label",
+        "new_ver_label", "update_btn",  "container",     "space_tag_fm", "agent_type",
+        "fire_class",   "fm_l",         "fm_w",          "fm_h",         "fm_temp",
+        "fm_alt",       "fm_conc_entry", "s_factor",     "fm_res_box",   "class_def",
+        "space_tag_co2", "co2_l",       "co2_w",         "co2_h",        "co2_type",
+        "co2_subtype",  "co2_area",     "co2_height",    "co2_res_box",  "fm_pdf_btn",
+        "co2_pdf_btn",  "vcmd",
+    };
+    for (const char* name : names) EXPECT_NE(window->findChild<QObject*>(name), nullptr) << name;
+    ASSERT_EQ(window->frames.size(), 2u);
+    EXPECT_EQ(window->frames[0].first, "fm");
+    EXPECT_EQ(window->frames[1].first, "co2");
+}
+
+TEST_F(WindowShell, StartsOnTheCleanAgentPageAndSwitches) {
+    EXPECT_TRUE(window->frame("fm")->isVisible());
+    EXPECT_FALSE(window->frame("co2")->isVisible());
+    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
+    EXPECT_FALSE(window->frame("fm")->isVisible());
+    EXPECT_TRUE(window->frame("co2")->isVisible());
+    QTest::mouseClick(window->btn_fm, Qt::LeftButton);
+    EXPECT_TRUE(window->frame("fm")->isVisible());
+}
+
+TEST_F(WindowShell, SwitchingPagesKeepsEverything) {
+    type(window->fm_l, "10");
+    type(window->fm_w, "8");
+    type(window->fm_h, "3");
+    pick(window->fire_class, "Class B");
+    QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
+    window->fm_res_box->appendPlainText("typed by the user");
+    const QString box = window->fm_res_box->toPlainText();
+    type(window->space_tag_fm, "Room 1");
+    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
+    type(window->co2_l, "4");
+    pick(window->co2_type, "Deep Seated");
+    QTest::mouseClick(window->btn_fm, Qt::LeftButton);
+    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
+    QTest::mouseClick(window->btn_fm, Qt::LeftButton);
+    EXPECT_EQ(window->fm_l->text(), "10");
+    EXPECT_EQ(window->fm_conc_entry->text(), "8.61");
+    EXPECT_EQ(window->fire_class->currentText(), "Class B");
+    EXPECT_EQ(window->space_tag_fm->text(), "Room 1");
+    EXPECT_EQ(window->fm_res_box->toPlainText(), box);
+    EXPECT_FALSE(window->fm_res.empty());
+    EXPECT_EQ(window->co2_l->text(), "4");
+    EXPECT_EQ(window->co2_type->currentText(), "Deep Seated");
+    EXPECT_TRUE(window->co2_subtype->isEnabled());
+}
+
+TEST_F(WindowShell, EnterRunsTheVisiblePagesCalculationWhereverTheFocusIs) {
+    // Clean agent page, focus in the project name: the clean agent calculation fails.
+    press_enter(window->project_name);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].title, "Error");
+    EXPECT_EQ(dialogs()[0].text.rfind("Invalid Inputs: ", 0), 0u);
+
+    type(window->fm_l, "10");
+    type(window->fm_w, "8");
+    type(window->fm_h, "3");
+    press_enter(window->space_tag_fm);
+    EXPECT_EQ(window->fm_res.substr(window->fm_res.rfind('\n') + 1), "Total Weight Required: 138.48 kg");
+
+    // CO2 page: Enter runs the CO2 calculation, from any field.
+    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
+    press_enter(window->space_tag_co2);
+    ASSERT_EQ(dialogs().size(), 2u);
+    EXPECT_EQ(dialogs()[1].text.rfind("Check Inputs: ", 0), 0u);
+    type(window->co2_l, "10");
+    type(window->co2_w, "8");
+    type(window->co2_h, "3");
+    press_enter(window->project_name);
+    EXPECT_EQ(window->co_res.substr(window->co_res.rfind('\n') + 1), "Cylinder Size     : 5 x 45 kg");
+    EXPECT_EQ(dialogs().size(), 2u);
+}
+
+TEST_F(WindowShell, EnterOnAReportButtonNeverExports) {
+    press_enter(window->fm_pdf_btn);
+    EXPECT_TRUE(world.dialogs->asked.empty());
+    ASSERT_EQ(dialogs().size(), 1u);  // the calculation ran instead
+    EXPECT_EQ(dialogs()[0].title, "Error");
+    press_enter(window->fm_res_box);
+    EXPECT_TRUE(world.dialogs->asked.empty());
+    EXPECT_EQ(dialogs().size(), 2u);
+}
+
+TEST_F(WindowShell, AssetsComeFromTheWorkingFolderOutsideAnInstallation) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "brisane-assets-test";
+    fs::create_directories(folder);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    EXPECT_EQ(window->asset_path("logo.png"), (fs::current_path() / "logo.png").string());
+    fs::current_path(before);
+    EXPECT_EQ(window->asset_path("logo.ico"), (before / "logo.ico").string());
+}
+
+TEST(WindowIcon, AMissingOrBrokenIconIsIgnoredSilently) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "brisane-icon-test";
+    fs::create_directories(folder);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    fs::remove(folder / "logo.ico");
+    FakeWorld missing;
+    { brisaneApp window(missing.services()); EXPECT_TRUE(window.windowIcon().isNull()); }
+    { std::ofstream(folder / "logo.ico") << "not an icon"; }
+    FakeWorld broken;
+    { brisaneApp window(broken.services()); EXPECT_TRUE(window.windowIcon().isNull()); }
+    fs::copy_file(fs::path(BRISANE_SOURCE_DIR) / "assets" / "logo.ico", folder / "logo.ico",
+                  fs::copy_options::overwrite_existing);
+    FakeWorld good;
+    { brisaneApp window(good.services()); EXPECT_FALSE(window.windowIcon().isNull()); }
+    fs::current_path(before);
+    EXPECT_TRUE(missing.dialogs->shown.empty());
+    EXPECT_TRUE(broken.dialogs->shown.empty());
+}
+
+}  // namespace
+}  // namespace brisane::testing
