@@ -36,6 +36,17 @@ QPlainTextEdit {
     background-color: #1d1e1e; border: 2px solid #565b5e; border-radius: 6px;
     selection-background-color: #1f6aa5;
 }
+QComboBox::drop-down {
+    border: none; width: 22px; background-color: #144870;
+    border-top-right-radius: 6px; border-bottom-right-radius: 6px;
+}
+QScrollArea#page_scroll, QWidget#container { background: transparent; }
+QScrollBar:vertical { background: #242424; width: 12px; margin: 0; }
+QScrollBar::handle:vertical { background: #4a4d50; border-radius: 5px; min-height: 30px; }
+QScrollBar:horizontal { background: #242424; height: 12px; margin: 0; }
+QScrollBar::handle:horizontal { background: #4a4d50; border-radius: 5px; min-width: 30px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QProgressBar {
     background-color: #4a4d50; border: none; border-radius: 4px; max-height: 8px;
 }
