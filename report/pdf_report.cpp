@@ -212,19 +212,32 @@ private:
         return room < kCellLeading ? 0 : static_cast<std::size_t>(room / kCellLeading);
     }
 
+    // Fills first, then the grid, then the text, so that no fill covers half of a
+    // neighbour's grid line.
     void draw_row_part(const std::vector<std::vector<std::string>>& lines, const double* widths,
                        std::size_t first, std::size_t count, bool shaded) {
         const double height = 2 * kCellPadY + count * kCellLeading;
         const double bottom = cursor_ - height;
-        double x = kMarginLeft + (kBodyWidth - kLabelColumn - kValueColumn) / 2;
+        const double left = kMarginLeft + (kBodyWidth - kLabelColumn - kValueColumn) / 2;
+        const double row_width = kLabelColumn + kValueColumn;
         HPDF_Page_GSave(page_);
+        if (shaded) {
+            HPDF_Page_SetRGBFill(page_, kWhitesmoke, kWhitesmoke, kWhitesmoke);
+            HPDF_Page_Rectangle(page_, left, bottom, row_width, height);
+            HPDF_Page_Fill(page_);
+            HPDF_Page_SetRGBFill(page_, 0, 0, 0);
+        }
+        HPDF_Page_SetRGBStroke(page_, kGridGrey, kGridGrey, kGridGrey);
+        HPDF_Page_SetLineWidth(page_, kGridWidth);
+        double x = left;
         for (std::size_t c = 0; c < lines.size(); ++c) {
-            draw_cell_box(x, bottom, widths[c], height, shaded);
-            for (std::size_t k = first; k < first + count && k < lines[c].size(); ++k) {
-                const double baseline =
-                    cursor_ - kCellPadY - (k - first + 1) * kCellLeading + descent_room(kCellFontSize);
-                draw_text(regular_.font(), kCellFontSize, x + kCellPadX, baseline, lines[c][k]);
-            }
+            HPDF_Page_Rectangle(page_, x, bottom, widths[c], height);
+            x += widths[c];
+        }
+        HPDF_Page_Stroke(page_);
+        x = left;
+        for (std::size_t c = 0; c < lines.size(); ++c) {
+            draw_cell_lines(lines[c], first, count, x + kCellPadX);
             x += widths[c];
         }
         HPDF_Page_GRestore(page_);
@@ -232,18 +245,13 @@ private:
         at_page_top_ = false;
     }
 
-    void draw_cell_box(double x, double y, double width, double height, bool shaded) {
-        HPDF_Page_GSave(page_);
-        if (shaded) {
-            HPDF_Page_SetRGBFill(page_, kWhitesmoke, kWhitesmoke, kWhitesmoke);
-            HPDF_Page_Rectangle(page_, x, y, width, height);
-            HPDF_Page_Fill(page_);
+    void draw_cell_lines(const std::vector<std::string>& lines, std::size_t first,
+                         std::size_t count, double x) {
+        for (std::size_t k = first; k < first + count && k < lines.size(); ++k) {
+            const double line_bottom = cursor_ - kCellPadY - (k - first + 1) * kCellLeading;
+            draw_text(regular_.font(), kCellFontSize, x, line_bottom + descent_room(kCellFontSize),
+                      lines[k]);
         }
-        HPDF_Page_SetRGBStroke(page_, kGridGrey, kGridGrey, kGridGrey);
-        HPDF_Page_SetLineWidth(page_, kGridWidth);
-        HPDF_Page_Rectangle(page_, x, y, width, height);
-        HPDF_Page_Stroke(page_);
-        HPDF_Page_GRestore(page_);
     }
 
     PdfDocument& doc_;
