@@ -1,5 +1,6 @@
 #include "tools/brisane_calc/batch.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -15,11 +16,25 @@ LineReader::LineReader(std::istream& in, std::size_t max_line, std::size_t chunk
     : in_(in), max_line_(max_line), chunk_(chunk_size == 0 ? 1 : chunk_size) {}
 
 bool LineReader::refill() {
-    if (failed_ || !in_.good()) return false;
-    in_.read(chunk_.data(), static_cast<std::streamsize>(chunk_.size()));
-    pos_ = 0;
-    end_ = static_cast<std::size_t>(in_.gcount());
-    if (in_.bad()) failed_ = true;
+    std::streambuf* buffer = in_.rdbuf();
+    if (failed_ || buffer == nullptr) return false;
+    pos_ = end_ = 0;
+    // Takes what the stream buffer already holds before asking it for more, so
+    // that a read error loses nothing that was read before it.
+    try {
+        std::streamsize available = buffer->in_avail();
+        if (available == 0) {
+            if (buffer->sgetc() == std::streambuf::traits_type::eof()) return false;
+            available = buffer->in_avail();
+        }
+        if (available < 0) return false;
+        const auto wanted = available == 0 ? chunk_.size()
+                                           : std::min(chunk_.size(), static_cast<std::size_t>(available));
+        end_ = static_cast<std::size_t>(buffer->sgetn(chunk_.data(), static_cast<std::streamsize>(wanted)));
+    } catch (...) {
+        failed_ = true;
+        in_.setstate(std::ios::badbit);
+    }
     return end_ > 0;
 }
 

@@ -222,9 +222,9 @@ bool FlatObjectReader::read(std::string_view text, MemberVisitor& visitor, Parse
             cursor.skip_blanks();
             if (cursor.at_end()) return cursor.fail("expected ',' or '}'");
             const char next = cursor.peek();
+            if (next != ',' && next != '}') return cursor.fail("expected ',' or '}'");
             cursor.advance();
             if (next == '}') break;
-            if (next != ',') return cursor.fail("expected ',' or '}'");
         }
     }
     cursor.skip_blanks();

@@ -1,0 +1,390 @@
+// The clean-agent and co2 commands through the library entry point.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "app/number.hpp"
+#include "clean_agent/clean_agent_calc.hpp"
+#include "co2/co2_calc.hpp"
+#include "tests/cli/cli_run.hpp"
+
+namespace brisane::cli::testing {
+namespace {
+
+using Args = std::vector<std::string>;
+
+const std::string kElectricalSmall = "Electrical (Gen) < 56.6m\u00B3";
+
+struct WorkedExample {
+    const char* name;
+    Args args;
+    std::string summary;
+};
+
+const std::vector<WorkedExample> kWorkedExamples = {
+    {"clean agent defaults",
+     {"clean-agent", "--length", "10", "--width", "8", "--height", "3"},
+     "System              : HFC-227ea (FM-200)\n"
+     "Hazard              : Class A\n"
+     "Volume              : 240.00 m\u00B3\n"
+     "Specific Volume     : 0.1369 m\u00B3/kg\n"
+     "Design Concentration: 6.70%\n"
+     "Altitude            : 0.0 m\n"
+     "Altitude Correction : 1.0\n"
+     "Safety Factor  : 10.0 %\n"
+     "--------------------------------\n"
+     "Total Weight Required: 138.48 kg"},
+    {"clean agent high site",
+     {"clean-agent", "--agent", "FK-5-1-12 (Novec 1230)", "--class", "Class B", "--length", "5",
+      "--width", "4", "--height", "3", "--temp", "20", "--altitude", "1000", "--safety", "7"},
+     "System              : FK-5-1-12 (Novec 1230)\n"
+     "Hazard              : Class B\n"
+     "Volume              : 60.00 m\u00B3\n"
+     "Specific Volume     : 0.0719 m\u00B3/kg\n"
+     "Design Concentration: 5.85%\n"
+     "Altitude            : 1000.0 m\n"
+     "Altitude Correction : 0.89\n"
+     "Safety Factor  : 7.000000000000001 %\n"
+     "--------------------------------\n"
+     "Total Weight Required: 49.39 kg"},
+    {"co2 surface fire with an opening",
+     {"co2", "--hazard", "Surface Fire", "--length", "10", "--width", "8", "--height", "3",
+      "--area", "0.5", "--opening-height", "1.2"},
+     "System              : CO2 Total Flooding\n"
+     "Hazard              : Surface Fire\n"
+     "Volume              : 240.00 m\u00B3\n"
+     "Design Concentration: 40%\n"
+     "Base Weight         : 192.00 kg\n"
+     "Leakage Rate        : 77.60 kg/min/m\u00B2\n"
+     "Compensation Weight (Opening): 38.80 kg\n"
+     "----------------------------\n"
+     "Total CO2 Required: 230.80 kg\n"
+     "Cylinder Size     : 6 x 45 kg"},
+    {"co2 electrical label against the volume",
+     {"co2", "--hazard", kElectricalSmall, "--length", "5", "--width", "4", "--height", "3",
+      "--area", "0.2", "--opening-height", "2.5"},
+     "System              : CO2 Total Flooding\n"
+     "Hazard              : Electrical (Gen) < 56.6m\u00B3\n"
+     "Volume              : 60.00 m\u00B3\n"
+     "Design Concentration: 50%\n"
+     "Base Weight         : 79.80 kg\n"
+     "Leakage Rate        : 163.89 kg/min/m\u00B2\n"
+     "Compensation Weight (Opening): 32.78 kg\n"
+     "----------------------------\n"
+     "Total CO2 Required: 112.58 kg\n"
+     "Cylinder Size     : 3 x 45 kg"},
+};
+
+TEST(CalculatorCommands, WorkedExamplesPrintTheSummaryByteForByte) {
+    for (const auto& example : kWorkedExamples) {
+        SCOPED_TRACE(example.name);
+        const auto run = run_tool(example.args);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.out, example.summary + "\n");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// An absent option must behave exactly like the page's untouched field.
+TEST(CalculatorCommands, AbsentOptionsTakeThePagesDefaults) {
+    struct Case {
+        const char* name;
+        Args implicit;
+        Args explicit_;
+    };
+    const std::vector<Case> cases = {
+        {"clean agent",
+         {"clean-agent", "--length", "7", "--width", "6", "--height", "2.5"},
+         {"clean-agent", "--length", "7", "--width", "6", "--height", "2.5", "--agent",
+          "HFC-227ea (FM-200)", "--class", "Class A", "--temp", "20", "--altitude", "0", "--conc",
+          "6.70", "--safety", "10"}},
+        {"concentration follows agent and class",
+         {"clean-agent", "--length", "7", "--width", "6", "--height", "2.5", "--agent", "HFC-125",
+          "--class", "Class B"},
+         {"clean-agent", "--length", "7", "--width", "6", "--height", "2.5", "--agent", "HFC-125",
+          "--class", "Class B", "--conc", "11.31"}},
+        {"concentration of class C",
+         {"clean-agent", "--length", "7", "--width", "6", "--height", "2.5", "--class", "Class C"},
+         {"clean-agent", "--length", "7", "--width", "6", "--height", "2.5", "--class", "Class C",
+          "--conc", "7.00"}},
+        {"co2",
+         {"co2", "--length", "7", "--width", "6", "--height", "2.5"},
+         {"co2", "--length", "7", "--width", "6", "--height", "2.5", "--hazard", "Surface Fire",
+          "--area", "0", "--opening-height", "0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto implicit = run_tool(c.implicit);
+        const auto explicit_ = run_tool(c.explicit_);
+        EXPECT_EQ(implicit.code, 0);
+        EXPECT_EQ(implicit.out, explicit_.out);
+    }
+    EXPECT_NE(run_tool(cases[1].implicit).out.find("Design Concentration: 11.31%"), std::string::npos);
+}
+
+TEST(CalculatorCommands, InlineOptionValuesAreTheSameAsSeparateOnes) {
+    const auto separate = run_tool({"co2", "--length", "4", "--width", "4", "--height", "3"});
+    const auto joined = run_tool({"co2", "--length=4", "--width=4", "--height=3"});
+    EXPECT_EQ(joined.code, 0);
+    EXPECT_EQ(joined.out, separate.out);
+}
+
+struct FieldOption {
+    std::string command;
+    std::string flag;
+};
+
+const std::vector<FieldOption> kFieldOptions = {
+    {"clean-agent", "--length"}, {"clean-agent", "--width"},    {"clean-agent", "--height"},
+    {"clean-agent", "--temp"},   {"clean-agent", "--altitude"}, {"clean-agent", "--conc"},
+    {"clean-agent", "--safety"}, {"co2", "--length"},           {"co2", "--width"},
+    {"co2", "--height"},         {"co2", "--area"},             {"co2", "--opening-height"},
+};
+
+TEST(CalculatorCommands, TextsTheFieldWouldRefuseAreRejectedNamingTheOption) {
+    const std::vector<std::string> refused = {
+        "-5", "abc", "1,5", "-0.1", "-", "1e", "5m", " ", "\xD9\xA1",  // ARABIC-INDIC DIGIT ONE
+        std::string("1\0", 2), std::string(100000, '9') + "x"};
+    for (const auto& option : kFieldOptions) {
+        for (const auto& text : refused) {
+            SCOPED_TRACE(option.command + " " + option.flag + " " + text.substr(0, 20));
+            const auto run = run_tool({option.command, option.flag, text});
+            EXPECT_EQ(run.code, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_NE(run.err.find("option " + option.flag + ":"), std::string::npos) << run.err;
+            // A pasted megabyte is not echoed back whole.
+            EXPECT_LT(run.err.size(), 400u);
+        }
+    }
+}
+
+// A room of 4 x 3 x 2.5 m with `flag` set to `text` in place of its default.
+Args room_with(const FieldOption& option, const std::string& text) {
+    Args args = {option.command};
+    for (const auto& [flag, value] : std::vector<std::pair<std::string, std::string>>{
+             {"--length", "4"}, {"--width", "3"}, {"--height", "2.5"}}) {
+        if (flag == option.flag) continue;
+        args.push_back(flag);
+        args.push_back(value);
+    }
+    args.push_back(option.flag);
+    args.push_back(text);
+    return args;
+}
+
+TEST(CalculatorCommands, TextsTheFieldAcceptsReachTheCalculation) {
+    // Each passes the field rule; what the calculation makes of it is its own matter,
+    // but it must never be refused as a command line error.
+    const std::vector<std::string> accepted = {"", ".", "-0", "1e3", " 7", "+4", "2.5E-2",
+                                               "1e999999", "1e-999999"};
+    for (const auto& option : kFieldOptions) {
+        for (const auto& text : accepted) {
+            SCOPED_TRACE(option.command + " " + option.flag + " '" + text + "'");
+            const auto run = run_tool(room_with(option, text));
+            EXPECT_TRUE(run.code == 0 || run.code == 1) << run.err;
+            EXPECT_EQ(run.code == 0, !run.out.empty());
+        }
+    }
+    const auto zero = run_tool(room_with({"clean-agent", "--conc"}, "-0"));
+    EXPECT_NE(zero.out.find("Design Concentration: -0.00%"), std::string::npos) << zero.out;
+}
+
+TEST(CalculatorCommands, UnknownNamesAreRejectedListingTheValidOnes) {
+    struct Case {
+        Args args;
+        std::string flag;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {{"clean-agent", "--agent", "FM-200"}, "--agent",
+         {"\"HFC-227ea (FM-200)\"", "\"FK-5-1-12 (Novec 1230)\"", "\"HFC-125\""}},
+        {{"clean-agent", "--class", "class a"}, "--class",
+         {"\"Class A\"", "\"Class B\"", "\"Class C\""}},
+        {{"co2", "--hazard", "Deep Seated"}, "--hazard",
+         {"\"Surface Fire\"", "\"" + kElectricalSmall + "\"",
+          "\"Electrical (Gen) > 56.6m\u00B3\"", "\"Record Storage (Bulk Paper)\"",
+          "\"Fur Storage / Dust Collectors\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flag);
+        const auto run = run_tool(c.args);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_NE(run.err.find("option " + c.flag), std::string::npos) << run.err;
+        for (const auto& name : c.names) EXPECT_NE(run.err.find(name), std::string::npos) << name;
+    }
+}
+
+TEST(CalculatorCommands, CalculationFailuresPrintTheDialogMessage) {
+    struct Case {
+        Args args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"clean-agent"}, "Invalid Inputs: "},
+        {{"clean-agent", "--length", "10", "--width", "0", "--height", "3"}, "Invalid Input"},
+        {{"clean-agent", "--length", "10", "--width", "8", "--height", "3", "--conc", "100"},
+         "Concentration is too high"},
+        {{"clean-agent", "--length", "10", "--width", "8", "--height", "3", "--safety", ""},
+         "Invalid Inputs: "},
+        {{"co2", "--length", "10", "--width", "8"}, "Check Inputs: "},
+        {{"co2", "--length", "10", "--width", "8", "--height", "3", "--area", "."},
+         "Check Inputs: "},
+        {{"co2", "--length", "1e200", "--width", "1e200", "--height", "1"}, "Check Inputs: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto run = run_tool(c.args);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+        EXPECT_EQ(run.err.back(), '\n');
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line only";
+    }
+    // The message is the core's own, unchanged.
+    FmInputs in{AGENT_DATA[0].name, "Class A", "", "", "", "20", "0", "6.70", "10"};
+    EXPECT_EQ(run_tool({"clean-agent"}).err, compute_fm_quantity(in).message() + "\n");
+    EXPECT_EQ(run_tool({"clean-agent", "--length", "1", "--width", "0", "--height", "1"}).err,
+              "Invalid Input\n");
+}
+
+TEST(CalculatorCommands, MalformedCommandLinesGiveUsage) {
+    const std::vector<Args> cases = {
+        {},
+        {"clean"},
+        {"clean-agent", "--lenght", "10"},
+        {"clean-agent", "--length"},
+        {"co2", "--length", "1", "--length", "2"},
+        {"co2", "10"},
+        {"co2", "--json=yes"},
+        {"co2", "--json", "--json"},
+        {"batch", "a", "b"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.empty() ? "(none)" : args.back());
+        const auto run = run_tool(args);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("Usage: brisane-calc"), std::string::npos) << run.err;
+    }
+}
+
+TEST(CalculatorCommands, HelpListsEveryOption) {
+    const std::vector<std::pair<Args, std::vector<std::string>>> cases = {
+        {{"--help"}, {"clean-agent", "co2", "batch"}},
+        {{"clean-agent", "--help"},
+         {"--length", "--width", "--height", "--agent", "--class", "--temp", "--altitude",
+          "--conc", "--safety", "--json"}},
+        {{"co2", "--length", "-5", "--help"},
+         {"--length", "--width", "--height", "--hazard", "--area", "--opening-height", "--json"}},
+        {{"batch", "--help"}, {"calculator", "opening_height"}},
+    };
+    for (const auto& [args, words] : cases) {
+        SCOPED_TRACE(args[0]);
+        const auto run = run_tool(args);
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.err, "");
+        for (const auto& word : words) EXPECT_NE(run.out.find(word), std::string::npos) << word;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// --json
+
+nlohmann::ordered_json json_of(const Args& args) {
+    const auto run = run_tool(args);
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out.back(), '\n');
+    EXPECT_EQ(run.out.find('\n'), run.out.size() - 1) << "one line";
+    return nlohmann::ordered_json::parse(run.out);
+}
+
+std::vector<std::string> keys_of(const nlohmann::ordered_json& json) {
+    std::vector<std::string> keys;
+    for (const auto& item : json.items()) keys.push_back(item.key());
+    return keys;
+}
+
+TEST(JsonOutput, CleanAgentRecordHasEveryFieldInOrderWithTheCoresValues) {
+    const Args args = {"clean-agent", "--agent", "FK-5-1-12 (Novec 1230)", "--class", "Class B",
+                       "--length", "5", "--width", "4", "--height", "3", "--altitude", "1000",
+                       "--safety", "7"};
+    Args json_args = args;
+    json_args.push_back("--json");
+    const auto json = json_of(json_args);
+    EXPECT_EQ(keys_of(json), (std::vector<std::string>{"agent", "f_class", "vol", "s", "conc", "alt",
+                                                       "cor_factor", "s_factor", "weight",
+                                                       "final_w", "summary"}));
+    const auto expected = compute_fm_quantity(
+        {"FK-5-1-12 (Novec 1230)", "Class B", "5", "4", "3", "20", "1000", "5.85", "7"});
+    ASSERT_TRUE(expected.ok());
+    const FmResult& r = expected.value();
+    EXPECT_EQ(json["agent"], r.agent);
+    EXPECT_EQ(json["f_class"], r.f_class);
+    const std::vector<std::pair<const char*, double>> numbers = {
+        {"vol", r.vol},       {"s", r.s},         {"conc", r.conc},         {"alt", r.alt},
+        {"cor_factor", r.cor_factor}, {"s_factor", r.s_factor}, {"weight", r.weight},
+        {"final_w", r.final_w}};
+    for (const auto& [key, value] : numbers) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(json[key].is_number_float());
+        EXPECT_EQ(json[key].get<double>(), value);  // shortest form reads back exactly
+    }
+    EXPECT_EQ(json["summary"].get<std::string>() + "\n", run_tool(args).out);
+}
+
+TEST(JsonOutput, NonFiniteValuesAreStrings) {
+    const auto json = json_of({"clean-agent", "--length", "1e999", "--width", "1", "--height", "1",
+                               "--temp", "1e999", "--json"});
+    EXPECT_EQ(json["vol"], "inf");
+    EXPECT_EQ(json["s"], "inf");
+    EXPECT_EQ(json["weight"], "nan");
+    EXPECT_TRUE(json["alt"].is_number());
+}
+
+TEST(JsonOutput, Co2RecordHasEveryFieldInOrderWithTheCoresValues) {
+    const auto json = json_of({"co2", "--hazard", kElectricalSmall, "--length", "5", "--width", "4",
+                               "--height", "3", "--area", "0.2", "--opening-height", "2.5",
+                               "--json"});
+    EXPECT_EQ(keys_of(json),
+              (std::vector<std::string>{"hazard", "vol", "conc", "factor", "base_weight",
+                                        "leak_rate", "extra_weight", "total_weight",
+                                        "No_of_cylinders", "summary"}));
+    const auto expected =
+        compute_co2_quantity({kElectricalSmall, "5", "4", "3", "0.2", "2.5"}, default_co2_factors());
+    ASSERT_TRUE(expected.ok());
+    const Co2Result& r = expected.value();
+    EXPECT_EQ(json["hazard"], kElectricalSmall);  // the "³" arrives as UTF-8
+    ASSERT_TRUE(json["conc"].is_number_integer());
+    EXPECT_EQ(json["conc"].get<int>(), 50);
+    ASSERT_TRUE(json["No_of_cylinders"].is_string());
+    EXPECT_EQ(json["No_of_cylinders"], "3");
+    for (const auto& [key, value] :
+         std::vector<std::pair<const char*, double>>{{"vol", r.vol},
+                                                     {"factor", r.factor},
+                                                     {"base_weight", r.base_weight},
+                                                     {"leak_rate", r.leak_rate},
+                                                     {"extra_weight", r.extra_weight},
+                                                     {"total_weight", r.total_weight}}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(json[key].is_number());
+        EXPECT_EQ(json[key].get<double>(), value);
+    }
+}
+
+TEST(JsonOutput, EnormousCylinderCountKeepsEveryDigit) {
+    const auto json = json_of({"co2", "--length", "1e100", "--width", "1e100", "--height", "1e100",
+                               "--json"});
+    const std::string count = json["No_of_cylinders"];
+    EXPECT_GT(count.size(), 295u);
+    EXPECT_EQ(count.find_first_not_of("0123456789"), std::string::npos) << count;
+    // The exact value of the double ceiling, digit for digit.
+    const double total = json["total_weight"].get<double>();
+    EXPECT_EQ(count, format_fixed(std::ceil(total / 45), 0));
+    const std::string summary = json["summary"];
+    EXPECT_NE(summary.find("Cylinder Size     : " + count + " x 45 kg"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brisane::cli::testing

@@ -1,0 +1,229 @@
+// The batch line reader and the JSON string writer, checked against nlohmann-json.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "tools/brisane_calc/flat_json.hpp"
+
+namespace brisane::cli {
+namespace {
+
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+class Recorder final : public MemberVisitor {
+public:
+    Members members;
+    std::string non_text_key;
+    bool on_text(std::string_view key, std::string_view value) override {
+        members.emplace_back(key, value);
+        return true;
+    }
+    void on_non_text(std::string_view key) override { non_text_key = key; }
+};
+
+struct ReadResult {
+    bool ok;
+    Members members;
+    ParseError error;
+    std::string non_text_key;
+};
+
+ReadResult read(std::string_view text) {
+    static FlatObjectReader reader;  // shared on purpose: its scratch must not leak between lines
+    Recorder recorder;
+    ParseError error;
+    const bool ok = reader.read(text, recorder, error);
+    return {ok, recorder.members, error, recorder.non_text_key};
+}
+
+TEST(FlatObjectReader, ReadsObjectsOfTexts) {
+    struct Case {
+        std::string text;
+        Members members;
+    };
+    const std::vector<Case> cases = {
+        {"{}", {}},
+        {" \t{ }\r", {}},
+        {R"({"a":"1"})", {{"a", "1"}}},
+        {R"( { "a" : "1" , "b":"" } )", {{"a", "1"}, {"b", ""}}},
+        {R"({"k":"\"\\\/\b\f\n\r\t"})", {{"k", "\"\\/\b\f\n\r\t"}}},
+        {R"({"k":"\u0041\u00b3\u20AC"})", {{"k", "A\u00B3\u20AC"}}},
+        {R"({"k":"\ud83d\ude00"})", {{"k", "\xF0\x9F\x98\x80"}}},  // a surrogate pair
+        {R"({"k":"\uDBFF\uDFFF"})", {{"k", "\xF4\x8F\xBF\xBF"}}},  // U+10FFFF
+        {R"({"k":"a\u0000b"})", {{"k", std::string("a\0b", 3)}}},
+        {R"({"\u006b":"v"})", {{"k", "v"}}},
+        {"{\"m\u00B3\":\"\xE2\x82\xAC\x7F\"}", {{"m\u00B3", "\xE2\x82\xAC\x7F"}}},
+        {R"({"a":"x\"y","b":"\\"})", {{"a", "x\"y"}, {"b", "\\"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto result = read(c.text);
+        EXPECT_TRUE(result.ok) << result.error.what;
+        EXPECT_EQ(result.members, c.members);
+    }
+}
+
+TEST(FlatObjectReader, RefusesWhatIsNotAnObjectOfTexts) {
+    struct Case {
+        std::string text;
+        std::size_t column;
+        std::string what;
+    };
+    const std::vector<Case> cases = {
+        {"", 1, "expected a JSON object"},
+        {"[1]", 1, "expected a JSON object"},
+        {"\"x\"", 1, "expected a JSON object"},
+        {"{", 2, "expected a key"},
+        {"{\"a\"", 5, "expected ':'"},
+        {"{\"a\":", 6, "expected a value"},
+        {"{\"a\":\"1\"", 9, "expected ',' or '}'"},
+        {"{\"a\":\"1\",}", 10, "expected a key"},
+        {"{\"a\":\"1\" \"b\":\"2\"}", 10, "expected ',' or '}'"},
+        {"{a:\"1\"}", 2, "expected a key"},
+        {"{'a':'1'}", 2, "expected a key"},
+        {"{\"a\":\"1\"} x", 11, "text after the object"},
+        {"{\"a\":\"1\"}{}", 10, "text after the object"},
+        {"{\"a\":\"1", 8, "unterminated string"},
+        {"{\"a\":\"1\\", 8, "unterminated string"},
+        {"{\"a\":\"\x01\"}", 7, "control character"},
+        {std::string("{\"a\":\"\0\"}", 9), 7, "control character"},
+        {std::string("{\0}", 3), 2, "expected a key"},
+        {"{\"a\":\"\t\"}", 7, "control character"},
+        {"{\"a\":\"\\x41\"}", 7, "unknown escape"},
+        {"{\"a\":\"\\u12\"}", 9, "incomplete \\u escape"},
+        {"{\"a\":\"\\u12G4\"}", 9, "incomplete \\u escape"},
+        {"{\"a\":\"\\udc00\"}", 7, "lone low surrogate"},
+        {"{\"a\":\"\\ud800\"}", 7, "high surrogate without its low half"},
+        {"{\"a\":\"\\ud800\\u0041\"}", 7, "high surrogate without its low half"},
+        {"{\"a\":\"\\ud800\\ud800\"}", 7, "high surrogate without its low half"},
+        {"{\"a\":\"\xC3\"}", 7, "invalid UTF-8"},
+        {"{\"a\":\"\xC0\xAF\"}", 7, "invalid UTF-8"},          // overlong "/"
+        {"{\"a\":\"\xED\xA0\x80\"}", 7, "invalid UTF-8"},      // an encoded surrogate
+        {"{\"a\":\"\xF4\x90\x80\x80\"}", 7, "invalid UTF-8"},  // beyond U+10FFFF
+        {"{\"a\":\"\xFF\"}", 7, "invalid UTF-8"},
+        {"{\"x\xB3\":\"1\"}", 4, "invalid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto result = read(c.text);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error.column, c.column);
+        EXPECT_NE(result.error.what.find(c.what), std::string::npos) << result.error.what;
+    }
+}
+
+TEST(FlatObjectReader, StopsAtAValueThatIsNotAText) {
+    for (const std::string value : {"1", "true", "null", "{}", "[\"1\"]", "-0.5"}) {
+        SCOPED_TRACE(value);
+        const auto result = read("{\"a\":\"1\",\"len\\u0067th\":" + value + "}");
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error.what, "");
+        EXPECT_EQ(result.non_text_key, "length");
+        EXPECT_EQ(result.members, (Members{{"a", "1"}}));
+    }
+}
+
+TEST(FlatObjectReader, AVisitorCanStopTheReading) {
+    class StopAtSecond final : public MemberVisitor {
+    public:
+        int seen = 0;
+        bool on_text(std::string_view, std::string_view) override { return ++seen < 2; }
+        void on_non_text(std::string_view) override {}
+    } visitor;
+    FlatObjectReader reader;
+    ParseError error;
+    EXPECT_FALSE(reader.read(R"({"a":"1","b":"2","c":"3"})", visitor, error));
+    EXPECT_EQ(visitor.seen, 2);
+    EXPECT_EQ(error.what, "");
+}
+
+// Random code points, written by nlohmann-json with and without escapes, come back whole.
+TEST(FlatObjectReader, ReadsWhatAnotherJsonWriterWrites) {
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> plane(0, 3);
+    for (int round = 0; round < 2000; ++round) {
+        std::u32string codes;
+        const int length = static_cast<int>(random() % 12);
+        for (int i = 0; i < length; ++i) {
+            const std::uint32_t limits[] = {0x80, 0x800, 0x10000, 0x110000};
+            std::uint32_t code = random() % limits[plane(random)];
+            if (code >= 0xD800 && code <= 0xDFFF) code = 0x2028;
+            codes += static_cast<char32_t>(code);
+        }
+        std::string utf8;
+        // Build the UTF-8 text by hand so the test does not lean on our own encoder.
+        for (char32_t c : codes) {
+            if (c < 0x80) {
+                utf8 += static_cast<char>(c);
+            } else if (c < 0x800) {
+                utf8 += static_cast<char>(0xC0 | (c >> 6));
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                utf8 += static_cast<char>(0xE0 | (c >> 12));
+                utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            } else {
+                utf8 += static_cast<char>(0xF0 | (c >> 18));
+                utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+                utf8 += static_cast<char>(0x80 | (c & 0x3F));
+            }
+        }
+        const nlohmann::json object = {{"k", utf8}};
+        for (const bool ascii_only : {false, true}) {
+            const std::string line = object.dump(-1, ' ', ascii_only);
+            const auto result = read(line);
+            ASSERT_TRUE(result.ok) << line << ": " << result.error.what;
+            ASSERT_EQ(result.members, (Members{{"k", utf8}})) << line;
+        }
+        // And our writer's output is read back by the other reader.
+        std::string written;
+        append_json_string(written, utf8);
+        ASSERT_EQ(nlohmann::json::parse(written).get<std::string>(), utf8) << written;
+    }
+}
+
+TEST(JsonWriter, EscapesOnlyWhatJsonRequires) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", "\"\""},
+        {"plain", "\"plain\""},
+        {"a\"b\\c", R"("a\"b\\c")"},
+        {"l1\nl2\r\t\b\f", R"("l1\nl2\r\t\b\f")"},
+        {std::string("\0\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
+        {"m\u00B3 \u20AC \xF0\x9F\x98\x80 /\x7F", "\"m\u00B3 \u20AC \xF0\x9F\x98\x80 /\x7F\""},
+        // Bytes that are not UTF-8 must not make the line invalid.
+        {"a\xFF" "b", R"("a\ufffdb")"},
+        {"\xC3", R"("\ufffd")"},
+        {"\xE2\x82", R"("\ufffd\ufffd")"},
+        {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::string out = "prefix:";
+        append_json_string(out, text);
+        EXPECT_EQ(out, "prefix:" + expected);
+        EXPECT_NO_THROW((void)nlohmann::json::parse(expected));
+    }
+}
+
+TEST(JsonWriter, NumbersAreShortestAndNonFiniteOnesAreStrings) {
+    const std::vector<std::pair<double, std::string>> cases = {
+        {0.0, "0.0"},         {-0.0, "-0.0"},          {240.0, "240.0"},
+        {0.1369, "0.1369"},   {1e16, "1e+16"},          {2.5e-5, "2.5e-05"},
+        {1e300, "1e+300"},    {5e-324, "5e-324"},
+        {std::numeric_limits<double>::infinity(), "\"inf\""},
+        {-std::numeric_limits<double>::infinity(), "\"-inf\""},
+        {std::numeric_limits<double>::quiet_NaN(), "\"nan\""},
+    };
+    for (const auto& [value, expected] : cases) {
+        std::string out;
+        append_json_number(out, value);
+        EXPECT_EQ(out, expected);
+        const auto parsed = nlohmann::json::parse(out);
+        if (std::isfinite(value)) EXPECT_EQ(parsed.get<double>(), value);
+    }
+}
+
+}  // namespace
+}  // namespace brisane::cli
