@@ -1,0 +1,253 @@
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/update/tls_server.hpp"
+#include "update/package_download.hpp"
+
+namespace brisane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CannedResponse;
+using testing::TlsServer;
+
+std::string random_bytes(std::size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string out(n, '\0');
+    for (char& c : out) c = static_cast<char>(gen());
+    return out;
+}
+
+Sha256Digest sha256(const std::string& data) {
+    Sha256Digest digest{};
+    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest.data());
+    return digest;
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
+
+struct Progress {
+    std::uint64_t count, total;
+};
+
+class PackageDownload : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("brisane-download-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        package_ = random_bytes(50'000, 7);
+        reference_ = PackageReference{server_.url("/p.zip"), package_.size(), sha256(package_)};
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path zip() const { return folder_ / "update.zip"; }
+
+    HttpSettings settings() const {
+        HttpSettings s;
+        s.ca_file = server_.ca_file();
+        s.connect_timeout = std::chrono::milliseconds(1500);
+        s.stall_timeout = std::chrono::milliseconds(1500);
+        return s;
+    }
+
+    Outcome<std::monostate> download(const CannedResponse& response,
+                                     const HttpSettings* custom = nullptr) {
+        server_.set("/p.zip", response);
+        progress_.clear();
+        return download_package(reference_, zip(), custom ? *custom : settings(),
+                                [this](std::uint64_t count, std::uint64_t total) {
+                                    progress_.push_back({count, total});
+                                });
+    }
+
+    CannedResponse serving(const std::string& body) const {
+        CannedResponse r;
+        r.body = body;
+        return r;
+    }
+
+    TlsServer server_;
+    fs::path folder_;
+    std::string package_;
+    PackageReference reference_;
+    std::vector<Progress> progress_;
+};
+
+TEST_F(PackageDownload, WritesTheVerifiedPackageAndReportsEachPiece) {
+    write_file(zip(), std::string(200'000, 'o'));  // an older, longer attempt is emptied first
+    const auto result = download(serving(package_));
+    ASSERT_TRUE(result.ok()) << result.message();
+    EXPECT_EQ(read_file(zip()), package_);
+
+    ASSERT_FALSE(progress_.empty());
+    std::uint64_t previous = 0;
+    for (const auto& p : progress_) {
+        EXPECT_EQ(p.total, package_.size());
+        EXPECT_GT(p.count, previous);  // one closure per non-empty piece, its own count
+        EXPECT_LE(p.count - previous, 8192u);
+        previous = p.count;
+    }
+    EXPECT_EQ(progress_.back().count, package_.size());
+    EXPECT_GE(progress_.size(), package_.size() / 8192);
+}
+
+TEST_F(PackageDownload, WithoutContentLengthNoProgressIsReportedButThePackageArrives) {
+    CannedResponse r = serving(package_);
+    r.omit_length = true;
+    const auto result = download(r);
+    ASSERT_TRUE(result.ok()) << result.message();
+    EXPECT_TRUE(progress_.empty());
+    EXPECT_EQ(read_file(zip()), package_);
+}
+
+TEST_F(PackageDownload, ContentLengthIsFoundWhateverItsCase) {
+    CannedResponse r = serving(package_);
+    r.omit_length = true;
+    r.headers = {{"cOnTeNt-LeNgTh", std::to_string(package_.size())}};
+    ASSERT_TRUE(download(r).ok());
+    ASSERT_FALSE(progress_.empty());
+    EXPECT_EQ(progress_.back().total, package_.size());
+}
+
+class BadContentLength : public PackageDownload,
+                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BadContentLength, FailsBeforeTheStagingFileIsTouched) {
+    write_file(zip(), "an earlier attempt");
+    CannedResponse r = serving(package_);
+    r.content_length = GetParam();
+    const auto result = download(r);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(read_file(zip()), "an earlier attempt");
+    EXPECT_TRUE(progress_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, BadContentLength,
+                         ::testing::Values("12.5", "abc", "-1", "1e3", "50000x", "0x10", ""));
+
+TEST(ContentLength, ReadsOnlyWholeNumbers) {
+    EXPECT_EQ(parse_content_length(" 123 "), 123u);
+    EXPECT_EQ(parse_content_length("0"), 0u);
+    EXPECT_EQ(parse_content_length("18446744073709551615"), std::nullopt);  // 20 digits
+    EXPECT_EQ(parse_content_length("9999999999999999999"), 9999999999999999999u);
+    for (const char* bad : {"", "+1", "-1", "1.0", "1 2", "١٢"}) {
+        EXPECT_EQ(parse_content_length(bad), std::nullopt) << bad;
+    }
+}
+
+struct Rejection {
+    const char* name;
+    std::function<CannedResponse(const std::string& package)> response;
+};
+
+class RejectedPackage : public PackageDownload,
+                        public ::testing::WithParamInterface<Rejection> {};
+
+TEST_P(RejectedPackage, FailsAndLeavesNoStagingFile) {
+    const auto result = download(GetParam().response(package_));
+    ASSERT_FALSE(result.ok());
+    EXPECT_FALSE(fs::exists(zip())) << result.message();
+}
+
+CannedResponse body_of(std::string body) {
+    CannedResponse r;
+    r.body = std::move(body);
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RejectedPackage,
+    ::testing::Values(
+        Rejection{"error_page",
+                  [](const std::string&) {
+                      CannedResponse r = body_of("<html><h1>404 Not Found</h1></html>");
+                      r.status = 404;
+                      return r;
+                  }},
+        Rejection{"one_flipped_byte",
+                  [](const std::string& p) {
+                      std::string b = p;
+                      b[b.size() / 2] = static_cast<char>(b[b.size() / 2] ^ 0x01);
+                      return body_of(b);
+                  }},
+        Rejection{"one_byte_short", [](const std::string& p) { return body_of(p.substr(1)); }},
+        Rejection{"one_byte_long", [](const std::string& p) { return body_of(p + "!"); }},
+        Rejection{"far_too_long",
+                  [](const std::string& p) { return body_of(p + std::string(1 << 20, 'z')); }},
+        Rejection{"announced_shorter_than_sent",
+                  [](const std::string& p) {
+                      CannedResponse r = body_of(p);
+                      r.content_length = std::to_string(p.size() - 1);
+                      return r;
+                  }},
+        Rejection{"empty_body", [](const std::string&) { return body_of(""); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PackageDownload, ALongBodyIsCutOffOnceItPassesTheSignedSize) {
+    CannedResponse r = serving(package_ + std::string(4 << 20, 'z'));
+    r.omit_length = true;
+    const auto result = download(r);
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.message().find("larger"), std::string::npos) << result.message();
+    EXPECT_FALSE(fs::exists(zip()));
+}
+
+TEST_F(PackageDownload, ABrokenTransferKeepsWhatArrived) {
+    CannedResponse r = serving(package_);
+    r.stall_after = 20'000;
+    const auto result = download(r);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(read_file(zip()), package_.substr(0, 20'000));
+}
+
+TEST_F(PackageDownload, ASlowLorisServerIsGivenUp) {
+    CannedResponse r = serving(package_);
+    r.trickle_bytes = 16;
+    r.trickle_interval = std::chrono::milliseconds(100);
+    HttpSettings s = settings();
+    s.rate_window = std::chrono::milliseconds(1000);
+    s.min_bytes_per_window = 4096;
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = download(r, &s);
+    EXPECT_FALSE(result.ok());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_LT(fs::file_size(zip()), package_.size());
+}
+
+TEST_F(PackageDownload, AnUnwritableStagingFileFailsWithItsName) {
+    fs::create_directories(zip());  // a folder where the file should go
+    const auto result = download(serving(package_));
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.message().find("update.zip"), std::string::npos) << result.message();
+}
+
+TEST(PackageSettings, TheProductionTransferHasAStallAndARateFloor) {
+    const HttpSettings s = package_http_settings("ca.pem");
+    EXPECT_EQ(s.ca_file, "ca.pem");
+    EXPECT_GT(s.stall_timeout.count(), 0);
+    EXPECT_GT(s.rate_window.count(), 0);
+    EXPECT_GT(s.min_bytes_per_window, 0u);
+}
+
+}  // namespace
+}  // namespace brisane

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tools/brisane_release/release.hpp"
+#include "update/manifest.hpp"
+
+namespace brisane {
+namespace {
+
+using nlohmann::json;
+using release::PackageFacts;
+using release::SigningKey;
+
+const std::string kDigest = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+
+const SigningKey& maker_key() {
+    static const SigningKey key = *SigningKey::generate();
+    return key;
+}
+
+json signed_manifest(const std::string& version = "1.0.2", std::uint64_t size = 4242) {
+    auto text = release::make_manifest(PackageFacts{size, kDigest}, version,
+                                       "https://updates.example/p.zip", maker_key());
+    EXPECT_TRUE(text.ok()) << text.message();
+    return json::parse(*text);
+}
+
+TEST(Manifest, ASignedManifestGivesVersionAddressSizeAndDigest) {
+    json document = signed_manifest();
+    document["other"] = 1;  // unknown members are ignored at both levels
+    document["brisane"]["notes"] = "x";
+    const auto offer = read_manifest(document.dump(), maker_key().public_key_b64());
+    ASSERT_TRUE(offer.ok()) << offer.message();
+    EXPECT_EQ(offer->version, "1.0.2");
+    EXPECT_EQ(offer->package.url, "https://updates.example/p.zip");
+    EXPECT_EQ(offer->package.size, 4242u);
+    EXPECT_EQ(to_hex(offer->package.sha256), kDigest);
+}
+
+TEST(Manifest, TheSignedStatementIsExactlyTheAgreedText) {
+    EXPECT_EQ(signed_statement("1.0.2", 4242, kDigest),
+              "brisane-update\nversion=1.0.2\nsize=4242\nsha256=" + kDigest + "\n");
+}
+
+struct BadCase {
+    const char* name;
+    std::function<std::string()> body;
+};
+
+std::string with(const std::function<void(json&)>& change) {
+    json document = signed_manifest();
+    change(document);
+    return document.dump();
+}
+
+std::string swap_signature(const std::string& from_version, std::uint64_t from_size) {
+    json document = signed_manifest();
+    document["brisane"]["signature"] = signed_manifest(from_version, from_size)["brisane"]["signature"];
+    return document.dump();
+}
+
+class RefusedManifest : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(RefusedManifest, IsTreatedAsNoAnnouncement) {
+    const auto offer = read_manifest(GetParam().body(), maker_key().public_key_b64());
+    EXPECT_FALSE(offer.ok()) << GetParam().name;
+}
+
+const std::string kOtherDigest = std::string(64, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedManifest,
+    ::testing::Values(
+        BadCase{"not JSON", [] { return std::string("<html>502 Bad Gateway</html>"); }},
+        BadCase{"empty body", [] { return std::string(); }},
+        BadCase{"top level an array", [] { return std::string("[1,2]"); }},
+        BadCase{"no brisane", [] { return with([](json& d) { d.erase("brisane"); }); }},
+        BadCase{"brisane not an object", [] { return with([](json& d) { d["brisane"] = "1.0.2"; }); }},
+        BadCase{"version a number",
+                [] { return with([](json& d) { d["brisane"]["version"] = 1.02; }); }},
+        BadCase{"no version", [] { return with([](json& d) { d["brisane"].erase("version"); }); }},
+        BadCase{"no url", [] { return with([](json& d) { d["brisane"].erase("url"); }); }},
+        BadCase{"url not a string", [] { return with([](json& d) { d["brisane"]["url"] = 7; }); }},
+        BadCase{"no signature",
+                [] { return with([](json& d) { d["brisane"].erase("signature"); }); }},
+        BadCase{"signature not base64",
+                [] { return with([](json& d) { d["brisane"]["signature"] = "%%%%"; }); }},
+        BadCase{"signature too short",
+                [] { return with([](json& d) { d["brisane"]["signature"] = "AAAA"; }); }},
+        BadCase{"signature of another version", [] { return swap_signature("1.0.1", 4242); }},
+        BadCase{"signature over another size", [] { return swap_signature("1.0.2", 4243); }},
+        BadCase{"version changed after signing",
+                [] { return with([](json& d) { d["brisane"]["version"] = "9.9.9"; }); }},
+        BadCase{"size changed after signing",
+                [] { return with([](json& d) { d["brisane"]["size"] = 4241; }); }},
+        BadCase{"digest changed after signing",
+                [] { return with([](json& d) { d["brisane"]["sha256"] = kOtherDigest; }); }},
+        BadCase{"digest in upper case",
+                [] {
+                    return with([](json& d) {
+                        std::string upper = kDigest;
+                        for (char& c : upper) c = static_cast<char>(std::toupper(c));
+                        d["brisane"]["sha256"] = upper;
+                    });
+                }},
+        BadCase{"no size", [] { return with([](json& d) { d["brisane"].erase("size"); }); }},
+        BadCase{"size as text", [] { return with([](json& d) { d["brisane"]["size"] = "4242"; }); }},
+        BadCase{"size fractional",
+                [] { return with([](json& d) { d["brisane"]["size"] = 4242.5; }); }},
+        BadCase{"size negative", [] { return with([](json& d) { d["brisane"]["size"] = -1; }); }},
+        BadCase{"no digest", [] { return with([](json& d) { d["brisane"].erase("sha256"); }); }},
+        BadCase{"too long", [] { return with([](json& d) { d["pad"] = std::string(70000, 'x'); }); }},
+        BadCase{"signed by another key", [] {
+                    const auto other = *SigningKey::generate();
+                    auto text = release::make_manifest(PackageFacts{4242, kDigest}, "1.0.2",
+                                                       "https://updates.example/p.zip", other);
+                    return *text;
+                }}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        }
+        return name;
+    });
+
+TEST(Manifest, AWrongOrMalformedBuiltInKeyAcceptsNothing) {
+    const std::string body = signed_manifest().dump();
+    EXPECT_FALSE(read_manifest(body, "").ok());
+    EXPECT_FALSE(read_manifest(body, "not base64!").ok());
+    EXPECT_FALSE(read_manifest(body, "AAAA").ok());
+}
+
+TEST(Manifest, AVersionWithALineBreakIsNeverSigned) {
+    // A line break inside the version could make one statement read as another.
+    EXPECT_FALSE(release::make_manifest(PackageFacts{1, kDigest}, "1.0.2\nsize=1",
+                                        "https://x.example/p", maker_key())
+                     .ok());
+}
+
+TEST(Base64, RoundTripsAndRefusesNonCanonicalText) {
+    const std::string text = "any carnal pleas";
+    for (std::size_t n = 0; n <= text.size(); ++n) {
+        const auto* data = reinterpret_cast<const std::uint8_t*>(text.data());
+        const std::string encoded = encode_base64(data, n);
+        const auto decoded = decode_base64(encoded);
+        ASSERT_TRUE(decoded.has_value()) << encoded;
+        EXPECT_EQ(std::string(decoded->begin(), decoded->end()), text.substr(0, n));
+    }
+    EXPECT_EQ(encode_base64(reinterpret_cast<const std::uint8_t*>("Ma"), 2), "TWE=");
+    for (const char* bad : {"TWE", "TWF=", "TW==x", "T===", "TW=E", "TWE=TWE=", "TW\nE="}) {
+        EXPECT_FALSE(decode_base64(bad).has_value()) << bad;
+    }
+}
+
+}  // namespace
+}  // namespace brisane
