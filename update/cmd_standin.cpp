@@ -55,7 +55,9 @@ bool is_word(const Token& token, std::string_view word) {
     return !token.quoted && lowered(token.text) == word;
 }
 
-bool is_blank(char c) { return kBlanks.find(c) != std::string_view::npos; }
+bool is_blank(char c) {
+    return kBlanks.find(c) != std::string_view::npos;
+}
 
 Outcome<Token> read_quoted(std::string_view line, size_t& pos) {
     const size_t close = line.find('"', pos + 1);
@@ -174,8 +176,7 @@ std::optional<Command> parse_conditional(const Tokens& tokens) {
 
 std::optional<Command> parse_timeout(const Tokens& tokens) {
     if (tokens.size() != 6 || !matches_words(tokens, {"timeout", "/t"}) ||
-        !is_word(tokens[3], "/nobreak") || !is_word(tokens[4], ">") ||
-        !is_word(tokens[5], "nul")) {
+        !is_word(tokens[3], "/nobreak") || !is_word(tokens[4], ">") || !is_word(tokens[5], "nul")) {
         return std::nullopt;
     }
     const std::optional<int> seconds = whole_seconds(tokens[2]);
@@ -192,15 +193,16 @@ std::optional<Command> parse_copy(const Tokens& tokens) {
         return std::nullopt;
     }
     std::string source = tokens[4].text;
-    if (source.size() < 3 || (source.substr(source.size() - 2) != "\\*" &&
-                              source.substr(source.size() - 2) != "/*")) {
+    if (source.size() < 3 ||
+        (source.substr(source.size() - 2) != "\\*" && source.substr(source.size() - 2) != "/*")) {
         return std::nullopt;
     }
     source.resize(source.size() - 2);
     const std::optional<fs::path> from = inner_operand({source, tokens[4].quoted});
     const std::optional<fs::path> to = confined_operand(tokens[5]);
     if (!from || !to) return std::nullopt;
-    const auto [mismatch, unused] = std::mismatch(from->begin(), from->end(), to->begin(), to->end());
+    const auto [mismatch, unused] =
+        std::mismatch(from->begin(), from->end(), to->begin(), to->end());
     if (mismatch == from->end()) return std::nullopt;  // into its own source: it would never end
     Command command;
     command.kind = Kind::Copy;

@@ -16,9 +16,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_separator(char c) { return c == '/' || c == '\\'; }
+bool is_separator(char c) {
+    return c == '/' || c == '\\';
+}
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_ascii_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool starts_with_drive(std::string_view part) {
     return part.size() >= 2 && is_ascii_letter(part[0]) && part[1] == ':';
@@ -182,12 +186,12 @@ Outcome<std::monostate> refuse_links(const fs::path& dest, const Member& member)
 Outcome<std::monostate> make_folder(const fs::path& folder, const Member& member) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec) return member_failure(member, "cannot create " + utf8_text(folder) + ": " + ec.message());
+    if (ec)
+        return member_failure(member, "cannot create " + utf8_text(folder) + ": " + ec.message());
     return std::monostate{};
 }
 
-Outcome<std::monostate> copy_member_data(zip_t* archive, const Member& member,
-                                         std::ofstream& out) {
+Outcome<std::monostate> copy_member_data(zip_t* archive, const Member& member, std::ofstream& out) {
     MemberFile file(zip_fopen_index(archive, member.index, 0));
     if (!file) return member_failure(member, zip_strerror(archive));
     std::vector<char> chunk(8192);
@@ -226,8 +230,7 @@ Outcome<std::monostate> write_member_file(zip_t* archive, const Member& member,
     return std::monostate{};
 }
 
-Outcome<std::monostate> extract_member(zip_t* archive, const Member& member,
-                                       const fs::path& dest) {
+Outcome<std::monostate> extract_member(zip_t* archive, const Member& member, const fs::path& dest) {
     if (member.relative.empty()) return std::monostate{};
     if (auto allowed = refuse_links(dest, member); !allowed) return allowed;
     const fs::path target = dest / member.relative;
@@ -235,8 +238,7 @@ Outcome<std::monostate> extract_member(zip_t* archive, const Member& member,
     return write_member_file(archive, member, target);
 }
 
-Outcome<std::monostate> extract_indexed(zip_t* archive, zip_uint64_t index,
-                                        const fs::path& dest) {
+Outcome<std::monostate> extract_indexed(zip_t* archive, zip_uint64_t index, const fs::path& dest) {
     const Outcome<Member> member = describe_member(archive, index);
     if (!member) return member.failure();
     try {

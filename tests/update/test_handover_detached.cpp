@@ -1,0 +1,80 @@
+// The hand-over with real processes: the package unpacked, the script run by the stand-in
+// executable, started detached, and the new program started by it in a session of its own.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "tests/update/test_unpack_support.hpp"
+#include "update/cmd_standin.hpp"
+#include "update/handover.hpp"
+#include "update/unpack.hpp"
+
+namespace brisane {
+namespace {
+namespace fs = std::filesystem;
+using testing::file_member;
+using testing::read_text;
+using testing::ScratchFolder;
+using testing::write_text;
+using testing::write_zip;
+
+// The new "program": notes where it runs, its process and session ids and its standard output.
+const std::string kNewProgram =
+    "#!/bin/sh\n"
+    "pwd > started.tmp\n"
+    "echo $$ $(cut -d' ' -f6 /proc/$$/stat) $(readlink /proc/$$/fd/1) >> started.tmp\n"
+    "mv started.tmp started.txt\n";
+
+bool wait_for(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+TEST(HandoverDetached, ReplacesInstallationAndStartsNewProgram) {
+    ScratchFolder install;
+    const fs::path& root = install.path();
+    write_text(root / "Brisane.exe", "old program");
+    write_text(root / "_internal/old.dat", "old");
+    write_zip(root / "update.zip", {file_member("Brisane.exe", kNewProgram, 0100755),
+                                    file_member("_internal/logo.png", "new logo", 0100644)});
+    ASSERT_TRUE(extract_package(root / "update.zip", root / "temp_update").ok());
+    ASSERT_TRUE(write_handover_script(root).ok());
+
+    ASSERT_TRUE(start_detached(BRISANE_CMD_PATH, {"update.bat"}, root));
+
+    ASSERT_TRUE(wait_for([&] { return fs::exists(root / "started.txt"); }));
+    ASSERT_TRUE(wait_for([&] { return !fs::exists(root / "update.bat"); }));
+    std::istringstream started(read_text(root / "started.txt"));
+    std::string cwd, stdout_target;
+    pid_t pid = 0, session = 0;
+    started >> cwd >> pid >> session >> stdout_target;
+    EXPECT_EQ(fs::path(cwd), root);
+    EXPECT_EQ(session, pid);
+    EXPECT_NE(session, getsid(0));
+    EXPECT_EQ(stdout_target, "/dev/null");
+    EXPECT_EQ(read_text(root / "Brisane.exe"), kNewProgram);
+    EXPECT_EQ(read_text(root / "_internal/logo.png"), "new logo");
+    EXPECT_FALSE(fs::exists(root / "_internal/old.dat"));
+    EXPECT_FALSE(fs::exists(root / "temp_update"));
+    EXPECT_FALSE(fs::exists(root / "update.zip"));
+}
+
+TEST(StartDetached, FailsWhenItCannotStart) {
+    ScratchFolder folder;
+    write_text(folder.path() / "not_executable", "data");
+    EXPECT_FALSE(start_detached(folder.path() / "missing", {}, folder.path()));
+    EXPECT_FALSE(start_detached(folder.path() / "not_executable", {}, folder.path()));
+    EXPECT_FALSE(start_detached(BRISANE_CMD_PATH, {"update.bat"}, folder.path() / "missing"));
+}
+
+}  // namespace
+}  // namespace brisane
