@@ -1,0 +1,73 @@
+// The PDF report: one page from summary to closed file, and the memory of many exports.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "clean_agent/clean_agent_calc.hpp"
+#include "report/pdf_report.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+brisane::ReportRequest one_page_request() {
+    const auto result = brisane::compute_fm_quantity(
+        {"HFC-227ea (FM-200)", "Class A", "10", "8", "3", "20", "0", "6.70", "10"});
+    brisane::ReportRequest request;
+    request.system_type = "Clean Agent";
+    request.summary = result.ok() ? brisane::format_fm_summary(*result) : std::string();
+    request.space_tag = "Server Room <1> & Archive";
+    request.project_name = "Harbour Tower";
+    request.logo_path = (fs::path(BRISANE_SOURCE_DIR) / "assets" / "logo.png").string();
+    request.clock = [] {
+        std::tm time{};
+        time.tm_year = 126;
+        time.tm_mday = 1;
+        return time;
+    };
+    return request;
+}
+
+fs::path target() { return fs::temp_directory_path() / ("bench_report_" + std::to_string(getpid()) + ".pdf"); }
+
+double max_rss_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss);
+}
+
+void BM_OnePageReport(benchmark::State& state) {
+    const brisane::ReportRequest request = one_page_request();
+    const fs::path path = target();
+    for (auto _ : state) {
+        if (!brisane::write_report(path, request).ok()) state.SkipWithError("export failed");
+    }
+    state.counters["bytes"] = static_cast<double>(fs::file_size(path));
+    fs::remove(path);
+}
+BENCHMARK(BM_OnePageReport)->Unit(benchmark::kMillisecond);
+
+// Peak resident size after a warm-up and after a further 1000 exports: equal when
+// nothing is kept or leaked between exports.
+void BM_MemoryOverRepeatedExports(benchmark::State& state) {
+    const brisane::ReportRequest request = one_page_request();
+    const fs::path path = target();
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) brisane::write_report(path, request);
+        const double before = max_rss_kib();
+        for (int i = 0; i < 1000; ++i) brisane::write_report(path, request);
+        const double after = max_rss_kib();
+        state.counters["max_rss_before_KiB"] = before;
+        state.counters["max_rss_after_KiB"] = after;
+        state.counters["growth_KiB"] = after - before;
+    }
+    fs::remove(path);
+}
+BENCHMARK(BM_MemoryOverRepeatedExports)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
