@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -66,6 +67,37 @@ TEST(HandoverDetached, ReplacesInstallationAndStartsNewProgram) {
     EXPECT_FALSE(fs::exists(root / "_internal/old.dat"));
     EXPECT_FALSE(fs::exists(root / "temp_update"));
     EXPECT_FALSE(fs::exists(root / "update.zip"));
+}
+
+// Run only inside a copy of this test program laid out as an installation (below).
+TEST(HandoverFromInstallation, DISABLED_StartsScriptInCurrentFolder) {
+    EXPECT_TRUE(start_handover_script(fs::current_path()));
+}
+
+// The installed layout: the program at the root, the stand-in in "_internal" beside it.
+TEST(HandoverFromInstallation, FindsStandinBesideRunningProgram) {
+    ScratchFolder install;
+    const fs::path& root = install.path();
+    fs::copy_file("/proc/self/exe", root / "Brisane.exe");
+    fs::create_directories(root / "_internal");
+    fs::copy_file(BRISANE_CMD_PATH, root / "_internal/brisane-cmd");
+    write_text(root / "flag.txt", "x");
+    write_text(root / "update.bat", "@echo off\r\ndel /q \"flag.txt\"\r\ndel \"%~f0\"\r\n");
+
+    const std::string command = "cd '" + root.string() +
+                                "' && ./Brisane.exe --gtest_also_run_disabled_tests "
+                                "--gtest_filter=HandoverFromInstallation.DISABLED_* > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    EXPECT_TRUE(wait_for([&] { return !fs::exists(root / "update.bat"); }));
+    EXPECT_FALSE(fs::exists(root / "flag.txt"));
+}
+
+TEST(HandoverFromInstallation, FailsWithoutStandin) {
+    // This test program lies in the build tree, with no stand-in beside it.
+    ScratchFolder folder;
+    write_text(folder.path() / "update.bat", "@echo off\r\n");
+    EXPECT_FALSE(start_handover_script(folder.path()));
 }
 
 TEST(StartDetached, FailsWhenItCannotStart) {
