@@ -1,5 +1,7 @@
 #include "app/page_widgets.hpp"
 
+#include <QFontDatabase>
+#include <QHash>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,8 +20,38 @@ QLabel* heading(QWidget* parent, const QString& text, int pixels) {
 
 }  // namespace
 
+namespace {
+
+// Asking for a family that is not installed sends Qt through a slow fallback
+// search for every new font; resolve each family once to one that is there.
+QString installed_family(const QString& wanted) {
+    static QHash<QString, QString> resolved;
+    if (auto it = resolved.constFind(wanted); it != resolved.constEnd()) return *it;
+    static const QHash<QString, QStringList> alternatives = {
+        {"Arial", {"Liberation Sans", "Arimo", "Nimbus Sans", "Helvetica", "DejaVu Sans"}},
+        {"Segoe UI", {"Noto Sans", "Open Sans", "DejaVu Sans", "Liberation Sans"}},
+        {"Consolas", {"Liberation Mono", "DejaVu Sans Mono", "Noto Sans Mono", "Noto Mono"}},
+    };
+    QString family = wanted;
+    if (!QFontDatabase::hasFamily(wanted)) {
+        const bool fixed = wanted == "Consolas";
+        family = QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont)
+                     .family();
+        for (const QString& candidate : alternatives.value(wanted)) {
+            if (QFontDatabase::hasFamily(candidate)) {
+                family = candidate;
+                break;
+            }
+        }
+    }
+    resolved.insert(wanted, family);
+    return family;
+}
+
+}  // namespace
+
 QFont ui_font(const QString& family, int pixels, bool bold) {
-    QFont font(family);
+    QFont font(installed_family(family));
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;

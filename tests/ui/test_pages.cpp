@@ -1,3 +1,4 @@
+#include <QFontInfo>
 #include <QLabel>
 
 #include "tests/ui/window_fixture.hpp"
@@ -25,7 +26,7 @@ TEST_F(CleanAgentPage, FreshState) {
     EXPECT_EQ(window->s_factor->text(), "10");
     EXPECT_EQ(window->space_tag_fm->width(), 160);
     EXPECT_EQ(window->fm_res_box->size(), QSize(550, 180));
-    EXPECT_EQ(window->fm_res_box->font().family(), "Consolas");
+    EXPECT_TRUE(QFontInfo(window->fm_res_box->font()).fixedPitch());
     EXPECT_EQ(window->fm_res_box->font().pixelSize(), 12);
     EXPECT_FALSE(window->fm_res_box->isReadOnly());
     EXPECT_TRUE(window->fm_res.empty());
@@ -109,7 +110,7 @@ TEST_F(Co2Page, FreshStateAndDefaults) {
     EXPECT_EQ(window->co2_area->text(), "0");
     EXPECT_EQ(window->co2_height->text(), "0");
     EXPECT_EQ(window->co2_res_box->size(), QSize(500, 170));
-    EXPECT_EQ(window->co2_res_box->font().family(), "Consolas");
+    EXPECT_TRUE(QFontInfo(window->co2_res_box->font()).fixedPitch());
     EXPECT_EQ(window->co2_factors.size(), 6u);
 
     QTest::mouseClick(window->btn_co2, Qt::LeftButton);
