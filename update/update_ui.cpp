@@ -218,6 +218,7 @@ void brisaneApp::start_update() {
     upd_progress->setTextVisible(false);
     upd_progress->setValue(0);
     nav_layout->insertWidget(index, upd_progress, 0, Qt::AlignHCenter);
+    upd_progress->show();
 
     std::error_code ec;
     channel->folder = fs::current_path(ec);

@@ -218,6 +218,21 @@ std::string TlsServer::url(const std::string& path) const {
     return "https://127.0.0.1:" + std::to_string(port_) + path;
 }
 
+int TlsServer::finished_count(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const auto it = finished_.find(path);
+    return it == finished_.end() ? 0 : it->second;
+}
+
+void TlsServer::wait_for_client_to_leave(int fd) {
+    // The client may send a closing alert first, so readability alone says
+    // nothing; the end of its stream does.
+    while (wait(std::chrono::milliseconds(50))) {
+        pollfd p{fd, POLLRDHUP, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return;
+    }
+}
+
 int TlsServer::request_count(const std::string& path) const {
     std::lock_guard lock(mutex_);
     const auto it = counts_.find(path);
@@ -260,9 +275,11 @@ void TlsServer::serve(int fd) {
     std::unique_ptr<SSL, decltype(&SSL_free)> ssl(
         SSL_new(static_cast<SSL_CTX*>(ssl_ctx_.get())), &SSL_free);
     SSL_set_fd(ssl.get(), fd);
+    std::string path;
     auto finish = [&](bool polite) {
         if (polite) SSL_shutdown(ssl.get());
         std::lock_guard lock(mutex_);
+        if (!path.empty()) ++finished_[path];
         open_fds_.erase(std::remove(open_fds_.begin(), open_fds_.end(), fd), open_fds_.end());
         ::close(fd);
     };
@@ -280,11 +297,11 @@ void TlsServer::serve(int fd) {
         return finish(false);
     }
     if (SSL_accept(ssl.get()) != 1) return finish(false);
-    const std::string path = read_request_path(ssl.get());
+    path = read_request_path(ssl.get());
     if (path.empty()) return finish(false);
     const CannedResponse r = response_for(path);
     if (r.never_answer) {
-        wait(std::chrono::hours(1));
+        wait_for_client_to_leave(fd);
         return finish(false);
     }
     if (r.delay_before_answer.count() > 0 && !wait(r.delay_before_answer)) return finish(false);
@@ -315,7 +332,7 @@ void TlsServer::serve(int fd) {
         if (r.trickle_bytes > 0 && !wait(r.trickle_interval)) return finish(false);
     }
     if (r.stall_after) {
-        wait(std::chrono::hours(1));
+        wait_for_client_to_leave(fd);
         return finish(false);
     }
     finish(true);

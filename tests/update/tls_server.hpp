@@ -60,6 +60,8 @@ public:
     std::string url(const std::string& path) const;
     std::string ca_file() const { return test_ca_file().string(); }
     int request_count(const std::string& path) const;
+    // Connections for `path` that have ended, by either side.
+    int finished_count(const std::string& path) const;
     int port() const { return port_; }
 
 private:
@@ -68,6 +70,7 @@ private:
     void serve(int fd);
     CannedResponse response_for(const std::string& path);
     bool wait(std::chrono::milliseconds duration);  // false when the server stops
+    void wait_for_client_to_leave(int fd);
 
     std::shared_ptr<void> ssl_ctx_;
     int listen_fd_ = -1;
@@ -77,6 +80,7 @@ private:
     std::condition_variable stop_cv_;
     std::map<std::string, CannedResponse> routes_;
     std::map<std::string, int> counts_;
+    std::map<std::string, int> finished_;
     std::vector<int> open_fds_;
     std::vector<std::thread> workers_;
     std::thread acceptor_;

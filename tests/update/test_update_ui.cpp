@@ -1,0 +1,533 @@
+// The update flow through the real window: the check at start, the offer in the
+// panel, "Update Now", the bar, the failure dialog and the hand-over, all against a
+// loopback TLS server with a test authority and a test signing key.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <chrono>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/brisane_app.hpp"
+#include "tests/support/fake_services.hpp"
+#include "tests/update/test_unpack_support.hpp"
+#include "tests/update/tls_server.hpp"
+#include "tools/brisane_release/release.hpp"
+#include "update/cmd_standin.hpp"
+#include "update/handover.hpp"
+
+namespace brisane {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CannedResponse;
+using testing::FakeWorld;
+using testing::ScratchFolder;
+using testing::ServerCertificate;
+using testing::TlsServer;
+using Clock = std::chrono::steady_clock;
+
+const release::SigningKey& maker_key() {
+    static const release::SigningKey key = *release::SigningKey::generate();
+    return key;
+}
+
+CannedResponse serving(std::string body, int status = 200) {
+    CannedResponse r;
+    r.status = status;
+    r.body = std::move(body);
+    return r;
+}
+
+// A package of an installation folder, as the maker ships it.
+std::string make_package(const std::string& executable_text) {
+    ScratchFolder scratch;
+    const fs::path zip = scratch.path() / "package.zip";
+    testing::write_zip(zip, {testing::file_member("Brisane.exe", executable_text, 0100755),
+                             testing::file_member("_internal/logo.png", "new logo", 0100644),
+                             testing::file_member("_internal/version.txt", "1.0.2", 0100644)});
+    return testing::read_text(zip);
+}
+
+std::string manifest_for(const std::string& package, const std::string& version,
+                         const std::string& url) {
+    ScratchFolder scratch;
+    testing::write_text(scratch.path() / "p.zip", package);
+    const auto facts = release::measure_package(scratch.path() / "p.zip");
+    return *release::make_manifest(*facts, version, url, maker_key());
+}
+
+class UpdateWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+    void SetUp() override {
+        previous_folder_ = fs::current_path();
+        install_ = std::make_unique<ScratchFolder>();
+        testing::write_text(folder() / "Brisane.exe", "old program");
+        testing::write_text(folder() / "_internal/old.dat", "old");
+        fs::current_path(folder());
+        package_ = make_package("#!/bin/sh\necho started > started.txt\n");
+    }
+
+    void TearDown() override {
+        window_.reset();
+        fs::current_path(previous_folder_);
+        install_.reset();
+    }
+
+    const fs::path& folder() const { return install_->path(); }
+
+    std::string manifest(const std::string& version) {
+        ensure_server();
+        return manifest_for(package_, version, server_->url("/p.zip"));
+    }
+
+    void open_window(ServerCertificate certificate = ServerCertificate::trusted) {
+        if (!server_) server_ = std::make_unique<TlsServer>(certificate);
+        Services services = world_.services();
+        services.update = UpdateEndpoint{server_->url("/version.json"),
+                                         maker_key().public_key_b64(), server_->ca_file()};
+        window_ = std::make_unique<brisaneApp>(std::move(services));
+        window_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void ensure_server() {
+        if (!server_) server_ = std::make_unique<TlsServer>();
+    }
+
+    void serve_manifest(const std::string& body, int status = 200) {
+        ensure_server();
+        server_->set("/version.json", serving(body, status));
+    }
+
+    // Waits until the check's connection has ended and its closures have run.
+    void wait_for_check_to_end() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server_->finished_count("/version.json") > 0; },
+                                    15000));
+        QTest::qWait(300);
+    }
+
+    void wait_for_offer() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window_->update_btn->isVisible(); }, 10000));
+    }
+
+    bool panel_hidden() const {
+        return !window_->new_ver_label->isVisible() && !window_->update_btn->isVisible() &&
+               window_->upd_progress == nullptr;
+    }
+
+    std::vector<testing::ShownDialog>& dialogs() { return world_.dialogs->shown; }
+
+    double bar_share() const {
+        return static_cast<double>(window_->upd_progress->value()) /
+               window_->upd_progress->maximum();
+    }
+
+    fs::path previous_folder_;
+    std::unique_ptr<ScratchFolder> install_;
+    std::string package_;
+    FakeWorld world_;
+    std::unique_ptr<TlsServer> server_;
+    std::unique_ptr<brisaneApp> window_;
+};
+
+TEST_F(UpdateWindow, ANewerSignedVersionIsOfferedBelowTheVersionLabel) {
+    serve_manifest(manifest("1.0.2"));
+    open_window();
+    wait_for_offer();
+    brisaneApp& w = *window_;
+    EXPECT_EQ(w.new_ver_label->text(), "Version 1.0.2 available!");
+    EXPECT_TRUE(w.new_ver_label->isVisible());
+    EXPECT_EQ(w.download_url, server_->url("/p.zip"));
+
+    EXPECT_NE(w.new_ver_label->styleSheet().indexOf("#2ecc71"), -1);
+    EXPECT_EQ(w.new_ver_label->font().family(), "Segoe UI");
+    EXPECT_EQ(w.new_ver_label->font().pointSize(), 11);
+    EXPECT_TRUE(w.new_ver_label->font().bold());
+    EXPECT_EQ(w.update_btn->text(), "Update Now");
+    EXPECT_EQ(w.update_btn->width(), 120);
+    EXPECT_NE(w.update_btn->styleSheet().indexOf("#2ecc71"), -1);
+    EXPECT_NE(w.update_btn->styleSheet().indexOf(":hover { background-color: #27ae60"), -1);
+
+    // Stacked: version label, then the notice, then the button, all before the stretch.
+    const int version_at = w.nav_layout->indexOf(w.ver_label);
+    const int notice_at = w.nav_layout->indexOf(w.new_ver_label);
+    const int button_at = w.nav_layout->indexOf(w.update_btn);
+    EXPECT_LT(version_at, notice_at);
+    EXPECT_LT(notice_at, button_at);
+    EXPECT_LT(button_at, w.nav_layout->count() - 1);
+    EXPECT_GT(w.new_ver_label->y(), w.ver_label->y() + w.ver_label->height());
+    EXPECT_GE(w.update_btn->y(), w.new_ver_label->y() + w.new_ver_label->height() + 10);
+    EXPECT_TRUE(dialogs().empty());
+}
+
+struct VersionCase {
+    const char* version;
+    bool offered;
+};
+
+class AnnouncedVersion : public UpdateWindow, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(AnnouncedVersion, IsOfferedOnlyWhenNewer) {
+    serve_manifest(manifest(GetParam().version));
+    open_window();
+    wait_for_check_to_end();
+    // The address is kept whatever the comparison says.
+    EXPECT_EQ(window_->download_url, server_->url("/p.zip"));
+    if (GetParam().offered) {
+        EXPECT_TRUE(window_->update_btn->isVisible());
+        EXPECT_EQ(window_->new_ver_label->text().toStdString(),
+                  std::string("Version ") + GetParam().version + " available!");
+    } else {
+        EXPECT_TRUE(panel_hidden());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AnnouncedVersion,
+                         ::testing::Values(VersionCase{"1.0.10", true}, VersionCase{"1.1rc1", true},
+                                           VersionCase{"1.0.1", false},
+                                           VersionCase{"1.0.1.0", false},
+                                           VersionCase{"1.0.0", false},
+                                           VersionCase{"1.0.1rc2", false}));
+
+TEST_F(UpdateWindow, AnErrorStatusWithAValidManifestIsUsed) {
+    serve_manifest(manifest("1.0.2"), 500);
+    open_window();
+    wait_for_offer();
+    EXPECT_EQ(window_->new_ver_label->text(), "Version 1.0.2 available!");
+}
+
+struct BadManifest {
+    const char* name;
+    std::function<std::string(const std::string& good, const std::string& old_signature)> body;
+};
+
+std::string with_member(const std::string& good, const char* member, const nlohmann::json& value) {
+    auto document = nlohmann::json::parse(good);
+    if (value.is_null()) {
+        document["brisane"].erase(member);
+    } else {
+        document["brisane"][member] = value;
+    }
+    return document.dump();
+}
+
+class RefusedAnnouncement : public UpdateWindow,
+                            public ::testing::WithParamInterface<BadManifest> {};
+
+TEST_P(RefusedAnnouncement, ShowsNothingAndKeepsNoAddress) {
+    const std::string good = manifest("1.0.2");
+    const std::string old_signature = nlohmann::json::parse(manifest("1.0.1"))["brisane"]["signature"];
+    serve_manifest(GetParam().body(good, old_signature));
+    open_window();
+    wait_for_check_to_end();
+    EXPECT_TRUE(panel_hidden());
+    EXPECT_TRUE(window_->download_url.empty());
+    EXPECT_TRUE(dialogs().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedAnnouncement,
+    ::testing::Values(
+        BadManifest{"not_json", [](auto&, auto&) { return std::string("<h1>Bad Gateway</h1>"); }},
+        BadManifest{"no_brisane", [](auto&, auto&) { return std::string("{\"other\":{}}"); }},
+        BadManifest{"number_version",
+                    [](auto& g, auto&) { return with_member(g, "version", 1.02); }},
+        BadManifest{"no_url", [](auto& g, auto&) { return with_member(g, "url", nullptr); }},
+        BadManifest{"no_signature",
+                    [](auto& g, auto&) { return with_member(g, "signature", nullptr); }},
+        BadManifest{"bad_signature",
+                    [](auto& g, auto&) { return with_member(g, "signature", "AAAA"); }},
+        BadManifest{"signature_for_another_version",
+                    [](auto& g, auto& old) { return with_member(g, "signature", old); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class DistrustedServer : public UpdateWindow,
+                         public ::testing::WithParamInterface<ServerCertificate> {};
+
+TEST_P(DistrustedServer, IsNeverAskedAndTheCheckFailsSilently) {
+    server_ = std::make_unique<TlsServer>(GetParam());
+    serve_manifest(manifest("1.0.2"));
+    open_window();
+    QTest::qWait(1500);
+    EXPECT_EQ(server_->request_count("/version.json"), 0);
+    EXPECT_TRUE(panel_hidden());
+    EXPECT_TRUE(dialogs().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Certificates, DistrustedServer,
+                         ::testing::Values(ServerCertificate::untrusted,
+                                           ServerCertificate::wrong_host));
+
+TEST_F(UpdateWindow, ASilentServerLeavesTheWindowFreeAndTheCheckEndsAfterTenSeconds) {
+    server_ = std::make_unique<TlsServer>();
+    CannedResponse silent;
+    silent.never_answer = true;
+    server_->set("/version.json", silent);
+    const auto start = Clock::now();
+    open_window();
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));  // construction did not wait
+
+    // Meanwhile the calculators work: switch pages and calculate on the CO2 page.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_->request_count("/version.json") > 0; }));
+    QTest::mouseClick(window_->btn_co2, Qt::LeftButton);
+    EXPECT_TRUE(window_->frame("co2")->isVisible());
+    QTest::mouseClick(window_->btn_fm, Qt::LeftButton);
+    EXPECT_TRUE(window_->frame("fm")->isVisible());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_->finished_count("/version.json") > 0; },
+                                14000));
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(9));
+    EXPECT_LE(waited, std::chrono::seconds(13));
+    QTest::qWait(200);
+    EXPECT_TRUE(panel_hidden());
+}
+
+TEST_F(UpdateWindow, AWindowClosedWhileTheCheckWaitsIsNotCalledAfterwards) {
+    server_ = std::make_unique<TlsServer>();
+    CannedResponse late = serving(manifest("1.0.2"));
+    late.delay_before_answer = std::chrono::milliseconds(800);
+    server_->set("/version.json", late);
+    open_window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_->request_count("/version.json") > 0; }));
+    window_.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_->finished_count("/version.json") > 0; }));
+    QTest::qWait(300);  // the posted offer runs now, and finds no window
+    SUCCEED();
+}
+
+// --- "Update Now" ---
+
+class UpdateNow : public UpdateWindow {
+protected:
+    void offer_and_press(const CannedResponse& package_answer) {
+        serve_manifest(manifest("1.0.2"));
+        server_->set("/p.zip", package_answer);
+        open_window();
+        wait_for_offer();
+        QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+    }
+
+    bool wait_for_end() {
+        return QTest::qWaitFor([&] { return !dialogs().empty() || world_.quits > 0; }, 10000);
+    }
+
+    void expect_failed_state() {
+        ASSERT_EQ(dialogs().size(), 1u);
+        EXPECT_EQ(dialogs()[0].kind, "error");
+        EXPECT_EQ(dialogs()[0].title, "Error");
+        EXPECT_EQ(dialogs()[0].text.rfind("Update failed: ", 0), 0u) << dialogs()[0].text;
+        EXPECT_GT(dialogs()[0].text.size(), std::string("Update failed: ").size());
+        EXPECT_TRUE(window_->new_ver_label->isVisible());
+        EXPECT_FALSE(window_->update_btn->isVisible());
+        EXPECT_EQ(window_->nav_layout->indexOf(window_->update_btn), -1);
+        ASSERT_NE(window_->upd_progress, nullptr);
+        EXPECT_TRUE(window_->upd_progress->isVisible());
+        EXPECT_EQ(world_.quits, 0);
+        EXPECT_TRUE(world_.handovers.empty());
+    }
+};
+
+TEST_F(UpdateNow, TheButtonMakesWayForAnEmptyBarAndCannotStartTwice) {
+    CannedResponse slow = serving(package_);
+    slow.delay_before_answer = std::chrono::milliseconds(500);
+    offer_and_press(slow);
+    ASSERT_NE(window_->upd_progress, nullptr);
+    window_->nav_layout->activate();
+    EXPECT_EQ(window_->upd_progress->objectName(), "upd_progress");
+    EXPECT_EQ(window_->upd_progress->value(), 0);
+    EXPECT_EQ(window_->upd_progress->width(), 150);
+    EXPECT_FALSE(window_->update_btn->isVisible());
+    EXPECT_EQ(window_->nav_layout->indexOf(window_->upd_progress),
+              window_->nav_layout->indexOf(window_->new_ver_label) + 2);
+    EXPECT_GE(window_->upd_progress->y(),
+              window_->new_ver_label->y() + window_->new_ver_label->height() + 10);
+
+    window_->start_update();  // nothing else may start a second download
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(server_->request_count("/p.zip"), 1);
+}
+
+TEST_F(UpdateNow, AVerifiedPackageIsUnpackedAndHandedOver) {
+    testing::write_text(folder() / "temp_update/stale.txt", "from an earlier attempt");
+    offer_and_press(serving(package_));
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_TRUE(dialogs().empty()) << dialogs()[0].text;
+    EXPECT_EQ(world_.quits, 1);
+    ASSERT_EQ(world_.handovers.size(), 1u);
+    EXPECT_EQ(world_.handovers[0], folder());
+    EXPECT_DOUBLE_EQ(bar_share(), 1.0);
+
+    EXPECT_EQ(testing::read_text(folder() / "update.zip"), package_);
+    EXPECT_EQ(testing::tree_of(folder() / "temp_update"),
+              (std::set<std::string>{"Brisane.exe", "_internal", "_internal/logo.png",
+                                     "_internal/version.txt"}));
+    EXPECT_EQ(testing::read_text(folder() / "update.bat"), handover_script());
+    EXPECT_EQ(fs::file_size(folder() / "update.bat"), 720u);
+    EXPECT_EQ(testing::read_text(folder() / "Brisane.exe"), "old program");  // the script's job
+}
+
+TEST_F(UpdateNow, WithoutContentLengthTheBarStaysEmptyUntilTheHandOver) {
+    CannedResponse r = serving(package_);
+    r.omit_length = true;
+    offer_and_press(r);
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(world_.quits, 1);
+    EXPECT_EQ(window_->upd_progress->value(), 0);
+}
+
+TEST_F(UpdateNow, AnnouncingLessThanTheBodyFillsTheBarAndTheShortPackageFails) {
+    CannedResponse r = serving(package_);
+    r.content_length = std::to_string(package_.size() / 2);
+    offer_and_press(r);
+    ASSERT_TRUE(wait_for_end());
+    expect_failed_state();
+    EXPECT_DOUBLE_EQ(bar_share(), 1.0);
+    EXPECT_FALSE(fs::exists(folder() / "update.zip"));
+}
+
+struct FailingPackage {
+    const char* name;
+    std::function<CannedResponse(const std::string& package)> answer;
+    bool staging_file_removed;
+};
+
+class PackageFailure : public UpdateNow, public ::testing::WithParamInterface<FailingPackage> {};
+
+TEST_P(PackageFailure, ShowsUpdateFailedAndStaysInTheFailedState) {
+    testing::write_text(folder() / "update.zip", "an earlier attempt");
+    offer_and_press(GetParam().answer(package_));
+    ASSERT_TRUE(wait_for_end());
+    expect_failed_state();
+    EXPECT_FALSE(fs::exists(folder() / "temp_update"));
+    if (GetParam().staging_file_removed) {
+        EXPECT_FALSE(fs::exists(folder() / "update.zip"));
+    } else {
+        EXPECT_EQ(testing::read_text(folder() / "update.zip"), "an earlier attempt");
+    }
+    EXPECT_EQ(testing::read_text(folder() / "Brisane.exe"), "old program");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PackageFailure,
+    ::testing::Values(
+        FailingPackage{"error_page",
+                       [](const std::string&) { return serving("<h1>Not Found</h1>", 404); },
+                       true},
+        FailingPackage{"flipped_byte",
+                       [](const std::string& p) {
+                           std::string b = p;
+                           b[b.size() / 3] = static_cast<char>(b[b.size() / 3] ^ 0x40);
+                           return serving(b);
+                       },
+                       true},
+        FailingPackage{"non_integer_length",
+                       [](const std::string& p) {
+                           CannedResponse r = serving(p);
+                           r.content_length = "12.5";
+                           return r;
+                       },
+                       false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateNow, OutsideAnInstallationFolderNothingIsFetchedOrDeleted) {
+    fs::remove(folder() / "Brisane.exe");
+    testing::write_text(folder() / "keep.txt", "someone else's file");
+    offer_and_press(serving(package_));
+    ASSERT_TRUE(wait_for_end());
+    expect_failed_state();
+    EXPECT_NE(dialogs()[0].text.find("not a Brisane installation"), std::string::npos);
+    EXPECT_EQ(server_->request_count("/p.zip"), 0);
+    EXPECT_FALSE(fs::exists(folder() / "update.zip"));
+    EXPECT_EQ(testing::read_text(folder() / "keep.txt"), "someone else's file");
+    EXPECT_TRUE(fs::exists(folder() / "_internal/old.dat"));
+}
+
+TEST_F(UpdateNow, AnAddressThatWasNotSignedIsNotDownloaded) {
+    serve_manifest(manifest("1.0.2"));
+    server_->set("/other.zip", serving(package_));
+    open_window();
+    wait_for_offer();
+    window_->download_url = server_->url("/other.zip");
+    QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+    ASSERT_TRUE(wait_for_end());
+    expect_failed_state();
+    EXPECT_EQ(server_->request_count("/other.zip"), 0);
+}
+
+TEST_F(UpdateNow, AHandOverThatCannotStartIsSilentAndTheProgramStays) {
+    world_.handover_starts = false;
+    offer_and_press(serving(package_));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !world_.handovers.empty(); }, 10000));
+    QTest::qWait(100);
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_EQ(world_.quits, 0);
+    EXPECT_TRUE(fs::exists(folder() / "update.bat"));
+    EXPECT_TRUE(fs::exists(folder() / "temp_update/Brisane.exe"));
+    EXPECT_TRUE(window_->new_ver_label->isVisible());
+}
+
+TEST_F(UpdateNow, AWindowClosedDuringTheDownloadIsNotCalledAfterwards) {
+    // Still arriving when the window goes; its failure (these bytes are no ZIP)
+    // then has no window to be shown in.
+    const std::string big(400'000, 'x');
+    ensure_server();
+    serve_manifest(manifest_for(big, "1.0.2", server_->url("/p.zip")));
+    CannedResponse slow = serving(big);
+    slow.trickle_bytes = 4096;
+    slow.trickle_interval = std::chrono::milliseconds(20);
+    server_->set("/p.zip", slow);
+    open_window();
+    wait_for_offer();
+    QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->upd_progress->value() > 0; }));
+    window_.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_->finished_count("/p.zip") > 0; }, 10000));
+    QTest::qWait(300);
+    EXPECT_TRUE(dialogs().empty());
+    EXPECT_TRUE(world_.handovers.empty());
+    EXPECT_EQ(world_.quits, 0);
+    EXPECT_EQ(fs::file_size(folder() / "update.zip"), big.size());
+}
+
+// --- End to end, with the stand-in interpreter running the real script ---
+
+TEST_F(UpdateWindow, UpdateNowReplacesTheInstallationAndStartsTheNewProgram) {
+    serve_manifest(manifest("1.0.2"));
+    server_->set("/p.zip", serving(package_));
+    world_.handover_starts = true;
+    open_window();
+    // The real hand-over, with the stand-in from the build tree.
+    window_->services.start_handover = [](const fs::path& where) {
+        return start_detached(BRISANE_CMD_PATH, {"update.bat"}, where);
+    };
+    wait_for_offer();
+    QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return world_.quits > 0 || !dialogs().empty(); }, 10000));
+    ASSERT_TRUE(dialogs().empty()) << dialogs()[0].text;
+    window_.reset();  // the program has quit
+
+    const auto done = [&] {
+        return fs::exists(folder() / "started.txt") && !fs::exists(folder() / "update.bat");
+    };
+    ASSERT_TRUE(QTest::qWaitFor(done, 15000));
+    EXPECT_EQ(testing::read_text(folder() / "started.txt"), "started\n");
+    EXPECT_FALSE(fs::exists(folder() / "update.zip"));
+    EXPECT_FALSE(fs::exists(folder() / "temp_update"));
+    EXPECT_FALSE(fs::exists(folder() / "_internal/old.dat"));
+    EXPECT_EQ(testing::read_text(folder() / "_internal/version.txt"), "1.0.2");
+    EXPECT_TRUE(testing::owner_may_execute(folder() / "Brisane.exe"));
+}
+
+}  // namespace
+}  // namespace brisane
