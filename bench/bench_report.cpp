@@ -31,7 +31,9 @@ brisane::ReportRequest one_page_request() {
     return request;
 }
 
-fs::path target() { return fs::temp_directory_path() / ("bench_report_" + std::to_string(getpid()) + ".pdf"); }
+fs::path target() {
+    return fs::temp_directory_path() / ("bench_report_" + std::to_string(getpid()) + ".pdf");
+}
 
 double max_rss_kib() {
     rusage usage{};

@@ -28,7 +28,8 @@ fs::path fresh_name_beside(const fs::path& target) {
     std::random_device entropy;
     const unsigned long long tag = (static_cast<unsigned long long>(entropy()) << 16) ^ ++counter;
     const std::u8string name = target.filename().u8string();
-    std::string file = "." + std::string(name.begin(), name.end()) + "." + std::to_string(tag) + ".part";
+    std::string file =
+        "." + std::string(name.begin(), name.end()) + "." + std::to_string(tag) + ".part";
     return target.parent_path() / fs::path(std::u8string(file.begin(), file.end()));
 }
 

@@ -7,10 +7,14 @@ namespace {
 
 std::string describe(HPDF_STATUS code, HPDF_STATUS detail) {
     switch (code) {
-        case HPDF_FAILD_TO_ALLOC_MEM: return "out of memory while building the PDF document";
-        case HPDF_INVALID_FONT_NAME: return "a standard font is not available";
-        case HPDF_STRING_OUT_OF_RANGE: return "a text is too long for the PDF document";
-        default: break;
+        case HPDF_FAILD_TO_ALLOC_MEM:
+            return "out of memory while building the PDF document";
+        case HPDF_INVALID_FONT_NAME:
+            return "a standard font is not available";
+        case HPDF_STRING_OUT_OF_RANGE:
+            return "a text is too long for the PDF document";
+        default:
+            break;
     }
     char text[96];
     std::snprintf(text, sizeof text, "PDF library error 0x%04X (detail %u)",

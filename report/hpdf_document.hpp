@@ -12,7 +12,7 @@
 namespace brisane {
 
 class PdfDocument {
-public:
+  public:
     PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
@@ -36,7 +36,7 @@ public:
     // The finished file, or the failure that stopped the document.
     Outcome<std::string> serialise();
 
-private:
+  private:
     struct Errors {
         HPDF_STATUS code = HPDF_OK;
         HPDF_STATUS detail = 0;

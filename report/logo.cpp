@@ -61,8 +61,8 @@ HPDF_Image load_logo(PdfDocument& doc, const std::string& path) {
     const Planes planes = split_alpha(*rgba);
     HPDF_Image image = nullptr;
     const bool loaded = doc.forgiving([&] {
-        image = HPDF_LoadRawImageFromMem(doc.get(), planes.colour.data(), rgba->width,
-                                         rgba->height, HPDF_CS_DEVICE_RGB, 8);
+        image = HPDF_LoadRawImageFromMem(doc.get(), planes.colour.data(), rgba->width, rgba->height,
+                                         HPDF_CS_DEVICE_RGB, 8);
         HPDF_Image mask = HPDF_LoadRawImageFromMem(doc.get(), planes.alpha.data(), rgba->width,
                                                    rgba->height, HPDF_CS_DEVICE_GRAY, 8);
         HPDF_Image_AddSMask(image, mask);

@@ -20,7 +20,7 @@ struct ReportRequest {
     std::string summary;       // the page's last result summary (may be empty)
     std::string space_tag;     // UTF-8, printed exactly as typed
     std::string project_name;  // UTF-8; empty -> "General Project"
-    std::string logo_path;     // "logo.png" in the resource folder; any failure to use it is ignored
+    std::string logo_path;  // "logo.png" in the resource folder; any failure to use it is ignored
     std::function<std::tm()> clock;  // read once for each page drawn
 };
 

@@ -44,8 +44,8 @@ std::size_t break_point(std::string_view text, std::size_t start, std::size_t en
 
 }  // namespace
 
-std::vector<std::string> wrap_text(std::string_view text, const FontMetrics& metrics,
-                                   double size, double max_width) {
+std::vector<std::string> wrap_text(std::string_view text, const FontMetrics& metrics, double size,
+                                   double max_width) {
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {

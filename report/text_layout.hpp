@@ -12,12 +12,12 @@ namespace brisane {
 
 // Advance widths of one standard font, per WinAnsi byte, in thousandths of the font size.
 class FontMetrics {
-public:
+  public:
     explicit FontMetrics(HPDF_Font font);
     HPDF_Font font() const { return font_; }
     double width(std::string_view winansi, double size) const;
 
-private:
+  private:
     HPDF_Font font_;
     std::array<double, 256> advance_{};
 };

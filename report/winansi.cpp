@@ -33,11 +33,16 @@ struct Decoded {
 // rejects overlong forms, surrogates and values beyond U+10FFFF.
 std::pair<std::uint8_t, std::uint8_t> second_byte_range(std::uint8_t lead) {
     switch (lead) {
-        case 0xE0: return {0xA0, 0xBF};
-        case 0xED: return {0x80, 0x9F};
-        case 0xF0: return {0x90, 0xBF};
-        case 0xF4: return {0x80, 0x8F};
-        default: return {0x80, 0xBF};
+        case 0xE0:
+            return {0xA0, 0xBF};
+        case 0xED:
+            return {0x80, 0x9F};
+        case 0xF0:
+            return {0x90, 0xBF};
+        case 0xF4:
+            return {0x80, 0x8F};
+        default:
+            return {0x80, 0xBF};
     }
 }
 
@@ -60,7 +65,8 @@ std::optional<Decoded> decode_one(std::string_view text, std::size_t pos, std::s
     char32_t code_point = lead & (0x7F >> length);
     for (std::size_t k = 1; k < length; ++k) {
         if (pos + k >= text.size()) return std::nullopt;
-        const auto [low, high] = k == 1 ? second_byte_range(lead) : std::pair<std::uint8_t, std::uint8_t>{0x80, 0xBF};
+        const auto [low, high] =
+            k == 1 ? second_byte_range(lead) : std::pair<std::uint8_t, std::uint8_t>{0x80, 0xBF};
         const std::uint8_t next = byte(pos + k);
         if (next < low || next > high) return std::nullopt;
         code_point = (code_point << 6) | (next & 0x3F);

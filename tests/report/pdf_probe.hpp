@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <zlib.h>
-
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +31,8 @@ inline constexpr double kDescent = 0.207;
 
 inline std::string shell_quote(const fs::path& path) {
     std::string quoted = "'";
-    for (const char c : path.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (const char c : path.string())
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
 
@@ -148,9 +148,14 @@ inline std::string content_streams(const fs::path& pdf) {
     std::size_t at = 0;
     while ((at = bytes.find("stream", at)) != std::string::npos) {
         std::size_t begin = at + 6;
-        if (bytes.compare(begin, 2, "\r\n") == 0) begin += 2;
-        else if (bytes[begin] == '\n') begin += 1;
-        else { at = begin; continue; }
+        if (bytes.compare(begin, 2, "\r\n") == 0)
+            begin += 2;
+        else if (bytes[begin] == '\n')
+            begin += 1;
+        else {
+            at = begin;
+            continue;
+        }
         const std::size_t end = bytes.find("endstream", begin);
         if (end == std::string::npos) break;
         std::vector<unsigned char> out(1 << 20);
@@ -179,10 +184,10 @@ inline Rgb pixel_at(const fs::path& pdf, int page, double x, double y, int dpi =
     const double scale = dpi / 72.0;
     const int px = static_cast<int>(x * scale);
     const int py = static_cast<int>((kPageH - y) * scale);
-    const std::string ppm = run("pdftoppm -aaVector no -r " + std::to_string(dpi) + " -f " +
-                                std::to_string(page) + " -l " + std::to_string(page) + " -x " +
-                                std::to_string(px) + " -y " + std::to_string(py) +
-                                " -W 1 -H 1 " + shell_quote(pdf));
+    const std::string ppm =
+        run("pdftoppm -aaVector no -r " + std::to_string(dpi) + " -f " + std::to_string(page) +
+            " -l " + std::to_string(page) + " -x " + std::to_string(px) + " -y " +
+            std::to_string(py) + " -W 1 -H 1 " + shell_quote(pdf));
     if (ppm.size() < 3) return {-1, -1, -1};
     const auto* end = reinterpret_cast<const unsigned char*>(ppm.data() + ppm.size());
     return {end[-3], end[-2], end[-1]};
@@ -228,9 +233,10 @@ inline void write_rgba_png(const fs::path& path, int width, int height) {
 
 // A fresh empty folder per test, removed afterwards.
 class ScratchFolder {
-public:
+  public:
     explicit ScratchFolder(const std::string& name)
-        : path_(fs::temp_directory_path() / ("brisane_report_" + name + "_" + std::to_string(::getpid()))) {
+        : path_(fs::temp_directory_path() /
+                ("brisane_report_" + name + "_" + std::to_string(::getpid()))) {
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
@@ -241,12 +247,13 @@ public:
     const fs::path& path() const { return path_; }
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(path_))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
 
-private:
+  private:
     fs::path path_;
 };
 

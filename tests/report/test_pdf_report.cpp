@@ -19,8 +19,8 @@ std::string clean_agent_summary() {
 }
 
 std::string co2_summary() {
-    const auto result = compute_co2_quantity(
-        {"Electrical (Gen) < 56.6m³", "5", "4", "3", "1", "2"}, default_co2_factors());
+    const auto result = compute_co2_quantity({"Electrical (Gen) < 56.6m³", "5", "4", "3", "1", "2"},
+                                             default_co2_factors());
     EXPECT_TRUE(result.ok());
     return result.ok() ? format_co2_summary(*result) : std::string();
 }
@@ -36,7 +36,7 @@ std::tm minute_of(int minute) {
 }
 
 class ReportTest : public ::testing::Test {
-protected:
+  protected:
     ReportTest() : folder(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
         write_rgba_png(folder.path() / "logo.png", 40, 20);
         request.system_type = "Clean Agent";
@@ -68,8 +68,8 @@ void expect_decoration(const std::vector<Line>& lines, int page, const std::stri
         double baseline_from_top;
         double size;
     };
-    for (const Centred& expected : {Centred{title, 35, 14}, Centred{project, 54, 12},
-                                    Centred{date, 69, 9}}) {
+    for (const Centred& expected :
+         {Centred{title, 35, 14}, Centred{project, 54, 12}, Centred{date, 69, 9}}) {
         const Line* line = find_line(lines, page, expected.text);
         ASSERT_NE(line, nullptr) << expected.text;
         EXPECT_NEAR((line->x_min + line->x_max) / 2, kPageW / 2, 0.5) << expected.text;
@@ -87,18 +87,25 @@ void expect_decoration(const std::vector<Line>& lines, int page, const std::stri
     EXPECT_NEAR(right->baseline, 27, 0.5);
 }
 
-// The two rules, at 4 pixels per point: the header rule 1 pt thick, the footer rule 0.4 pt.
+// The two rules, at 8 pixels per point: the header rule 1 pt thick, the footer rule 0.4 pt,
+// both from the left margin to the right one.
 void expect_rules(const fs::path& pdf, int page) {
     SCOPED_TRACE("page " + std::to_string(page));
-    for (const double x : {41.0, kPageW / 2, kPageW - 41}) {
-        EXPECT_EQ(pixel_at(pdf, page, x, kPageH - 85, 288), (Rgb{0, 0, 0}));
-        EXPECT_EQ(pixel_at(pdf, page, x, kPageH - 85.4, 288), (Rgb{0, 0, 0}));
-        EXPECT_EQ(pixel_at(pdf, page, x, kPageH - 85.8, 288), (Rgb{255, 255, 255}));
-        EXPECT_EQ(pixel_at(pdf, page, x, 45.1, 288), (Rgb{0, 0, 0}));
-        EXPECT_EQ(pixel_at(pdf, page, x, 45.5, 288), (Rgb{255, 255, 255}));
+    const Rgb black{0, 0, 0};
+    const Rgb white{255, 255, 255};
+    for (const double x : {40.3, kPageW / 2, kPageW - 40.3}) {
+        const double header = kPageH - 85;
+        for (const double dy : {-0.4, 0.0, 0.4})
+            EXPECT_EQ(pixel_at(pdf, page, x, header + dy, 576), black);
+        for (const double dy : {-0.7, 0.7})
+            EXPECT_EQ(pixel_at(pdf, page, x, header + dy, 576), white);
+        for (const double dy : {-0.1, 0.1}) EXPECT_EQ(pixel_at(pdf, page, x, 45 + dy, 576), black);
+        for (const double dy : {-0.4, 0.4}) EXPECT_EQ(pixel_at(pdf, page, x, 45 + dy, 576), white);
     }
-    EXPECT_EQ(pixel_at(pdf, page, 39, kPageH - 85, 288), (Rgb{255, 255, 255}));
-    EXPECT_EQ(pixel_at(pdf, page, kPageW - 39, 45, 288), (Rgb{255, 255, 255}));
+    for (const double x : {39.7, kPageW - 39.7}) {
+        EXPECT_EQ(pixel_at(pdf, page, x, kPageH - 85, 576), white);
+        EXPECT_EQ(pixel_at(pdf, page, x, 45, 576), white);
+    }
 }
 
 TEST_F(ReportTest, UsesOnlyTheStandardHelveticaFontsUnembedded) {
@@ -183,7 +190,9 @@ struct SummaryCase {
     std::string first_value;
 };
 
-void PrintTo(const SummaryCase& c, std::ostream* out) { *out << c.system_type; }
+void PrintTo(const SummaryCase& c, std::ostream* out) {
+    *out << c.system_type;
+}
 
 class TableTest : public ReportTest, public ::testing::WithParamInterface<SummaryCase> {};
 
@@ -242,7 +251,8 @@ TEST_P(TableTest, ShadesTheFirstRowAndFramesEveryCellInGrey) {
     const fs::path pdf = write();
     const Line* first = nullptr;
     const Line* second = nullptr;
-    for (const Line& line : lines_of(pdf)) {
+    const std::vector<Line> lines = lines_of(pdf);
+    for (const Line& line : lines) {
         if (line.text == "System") first = &line;
         if (line.text == GetParam().labels[1]) second = &line;
     }
@@ -268,16 +278,18 @@ TEST_P(TableTest, ShadesTheFirstRowAndFramesEveryCellInGrey) {
 
 INSTANTIATE_TEST_SUITE_P(
     BothSummaries, TableTest,
-    ::testing::Values(
-        SummaryCase{"Clean Agent", clean_agent_summary,
-                    {"System", "Hazard", "Volume", "Specific Volume", "Design Concentration",
-                     "Altitude", "Altitude Correction", "Safety Factor", "Total Weight Required"},
-                    "HFC-227ea (FM-200)"},
-        SummaryCase{"CO2", co2_summary,
-                    {"System", "Hazard", "Volume", "Design Concentration", "Base Weight",
-                     "Leakage Rate", "Compensation Weight (Opening)", "Total CO2 Required",
-                     "Cylinder Size"},
-                    "CO2 Total Flooding"}),
+    ::testing::Values(SummaryCase{"Clean Agent",
+                                  clean_agent_summary,
+                                  {"System", "Hazard", "Volume", "Specific Volume",
+                                   "Design Concentration", "Altitude", "Altitude Correction",
+                                   "Safety Factor", "Total Weight Required"},
+                                  "HFC-227ea (FM-200)"},
+                      SummaryCase{"CO2",
+                                  co2_summary,
+                                  {"System", "Hazard", "Volume", "Design Concentration",
+                                   "Base Weight", "Leakage Rate", "Compensation Weight (Opening)",
+                                   "Total CO2 Required", "Cylinder Size"},
+                                  "CO2 Total Flooding"}),
     [](const auto& info) { return info.param.system_type == "CO2" ? "Co2" : "CleanAgent"; });
 
 TEST_F(ReportTest, PrintsTheSpecialCharactersOfTheSummariesAsThemselves) {
@@ -334,7 +346,8 @@ TEST_F(ReportTest, ShowsTheSpaceTagLineOnlyForATagThatIsNotEmpty) {
 
 TEST_F(ReportTest, PrintsMarkupCharactersOfTheSpaceTagAsTyped) {
     request.space_tag = "<b>Plant & Pump</b> a<b";
-    const Line* line = find_line(lines_of(write()), 1, "Space Tag : <b>Plant & Pump</b> a<b");
+    const std::vector<Line> lines = lines_of(write());
+    const Line* line = find_line(lines, 1, "Space Tag : <b>Plant & Pump</b> a<b");
     ASSERT_NE(line, nullptr);
     EXPECT_NEAR(line->x_min, 40, 0.5);
     EXPECT_NEAR(line->size, 10, 0.1);
@@ -347,9 +360,12 @@ TEST_F(ReportTest, ShowsWhatWinAnsiCannotAsOneQuestionMarkPerCharacter) {
     };
     const Case cases[] = {
         {"", "Project: General Project"},
-        {"Caf\u00e9 \u20ac 5\u00b3 \u2013 \u201cA\u201d", "Project: Caf\u00e9 \u20ac 5\u00b3 \u2013 \u201cA\u201d"},
+        {"Caf\u00e9 \u20ac 5\u00b3 \u2013 \u201cA\u201d",
+         "Project: Caf\u00e9 \u20ac 5\u00b3 \u2013 \u201cA\u201d"},
         {"\u03a9 \u4e2d \u2713 \U0001F525", "Project: ? ? ? ?"},
-        {"a\xff" "b \xe2\x82 c \xc0\xaf d", "Project: a?b ? c ?? d"},
+        {"a\xff"
+         "b \xe2\x82 c \xc0\xaf d",
+         "Project: a?b ? c ?? d"},
         {"x\xed\xa0\x80y", "Project: x???y"},
         {"tab\there", "Project: tab?here"},
     };
@@ -400,13 +416,15 @@ TEST_F(ReportTest, FlowsALongSpaceTagOverPagesEachFullyDecorated) {
     EXPECT_NE(body.find("zone-0 zone-1 zone-2 "), std::string::npos);
     EXPECT_NE(body.find("zone-1498 zone-1499 QQQ"), std::string::npos);
     EXPECT_EQ(std::count(body.begin(), body.end(), 'Q'), 400);
-    EXPECT_NE(body.find("Total Weight Required 138.48 kg"), std::string::npos) << body.substr(body.size() - 300);
+    EXPECT_NE(body.find("Total Weight Required 138.48 kg"), std::string::npos)
+        << body.substr(body.size() - 300);
     expect_rules(pdf, pages);
 }
 
 TEST_F(ReportTest, ContinuesATableThatDoesNotFitOnTheNextPage) {
     std::string summary;
-    for (int i = 0; i < 60; ++i) summary += "Row " + std::to_string(i) + ": value " + std::to_string(i) + "\n";
+    for (int i = 0; i < 60; ++i)
+        summary += "Row " + std::to_string(i) + ": value " + std::to_string(i) + "\n";
     request.summary = summary;
     const fs::path pdf = write();
     ASSERT_EQ(page_count(pdf), 2);
@@ -448,7 +466,8 @@ TEST_F(ReportTest, FailsWithoutTouchingAnythingWhenTheTargetCannotBeWritten) {
         SCOPED_TRACE(c.target.string());
         const auto outcome = write_report(c.target, request);
         ASSERT_FALSE(outcome.ok());
-        EXPECT_NE(outcome.message().find(c.target.string()), std::string::npos) << outcome.message();
+        EXPECT_NE(outcome.message().find(c.target.string()), std::string::npos)
+            << outcome.message();
         EXPECT_NE(outcome.message().find(c.reason), std::string::npos) << outcome.message();
         EXPECT_EQ(folder.entries(),
                   (std::vector<std::string>{"a_folder", "logo.png", "plain_file"}));
