@@ -33,10 +33,10 @@ constexpr std::array<std::string_view, 10> kLines = {
 
 // Produces `rooms` lines cycling through kLines without holding them all.
 class RoomSource : public std::streambuf {
-public:
+  public:
     explicit RoomSource(std::size_t rooms) : remaining_(rooms) {}
 
-protected:
+  protected:
     int_type underflow() override {
         buffer_.clear();
         while (remaining_ > 0 && buffer_.size() < 60 * 1024) {
@@ -49,7 +49,7 @@ protected:
         return traits_type::to_int_type(buffer_[0]);
     }
 
-private:
+  private:
     std::size_t remaining_;
     std::size_t next_ = 0;
     std::string buffer_;
@@ -57,10 +57,10 @@ private:
 
 // Counts the answer lines and drops them.
 class LineCounter : public std::streambuf {
-public:
+  public:
     std::size_t lines = 0;
 
-protected:
+  protected:
     std::streamsize xsputn(const char* s, std::streamsize n) override {
         for (const char* p = s; (p = static_cast<const char*>(std::memchr(p, '\n', s + n - p)));
              ++p)
@@ -95,14 +95,18 @@ void BM_batch_rooms(benchmark::State& state) {
     state.counters["max_rss_before_KiB"] = rss_before;
     state.counters["max_rss_after_KiB"] = max_rss_kib();
 }
-BENCHMARK(BM_batch_rooms)->Arg(1'000'000)->Arg(4'000'000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_batch_rooms)
+    ->Arg(1'000'000)
+    ->Arg(4'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 // One line of `length` digits in a room, then a good room, made on the fly.
 class GiganticLine : public std::streambuf {
-public:
+  public:
     explicit GiganticLine(std::size_t length) : digits_left_(length) {}
 
-protected:
+  protected:
     int_type underflow() override {
         buffer_.clear();
         if (!started_) {
@@ -121,7 +125,7 @@ protected:
         return traits_type::to_int_type(buffer_[0]);
     }
 
-private:
+  private:
     std::size_t digits_left_;
     bool started_ = false;
     bool finished_ = false;

@@ -14,8 +14,8 @@ namespace {
 
 using namespace brisane;
 
-constexpr std::array<std::string_view, 6> kNumberTexts = {"10", "0.1369", " 6.70", "1e3",
-                                                          "2129.9", "12345.678901234567"};
+constexpr std::array<std::string_view, 6> kNumberTexts = {"10",  "0.1369", " 6.70",
+                                                          "1e3", "2129.9", "12345.678901234567"};
 
 void BM_read_number(benchmark::State& state) {
     std::size_t i = 0;
@@ -65,7 +65,8 @@ void BM_format_shortest(benchmark::State& state) {
 BENCHMARK(BM_format_shortest);
 
 void BM_clean_agent_calculation_and_summary(benchmark::State& state) {
-    const FmInputs in{"FK-5-1-12 (Novec 1230)", "Class B", "5", "4", "3", "20", "1000", "5.85", "7"};
+    const FmInputs in{
+        "FK-5-1-12 (Novec 1230)", "Class B", "5", "4", "3", "20", "1000", "5.85", "7"};
     for (auto _ : state) {
         auto result = compute_fm_quantity(in);
         auto summary = format_fm_summary(result.value());

@@ -51,7 +51,7 @@ TEST(Batch, AnswersGoodAndBadLinesInOrderAndGoesOn) {
     ASSERT_EQ(answers.size(), 6u);
 
     const std::vector<std::string> clean_agent_1 = {"clean-agent", "--length", "10", "--width",
-                                                    "8", "--height", "3"};
+                                                    "8",           "--height", "3"};
     EXPECT_EQ(answers[0], (nlohmann::json{{"ok", true}, {"summary", summary_of(clean_agent_1)}}));
     EXPECT_EQ(answers[1]["ok"], false);
     EXPECT_EQ(answers[1]["line"], 2);
@@ -60,15 +60,16 @@ TEST(Batch, AnswersGoodAndBadLinesInOrderAndGoesOn) {
               summary_of({"co2", "--length", "10", "--width", "8", "--height", "3", "--area", "0.5",
                           "--opening-height", "1.2"}));
     // A calculation failure answers with the dialog's message, as the page shows it.
-    EXPECT_EQ(answers[3], (nlohmann::json{{"ok", false}, {"line", 4}, {"message", "Invalid Input"}}));
+    EXPECT_EQ(answers[3],
+              (nlohmann::json{{"ok", false}, {"line", 4}, {"message", "Invalid Input"}}));
     EXPECT_EQ(answers[4]["summary"],
               summary_of({"co2", "--hazard", kElectricalSmall, "--length", "5", "--width", "4",
                           "--height", "3", "--area", "0.2", "--opening-height", "2.5"}));
     // Keys in any order; the last line needs no line feed.
     EXPECT_EQ(answers[5]["summary"],
-              summary_of({"clean-agent", "--agent", "FK-5-1-12 (Novec 1230)", "--class",
-                          "Class B", "--length", "5", "--width", "4", "--height", "3",
-                          "--altitude", "1000", "--safety", "7"}));
+              summary_of({"clean-agent", "--agent", "FK-5-1-12 (Novec 1230)", "--class", "Class B",
+                          "--length", "5", "--width", "4", "--height", "3", "--altitude", "1000",
+                          "--safety", "7"}));
 }
 
 TEST(Batch, RefusedLinesNameTheLineAndTheProblem) {
@@ -104,7 +105,8 @@ TEST(Batch, RefusedLinesNameTheLineAndTheProblem) {
         {R"({"calculator":"co2","hazard":"Deep Seated"})",
          {"unknown hazard \"Deep Seated\"", "\"Surface Fire\"", "\"Record Storage (Bulk Paper)\"",
           "\"Fur Storage / Dust Collectors\"", "\"Electrical (Gen) > 56.6m\u00B3\""}},
-        {R"({"calculator":"co2","hazard":"\ud83d\ude00"})", {"unknown hazard \"\xF0\x9F\x98\x80\""}},
+        {R"({"calculator":"co2","hazard":"\ud83d\ude00"})",
+         {"unknown hazard \"\xF0\x9F\x98\x80\""}},
         {R"({"calculator":"co2","hazard":"\ud83d"})", {"high surrogate"}},
         {std::string(R"({"calculator":"co2","length":"1)") + '\0' + "\"}", {"control character"}},
         {"{\"calculator\":\"co2\",\"length\":\"\xB3\"}", {"invalid UTF-8"}},
@@ -154,8 +156,8 @@ TEST(Batch, EscapedTextsAreTheSameAsPlainOnes) {
 }
 
 TEST(Batch, SummariesAreEscapedJsonWithUtf8Units) {
-    const auto run = run_tool(
-        {"batch"}, R"({"calculator":"co2","length":"10","width":"8","height":"3"})");
+    const auto run =
+        run_tool({"batch"}, R"({"calculator":"co2","length":"10","width":"8","height":"3"})");
     EXPECT_NE(run.out.find("Volume              : 240.00 m\u00B3\\nDesign"), std::string::npos)
         << run.out;
     EXPECT_EQ(run.out.back(), '\n');
@@ -165,8 +167,8 @@ TEST(Batch, SummariesAreEscapedJsonWithUtf8Units) {
 TEST(Batch, LinesBeyondTheCapAreRefusedWithoutStoppingTheRun) {
     const std::string good = R"({"calculator":"co2","length":"2","width":"2","height":"2"})";
     // A gigantic value, and a gigantic run of white space which would be valid JSON.
-    const std::string huge_value = R"({"calculator":"co2","length":")" +
-                                   std::string(kDefaultMaxLine, '1') + "\"}";
+    const std::string huge_value =
+        R"({"calculator":"co2","length":")" + std::string(kDefaultMaxLine, '1') + "\"}";
     const std::string huge_blank = good + std::string(kDefaultMaxLine, ' ');
     const auto answers = run_batch_text(good + "\n" + huge_value + "\n" + good + "\n" + huge_blank +
                                         "\n" + std::string(3 * kDefaultMaxLine, 'x'));
@@ -228,15 +230,15 @@ TEST(Batch, AFileThatCannotBeOpenedExitsOne) {
 
 // A stream whose reading fails part way, as a disk error would.
 class FailingBuffer : public std::streambuf {
-public:
+  public:
     explicit FailingBuffer(std::string first) : first_(std::move(first)) {
         setg(first_.data(), first_.data(), first_.data() + first_.size());
     }
 
-protected:
+  protected:
     int_type underflow() override { throw std::runtime_error("device error"); }
 
-private:
+  private:
     std::string first_;
 };
 

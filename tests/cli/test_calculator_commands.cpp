@@ -121,7 +121,8 @@ TEST(CalculatorCommands, AbsentOptionsTakeThePagesDefaults) {
         EXPECT_EQ(implicit.code, 0);
         EXPECT_EQ(implicit.out, explicit_.out);
     }
-    EXPECT_NE(run_tool(cases[1].implicit).out.find("Design Concentration: 11.31%"), std::string::npos);
+    EXPECT_NE(run_tool(cases[1].implicit).out.find("Design Concentration: 11.31%"),
+              std::string::npos);
 }
 
 TEST(CalculatorCommands, InlineOptionValuesAreTheSameAsSeparateOnes) {
@@ -137,16 +138,32 @@ struct FieldOption {
 };
 
 const std::vector<FieldOption> kFieldOptions = {
-    {"clean-agent", "--length"}, {"clean-agent", "--width"},    {"clean-agent", "--height"},
-    {"clean-agent", "--temp"},   {"clean-agent", "--altitude"}, {"clean-agent", "--conc"},
-    {"clean-agent", "--safety"}, {"co2", "--length"},           {"co2", "--width"},
-    {"co2", "--height"},         {"co2", "--area"},             {"co2", "--opening-height"},
+    {"clean-agent", "--length"},
+    {"clean-agent", "--width"},
+    {"clean-agent", "--height"},
+    {"clean-agent", "--temp"},
+    {"clean-agent", "--altitude"},
+    {"clean-agent", "--conc"},
+    {"clean-agent", "--safety"},
+    {"co2", "--length"},
+    {"co2", "--width"},
+    {"co2", "--height"},
+    {"co2", "--area"},
+    {"co2", "--opening-height"},
 };
 
 TEST(CalculatorCommands, TextsTheFieldWouldRefuseAreRejectedNamingTheOption) {
-    const std::vector<std::string> refused = {
-        "-5", "abc", "1,5", "-0.1", "-", "1e", "5m", " ", "\xD9\xA1",  // ARABIC-INDIC DIGIT ONE
-        std::string("1\0", 2), std::string(100000, '9') + "x"};
+    const std::vector<std::string> refused = {"-5",
+                                              "abc",
+                                              "1,5",
+                                              "-0.1",
+                                              "-",
+                                              "1e",
+                                              "5m",
+                                              " ",
+                                              "\xD9\xA1",  // ARABIC-INDIC DIGIT ONE
+                                              std::string("1\0", 2),
+                                              std::string(100000, '9') + "x"};
     for (const auto& option : kFieldOptions) {
         for (const auto& text : refused) {
             SCOPED_TRACE(option.command + " " + option.flag + " " + text.substr(0, 20));
@@ -177,8 +194,8 @@ Args room_with(const FieldOption& option, const std::string& text) {
 TEST(CalculatorCommands, TextsTheFieldAcceptsReachTheCalculation) {
     // Each passes the field rule; what the calculation makes of it is its own matter,
     // but it must never be refused as a command line error.
-    const std::vector<std::string> accepted = {"", ".", "-0", "1e3", " 7", "+4", "2.5E-2",
-                                               "1e999999", "1e-999999"};
+    const std::vector<std::string> accepted = {"",   ".",      "-0",       "1e3",      " 7",
+                                               "+4", "2.5E-2", "1e999999", "1e-999999"};
     for (const auto& option : kFieldOptions) {
         for (const auto& text : accepted) {
             SCOPED_TRACE(option.command + " " + option.flag + " '" + text + "'");
@@ -198,14 +215,16 @@ TEST(CalculatorCommands, UnknownNamesAreRejectedListingTheValidOnes) {
         std::vector<std::string> names;
     };
     const std::vector<Case> cases = {
-        {{"clean-agent", "--agent", "FM-200"}, "--agent",
+        {{"clean-agent", "--agent", "FM-200"},
+         "--agent",
          {"\"HFC-227ea (FM-200)\"", "\"FK-5-1-12 (Novec 1230)\"", "\"HFC-125\""}},
-        {{"clean-agent", "--class", "class a"}, "--class",
+        {{"clean-agent", "--class", "class a"},
+         "--class",
          {"\"Class A\"", "\"Class B\"", "\"Class C\""}},
-        {{"co2", "--hazard", "Deep Seated"}, "--hazard",
-         {"\"Surface Fire\"", "\"" + kElectricalSmall + "\"",
-          "\"Electrical (Gen) > 56.6m\u00B3\"", "\"Record Storage (Bulk Paper)\"",
-          "\"Fur Storage / Dust Collectors\""}},
+        {{"co2", "--hazard", "Deep Seated"},
+         "--hazard",
+         {"\"Surface Fire\"", "\"" + kElectricalSmall + "\"", "\"Electrical (Gen) > 56.6m\u00B3\"",
+          "\"Record Storage (Bulk Paper)\"", "\"Fur Storage / Dust Collectors\""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flag);
@@ -274,8 +293,8 @@ TEST(CalculatorCommands, HelpListsEveryOption) {
     const std::vector<std::pair<Args, std::vector<std::string>>> cases = {
         {{"--help"}, {"clean-agent", "co2", "batch"}},
         {{"clean-agent", "--help"},
-         {"--length", "--width", "--height", "--agent", "--class", "--temp", "--altitude",
-          "--conc", "--safety", "--json"}},
+         {"--length", "--width", "--height", "--agent", "--class", "--temp", "--altitude", "--conc",
+          "--safety", "--json"}},
         {{"co2", "--length", "-5", "--help"},
          {"--length", "--width", "--height", "--hazard", "--area", "--opening-height", "--json"}},
         {{"batch", "--help"}, {"calculator", "opening_height"}},
@@ -307,25 +326,31 @@ std::vector<std::string> keys_of(const nlohmann::ordered_json& json) {
 }
 
 TEST(JsonOutput, CleanAgentRecordHasEveryFieldInOrderWithTheCoresValues) {
-    const Args args = {"clean-agent", "--agent", "FK-5-1-12 (Novec 1230)", "--class", "Class B",
-                       "--length", "5", "--width", "4", "--height", "3", "--altitude", "1000",
-                       "--safety", "7"};
+    const Args args = {"clean-agent", "--agent",  "FK-5-1-12 (Novec 1230)",
+                       "--class",     "Class B",  "--length",
+                       "5",           "--width",  "4",
+                       "--height",    "3",        "--altitude",
+                       "1000",        "--safety", "7"};
     Args json_args = args;
     json_args.push_back("--json");
     const auto json = json_of(json_args);
-    EXPECT_EQ(keys_of(json), (std::vector<std::string>{"agent", "f_class", "vol", "s", "conc", "alt",
-                                                       "cor_factor", "s_factor", "weight",
-                                                       "final_w", "summary"}));
+    EXPECT_EQ(keys_of(json),
+              (std::vector<std::string>{"agent", "f_class", "vol", "s", "conc", "alt", "cor_factor",
+                                        "s_factor", "weight", "final_w", "summary"}));
     const auto expected = compute_fm_quantity(
         {"FK-5-1-12 (Novec 1230)", "Class B", "5", "4", "3", "20", "1000", "5.85", "7"});
     ASSERT_TRUE(expected.ok());
     const FmResult& r = expected.value();
     EXPECT_EQ(json["agent"], r.agent);
     EXPECT_EQ(json["f_class"], r.f_class);
-    const std::vector<std::pair<const char*, double>> numbers = {
-        {"vol", r.vol},       {"s", r.s},         {"conc", r.conc},         {"alt", r.alt},
-        {"cor_factor", r.cor_factor}, {"s_factor", r.s_factor}, {"weight", r.weight},
-        {"final_w", r.final_w}};
+    const std::vector<std::pair<const char*, double>> numbers = {{"vol", r.vol},
+                                                                 {"s", r.s},
+                                                                 {"conc", r.conc},
+                                                                 {"alt", r.alt},
+                                                                 {"cor_factor", r.cor_factor},
+                                                                 {"s_factor", r.s_factor},
+                                                                 {"weight", r.weight},
+                                                                 {"final_w", r.final_w}};
     for (const auto& [key, value] : numbers) {
         SCOPED_TRACE(key);
         ASSERT_TRUE(json[key].is_number_float());
@@ -344,15 +369,14 @@ TEST(JsonOutput, NonFiniteValuesAreStrings) {
 }
 
 TEST(JsonOutput, Co2RecordHasEveryFieldInOrderWithTheCoresValues) {
-    const auto json = json_of({"co2", "--hazard", kElectricalSmall, "--length", "5", "--width", "4",
-                               "--height", "3", "--area", "0.2", "--opening-height", "2.5",
-                               "--json"});
-    EXPECT_EQ(keys_of(json),
-              (std::vector<std::string>{"hazard", "vol", "conc", "factor", "base_weight",
-                                        "leak_rate", "extra_weight", "total_weight",
-                                        "No_of_cylinders", "summary"}));
-    const auto expected =
-        compute_co2_quantity({kElectricalSmall, "5", "4", "3", "0.2", "2.5"}, default_co2_factors());
+    const auto json =
+        json_of({"co2", "--hazard", kElectricalSmall, "--length", "5", "--width", "4", "--height",
+                 "3", "--area", "0.2", "--opening-height", "2.5", "--json"});
+    EXPECT_EQ(keys_of(json), (std::vector<std::string>{
+                                 "hazard", "vol", "conc", "factor", "base_weight", "leak_rate",
+                                 "extra_weight", "total_weight", "No_of_cylinders", "summary"}));
+    const auto expected = compute_co2_quantity({kElectricalSmall, "5", "4", "3", "0.2", "2.5"},
+                                               default_co2_factors());
     ASSERT_TRUE(expected.ok());
     const Co2Result& r = expected.value();
     EXPECT_EQ(json["hazard"], kElectricalSmall);  // the "³" arrives as UTF-8
@@ -374,8 +398,8 @@ TEST(JsonOutput, Co2RecordHasEveryFieldInOrderWithTheCoresValues) {
 }
 
 TEST(JsonOutput, EnormousCylinderCountKeepsEveryDigit) {
-    const auto json = json_of({"co2", "--length", "1e100", "--width", "1e100", "--height", "1e100",
-                               "--json"});
+    const auto json =
+        json_of({"co2", "--length", "1e100", "--width", "1e100", "--height", "1e100", "--json"});
     const std::string count = json["No_of_cylinders"];
     EXPECT_GT(count.size(), 295u);
     EXPECT_EQ(count.find_first_not_of("0123456789"), std::string::npos) << count;

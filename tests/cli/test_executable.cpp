@@ -1,9 +1,9 @@
 // The real brisane-calc program: arguments, standard streams and exit codes as a
 // shell script sees them.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,8 +47,10 @@ ProcessRun run_program(const std::vector<std::string>& args, const std::string& 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -71,19 +73,31 @@ TEST(Executable, ExitCodesAndStreams) {
         std::string err_starts;
     };
     const std::vector<Case> cases = {
-        {{"clean-agent", "--length", "10", "--width", "8", "--height", "3"}, "", 0,
-         "System              : HFC-227ea (FM-200)\n", ""},
-        {{"co2", "--length", "10", "--width", "8", "--height", "3", "--json"}, "", 0,
-         "{\"hazard\":\"Surface Fire\",\"vol\":240.0,", ""},
+        {{"clean-agent", "--length", "10", "--width", "8", "--height", "3"},
+         "",
+         0,
+         "System              : HFC-227ea (FM-200)\n",
+         ""},
+        {{"co2", "--length", "10", "--width", "8", "--height", "3", "--json"},
+         "",
+         0,
+         "{\"hazard\":\"Surface Fire\",\"vol\":240.0,",
+         ""},
         {{"clean-agent", "--length", "10", "--width", "8"}, "", 1, "", "Invalid Inputs: "},
-        {{"co2", "--length", "1e999999", "--width", "1", "--height", "1"}, "", 1, "",
+        {{"co2", "--length", "1e999999", "--width", "1", "--height", "1"},
+         "",
+         1,
+         "",
          "Check Inputs: "},
         {{"co2", "--length", "1,5"}, "", 2, "", "brisane-calc: co2: option --length: \"1,5\""},
         {{"co2", "--colour", "red"}, "", 2, "", "brisane-calc: co2: unknown option"},
         {{}, "", 2, "", "brisane-calc: no command given"},
         {{"--help"}, "", 0, "Usage: brisane-calc", ""},
-        {{"batch"}, "{\"calculator\":\"co2\",\"length\":\"1\",\"width\":\"1\",\"height\":\"1\"}\nx\n",
-         0, "{\"ok\":true,\"summary\":\"System              : CO2 Total Flooding\\n", ""},
+        {{"batch"},
+         "{\"calculator\":\"co2\",\"length\":\"1\",\"width\":\"1\",\"height\":\"1\"}\nx\n",
+         0,
+         "{\"ok\":true,\"summary\":\"System              : CO2 Total Flooding\\n",
+         ""},
         {{"batch", "no-such-file.jsonl"}, "", 1, "", "brisane-calc: batch: cannot open"},
     };
     for (const auto& c : cases) {

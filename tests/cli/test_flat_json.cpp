@@ -13,7 +13,7 @@ namespace {
 using Members = std::vector<std::pair<std::string, std::string>>;
 
 class Recorder final : public MemberVisitor {
-public:
+  public:
     Members members;
     std::string non_text_key;
     bool on_text(std::string_view key, std::string_view value) override {
@@ -127,7 +127,7 @@ TEST(FlatObjectReader, StopsAtAValueThatIsNotAText) {
 
 TEST(FlatObjectReader, AVisitorCanStopTheReading) {
     class StopAtSecond final : public MemberVisitor {
-    public:
+      public:
         int seen = 0;
         bool on_text(std::string_view, std::string_view) override { return ++seen < 2; }
         void on_non_text(std::string_view) override {}
@@ -194,7 +194,9 @@ TEST(JsonWriter, EscapesOnlyWhatJsonRequires) {
         {std::string("\0\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
         {"m\u00B3 \u20AC \xF0\x9F\x98\x80 /\x7F", "\"m\u00B3 \u20AC \xF0\x9F\x98\x80 /\x7F\""},
         // Bytes that are not UTF-8 must not make the line invalid.
-        {"a\xFF" "b", R"("a\ufffdb")"},
+        {"a\xFF"
+         "b",
+         R"("a\ufffdb")"},
         {"\xC3", R"("\ufffd")"},
         {"\xE2\x82", R"("\ufffd\ufffd")"},
         {"\xED\xA0\x80", R"("\ufffd\ufffd\ufffd")"},
@@ -203,15 +205,20 @@ TEST(JsonWriter, EscapesOnlyWhatJsonRequires) {
         std::string out = "prefix:";
         append_json_string(out, text);
         EXPECT_EQ(out, "prefix:" + expected);
-        EXPECT_NO_THROW((void)nlohmann::json::parse(expected));
+        EXPECT_TRUE(nlohmann::json::accept(expected)) << expected;
     }
 }
 
 TEST(JsonWriter, NumbersAreShortestAndNonFiniteOnesAreStrings) {
     const std::vector<std::pair<double, std::string>> cases = {
-        {0.0, "0.0"},         {-0.0, "-0.0"},          {240.0, "240.0"},
-        {0.1369, "0.1369"},   {1e16, "1e+16"},          {2.5e-5, "2.5e-05"},
-        {1e300, "1e+300"},    {5e-324, "5e-324"},
+        {0.0, "0.0"},
+        {-0.0, "-0.0"},
+        {240.0, "240.0"},
+        {0.1369, "0.1369"},
+        {1e16, "1e+16"},
+        {2.5e-5, "2.5e-05"},
+        {1e300, "1e+300"},
+        {5e-324, "5e-324"},
         {std::numeric_limits<double>::infinity(), "\"inf\""},
         {-std::numeric_limits<double>::infinity(), "\"-inf\""},
         {std::numeric_limits<double>::quiet_NaN(), "\"nan\""},
@@ -221,7 +228,9 @@ TEST(JsonWriter, NumbersAreShortestAndNonFiniteOnesAreStrings) {
         append_json_number(out, value);
         EXPECT_EQ(out, expected);
         const auto parsed = nlohmann::json::parse(out);
-        if (std::isfinite(value)) EXPECT_EQ(parsed.get<double>(), value);
+        if (std::isfinite(value)) {
+            EXPECT_EQ(parsed.get<double>(), value);
+        }
     }
 }
 

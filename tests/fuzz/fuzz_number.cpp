@@ -44,8 +44,8 @@ void check_against_strtod(std::string_view text, const brisane::Outcome<double>&
     const double expected = std::strtod(body.c_str(), &end);
     const bool whole_text = end == body.c_str() + body.size();
     if (number.ok() != whole_text) fail("read_number and strtod disagree on the text", text);
-    if (number.ok() && std::bit_cast<std::uint64_t>(number.value()) !=
-                           std::bit_cast<std::uint64_t>(expected))
+    if (number.ok() &&
+        std::bit_cast<std::uint64_t>(number.value()) != std::bit_cast<std::uint64_t>(expected))
         fail("read_number and strtod disagree on the value", text);
 }
 

@@ -28,9 +28,11 @@ bool LineReader::refill() {
             available = buffer->in_avail();
         }
         if (available < 0) return false;
-        const auto wanted = available == 0 ? chunk_.size()
-                                           : std::min(chunk_.size(), static_cast<std::size_t>(available));
-        end_ = static_cast<std::size_t>(buffer->sgetn(chunk_.data(), static_cast<std::streamsize>(wanted)));
+        const auto wanted = available == 0
+                                ? chunk_.size()
+                                : std::min(chunk_.size(), static_cast<std::size_t>(available));
+        end_ = static_cast<std::size_t>(
+            buffer->sgetn(chunk_.data(), static_cast<std::streamsize>(wanted)));
     } catch (...) {
         failed_ = true;
         in_.setstate(std::ios::badbit);
@@ -124,7 +126,7 @@ const KeyTable& key_table() {
 }
 
 class LineMembers final : public MemberVisitor {
-public:
+  public:
     std::array<std::string, KeyTable::kMaxKeys> value;
     std::array<bool, KeyTable::kMaxKeys> seen{};
     std::string problem;
@@ -214,7 +216,8 @@ void append_error(std::string& out, std::size_t line_number, std::string_view me
 
 // A line that could not be taken as a room: its message names the line.
 void append_line_error(std::string& out, std::size_t line_number, std::string_view problem) {
-    append_error(out, line_number, "line " + std::to_string(line_number) + ": " + std::string(problem));
+    append_error(out, line_number,
+                 "line " + std::to_string(line_number) + ": " + std::string(problem));
 }
 
 bool is_blank(std::string_view line) {
@@ -232,8 +235,9 @@ void LineAnswerer::answer(std::size_t line_number, std::string_view line, std::s
     if (!s.reader.read(line, s.members, s.parse_error)) {
         if (!s.parse_error.what.empty()) {
             return append_line_error(out, line_number,
-                                     "invalid JSON at byte " + std::to_string(s.parse_error.column) +
-                                         ": " + s.parse_error.what);
+                                     "invalid JSON at byte " +
+                                         std::to_string(s.parse_error.column) + ": " +
+                                         s.parse_error.what);
         }
         return append_line_error(out, line_number, s.members.problem);
     }
@@ -247,7 +251,8 @@ void LineAnswerer::answer(std::size_t line_number, std::string_view line, std::s
     out += '}';
 }
 
-void LineAnswerer::answer_too_long(std::size_t line_number, std::size_t max_line, std::string& out) {
+void LineAnswerer::answer_too_long(std::size_t line_number, std::size_t max_line,
+                                   std::string& out) {
     append_line_error(out, line_number, "longer than " + std::to_string(max_line) + " bytes");
 }
 

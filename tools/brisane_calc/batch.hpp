@@ -22,7 +22,7 @@ inline constexpr std::size_t kDefaultMaxLine = 1 << 20;  // 1 MiB
 // Splits a stream into lines ("\n"; a "\r" before it is left to the JSON reader,
 // which takes it as white space). The last line needs no line feed.
 class LineReader {
-public:
+  public:
     enum class Status { line, too_long, end, read_error };
 
     LineReader(std::istream& in, std::size_t max_line, std::size_t chunk_size = 64 * 1024);
@@ -31,7 +31,7 @@ public:
     // the cap is skipped to its end and reported as too_long with an empty view.
     Status next(std::string_view& line);
 
-private:
+  private:
     bool refill();
     Status finish_line(std::string_view piece, std::string_view& line);
 
@@ -58,7 +58,7 @@ int run_batch(std::istream& in, std::ostream& out, std::ostream& err, BatchLimit
 // The answer to one line, without its line feed: the batch's unit of work. Keeps
 // its buffers from line to line so that a run does not allocate per room.
 class LineAnswerer {
-public:
+  public:
     LineAnswerer();
     ~LineAnswerer();
     LineAnswerer(const LineAnswerer&) = delete;
@@ -68,7 +68,7 @@ public:
     void answer(std::size_t line_number, std::string_view line, std::string& out);
     void answer_too_long(std::size_t line_number, std::size_t max_line, std::string& out);
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -94,7 +94,8 @@ int usage_failure(std::ostream& err, std::string_view message, void (*usage)(std
 
 // Takes "--flag VALUE" or "--flag=VALUE"; `i` moves past what was used.
 std::optional<UsageError> take_value(std::span<const std::string> args, std::size_t& i,
-                                     std::string_view flag, std::optional<std::string_view> inline_value,
+                                     std::string_view flag,
+                                     std::optional<std::string_view> inline_value,
                                      std::string& value) {
     if (inline_value) {
         value.assign(*inline_value);
@@ -144,7 +145,8 @@ std::optional<UsageError> parse_calculator_options(std::span<const std::string> 
                                                    CalculatorCommand& command) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view flag = args[i];
-        if (!flag.starts_with("--")) return UsageError{"unexpected argument " + quote_for_message(flag)};
+        if (!flag.starts_with("--"))
+            return UsageError{"unexpected argument " + quote_for_message(flag)};
         std::optional<std::string_view> inline_value;
         if (const auto equals = flag.find('='); equals != std::string_view::npos) {
             inline_value = flag.substr(equals + 1);
@@ -174,8 +176,8 @@ bool asks_for_help(std::span<const std::string> args) {
     return false;
 }
 
-int run_calculator(const CalculatorSpec& spec, std::span<const std::string> args,
-                   std::ostream& out, std::ostream& err) {
+int run_calculator(const CalculatorSpec& spec, std::span<const std::string> args, std::ostream& out,
+                   std::ostream& err) {
     auto usage = [&spec](std::ostream& stream) { write_calculator_usage(stream, spec); };
     if (asks_for_help(args)) {
         usage(out);
@@ -196,7 +198,8 @@ int run_calculator(const CalculatorSpec& spec, std::span<const std::string> args
         return kExitFailed;
     }
     const std::string summary = format_summary(record.value());
-    out << (command.common_value("--json") ? json_record(record.value(), summary) : summary) << '\n';
+    out << (command.common_value("--json") ? json_record(record.value(), summary) : summary)
+        << '\n';
     out.flush();
     return kExitOk;
 }
@@ -214,7 +217,8 @@ int run_batch_command(std::span<const std::string> args, std::istream& in, std::
     const std::string& path = args[0];
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored)) {
-        err << kProgram << ": batch: cannot open " << quote_for_message(path) << ": is a directory\n";
+        err << kProgram << ": batch: cannot open " << quote_for_message(path)
+            << ": is a directory\n";
         return kExitFailed;
     }
     std::ifstream file(path, std::ios::binary);
@@ -238,7 +242,8 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         return kExitOk;
     }
     if (command == "batch") return run_batch_command(rest, in, out, err);
-    if (const CalculatorSpec* spec = find_calculator(command)) return run_calculator(*spec, rest, out, err);
+    if (const CalculatorSpec* spec = find_calculator(command))
+        return run_calculator(*spec, rest, out, err);
     return usage_failure(err, "unknown command " + quote_for_message(command), write_usage);
 }
 

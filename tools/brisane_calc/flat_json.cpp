@@ -57,7 +57,7 @@ int hex_value(char c) {
 
 // One pass over a line; `pos` is the next byte to look at.
 class Cursor {
-public:
+  public:
     Cursor(std::string_view text, ParseError& error) : text_(text), error_(error) {}
 
     bool fail(std::string what) {
@@ -115,7 +115,7 @@ public:
         }
     }
 
-private:
+  private:
     // Moves over bytes that stand for themselves: stops at a quote, a backslash or
     // the end; fails on a control character or invalid UTF-8.
     bool scan_plain_run() {
@@ -174,15 +174,32 @@ private:
         const char kind = text_[pos_ + 1];
         pos_ += 2;
         switch (kind) {
-            case '"': out += '"'; return true;
-            case '\\': out += '\\'; return true;
-            case '/': out += '/'; return true;
-            case 'b': out += '\b'; return true;
-            case 'f': out += '\f'; return true;
-            case 'n': out += '\n'; return true;
-            case 'r': out += '\r'; return true;
-            case 't': out += '\t'; return true;
-            case 'u': return read_unicode_escape(out);
+            case '"':
+                out += '"';
+                return true;
+            case '\\':
+                out += '\\';
+                return true;
+            case '/':
+                out += '/';
+                return true;
+            case 'b':
+                out += '\b';
+                return true;
+            case 'f':
+                out += '\f';
+                return true;
+            case 'n':
+                out += '\n';
+                return true;
+            case 'r':
+                out += '\r';
+                return true;
+            case 't':
+                out += '\t';
+                return true;
+            case 'u':
+                return read_unicode_escape(out);
             default:
                 pos_ -= 2;
                 return fail("unknown escape in a string");
@@ -253,13 +270,27 @@ void append_json_string(std::string& out, std::string_view text) {
         }
         out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 if (c < 0x20) {
                     out += "\\u00";

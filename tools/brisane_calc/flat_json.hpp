@@ -12,7 +12,7 @@ namespace brisane::cli {
 // Receives each member of the object in the order written. Returning false stops
 // the reading; the visitor is then expected to have noted why.
 class MemberVisitor {
-public:
+  public:
     virtual ~MemberVisitor() = default;
     // `key` and `value` are decoded UTF-8 and stay valid only during the call.
     virtual bool on_text(std::string_view key, std::string_view value) = 0;
@@ -31,13 +31,13 @@ struct ParseError {
 // escapes with surrogate pairs become UTF-8, a lone surrogate is an error.
 // The two scratch strings keep their capacity from call to call.
 class FlatObjectReader {
-public:
+  public:
     // Returns true when the object was read to its end and the visitor never stopped
     // it. On a syntax fault `error` says where and what; a stop by the visitor (or a
     // value that is not a string) leaves `error.what` empty.
     bool read(std::string_view text, MemberVisitor& visitor, ParseError& error);
 
-private:
+  private:
     std::string key_;
     std::string value_;
 };

@@ -96,7 +96,7 @@ Outcome<RoomRecord> compute_co2(const RoomTexts& texts) {
 }
 
 class JsonObject {
-public:
+  public:
     void text(std::string_view key, std::string_view value) {
         open(key);
         append_json_string(out_, value);
@@ -111,7 +111,7 @@ public:
     }
     std::string close() { return std::move(out_) + "}"; }
 
-private:
+  private:
     void open(std::string_view key) {
         out_ += out_.empty() ? "{" : ",";
         append_json_string(out_, key);
