@@ -6,7 +6,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "app/theme.hpp"
 
 namespace brisane {
 
@@ -32,13 +31,15 @@ QString installed_family(const QString& wanted) {
         {"Segoe UI", {"Noto Sans", "Open Sans", "DejaVu Sans", "Liberation Sans"}},
         {"Consolas", {"Liberation Mono", "DejaVu Sans Mono", "Noto Sans Mono", "Noto Mono"}},
     };
+    // families() is one pass over the database; hasFamily() asks fontconfig each time.
+    static const QStringList installed = QFontDatabase::families();
     QString family = wanted;
-    if (!QFontDatabase::hasFamily(wanted)) {
+    if (!installed.contains(wanted)) {
         const bool fixed = wanted == "Consolas";
         family = QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont)
                      .family();
         for (const QString& candidate : alternatives.value(wanted)) {
-            if (QFontDatabase::hasFamily(candidate)) {
+            if (installed.contains(candidate)) {
                 family = candidate;
                 break;
             }
@@ -64,9 +65,9 @@ QLabel* block_heading(QWidget* parent, const QString& text) { return heading(par
 QPushButton* action_button(QWidget* parent, const QString& text, const char* object_name) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(object_name);
-    button->setStyleSheet(QString("QPushButton { background-color: %1; }"
-                                  "QPushButton:hover { background-color: #006400; }")
-                              .arg(ACTION_GREEN));
+    // Styled by the application's style sheet; a style sheet of its own would cost
+    // every button a style object of its own at start.
+    button->setProperty("action", true);
     return button;
 }
 

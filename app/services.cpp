@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <chrono>
 
+#include "update/handover.hpp"
+
 
 namespace brisane {
 
@@ -40,6 +42,7 @@ Services Services::production() {
     s.dialogs = std::make_shared<Dialogs>();
     s.local_clock = local_time_now;
     s.update = UpdateEndpoint{BRISANE_UPDATE_URL, BRISANE_UPDATE_PUBLIC_KEY, ""};
+    s.start_handover = start_handover_script;
     s.quit = [] { QCoreApplication::quit(); };
     return s;
 }

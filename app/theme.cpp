@@ -16,6 +16,8 @@ QPushButton {
     padding: 6px 14px; min-height: 18px;
 }
 QPushButton:hover { background-color: #144870; }
+QPushButton[action="true"] { background-color: #008000; }
+QPushButton[action="true"]:hover { background-color: #006400; }
 QPushButton:disabled { background-color: #3a3f44; color: #8a8f94; }
 QLineEdit {
     background-color: #343638; border: 2px solid #565b5e; border-radius: 6px;
