@@ -141,28 +141,37 @@ bool validate_numbers(std::string_view text) {
 
 namespace {
 
-std::string non_finite(double value) {
+const char* non_finite(double value) {
     if (std::isnan(value)) return "nan";
     return value < 0 ? "-inf" : "inf";
 }
 
 }  // namespace
 
-std::string format_fixed(double value, int decimals) {
-    if (!std::isfinite(value)) return non_finite(value);
-    // The largest double has 309 integer digits.
-    std::string out(320 + static_cast<std::size_t>(decimals), '\0');
-    const auto [ptr, ec] = std::to_chars(out.data(), out.data() + out.size(), value,
-                                         std::chars_format::fixed, decimals);
-    out.resize(ec == std::errc() ? static_cast<std::size_t>(ptr - out.data()) : 0);
-    return out;
+void append_fixed(std::string& out, double value, int decimals) {
+    if (!std::isfinite(value)) {
+        out += non_finite(value);
+        return;
+    }
+    // The largest double has 309 integer digits; small values need no heap.
+    char small[64];
+    const bool fits = std::fabs(value) < 1e30 && decimals <= 20;
+    std::string large;
+    if (!fits) large.resize(320 + static_cast<std::size_t>(decimals));
+    char* first = fits ? small : large.data();
+    char* last = fits ? small + sizeof small : large.data() + large.size();
+    const auto [ptr, ec] = std::to_chars(first, last, value, std::chars_format::fixed, decimals);
+    if (ec == std::errc()) out.append(first, ptr);
 }
 
-std::string format_shortest(double value) {
-    if (!std::isfinite(value)) return non_finite(value);
+void append_shortest(std::string& out, double value) {
+    if (!std::isfinite(value)) {
+        out += non_finite(value);
+        return;
+    }
     char buf[64];
     const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    if (ec != std::errc()) return {};
+    if (ec != std::errc()) return;
     const std::string_view sci(buf, static_cast<std::size_t>(ptr - buf));
 
     // sci is "[-]d[.ddd]e±XX": split it into sign, digits and decimal exponent.
@@ -170,30 +179,45 @@ std::string format_shortest(double value) {
     int exponent = 0;
     std::from_chars(sci.data() + e_pos + (sci[e_pos + 1] == '+' ? 2 : 1), sci.data() + sci.size(),
                     exponent);
+    if (exponent < -4 || exponent > 15) {
+        out += sci;
+        return;
+    }
     const bool negative = sci.front() == '-';
-    if (exponent < -4 || exponent > 15) return std::string(sci);
-
-    std::string digits;
+    char digits[24];
+    std::size_t n = 0;
     for (char c : sci.substr(negative ? 1 : 0, e_pos - (negative ? 1 : 0)))
-        if (c != '.') digits += c;
+        if (c != '.') digits[n++] = c;
+    const std::string_view all(digits, n);
 
-    std::string out = negative ? "-" : "";
+    if (negative) out += '-';
     if (exponent >= 0) {
         const auto int_len = static_cast<std::size_t>(exponent) + 1;
-        if (digits.size() <= int_len) {
-            out += digits;
-            out.append(int_len - digits.size(), '0');
+        if (n <= int_len) {
+            out += all;
+            out.append(int_len - n, '0');
             out += ".0";
         } else {
-            out += digits.substr(0, int_len);
+            out += all.substr(0, int_len);
             out += '.';
-            out += digits.substr(int_len);
+            out += all.substr(int_len);
         }
     } else {
         out += "0.";
         out.append(static_cast<std::size_t>(-exponent - 1), '0');
-        out += digits;
+        out += all;
     }
+}
+
+std::string format_fixed(double value, int decimals) {
+    std::string out;
+    append_fixed(out, value, decimals);
+    return out;
+}
+
+std::string format_shortest(double value) {
+    std::string out;
+    append_shortest(out, value);
     return out;
 }
 

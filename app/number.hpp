@@ -27,6 +27,10 @@ std::string format_fixed(double value, int decimals);
 // exponents -4..15 (".0" on whole values), otherwise "1e+16" / "2.5e-05".
 std::string format_shortest(double value);
 
+// The same two formats appended to `out`, for texts built from many numbers.
+void append_fixed(std::string& out, double value, int decimals);
+void append_shortest(std::string& out, double value);
+
 // A whole count written with all digits of its exact value, no sign. The value
 // must be finite, whole and not below zero (negative zero writes "0").
 std::string format_whole(double value);

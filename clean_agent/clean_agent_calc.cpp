@@ -80,16 +80,25 @@ Outcome<FmResult> compute_fm_quantity(const FmInputs& in) {
 std::string format_fm_summary(const FmResult& r) {
     std::string out;
     out.reserve(320);
-    out += "System              : " + r.agent + "\n";
-    out += "Hazard              : " + r.f_class + "\n";
-    out += "Volume              : " + format_fixed(r.vol, 2) + " m\u00B3\n";
-    out += "Specific Volume     : " + format_fixed(r.s, 4) + " m\u00B3/kg\n";
-    out += "Design Concentration: " + format_fixed(r.conc, 2) + "%\n";
-    out += "Altitude            : " + format_shortest(r.alt) + " m\n";
-    out += "Altitude Correction : " + format_shortest(r.cor_factor) + "\n";
-    out += "Safety Factor  : " + format_shortest(r.s_factor * 100) + " %\n";
-    out += "--------------------------------\n";
-    out += "Total Weight Required: " + format_fixed(r.final_w, 2) + " kg";
+    out += "System              : ";
+    out += r.agent;
+    out += "\nHazard              : ";
+    out += r.f_class;
+    out += "\nVolume              : ";
+    append_fixed(out, r.vol, 2);
+    out += " m\u00B3\nSpecific Volume     : ";
+    append_fixed(out, r.s, 4);
+    out += " m\u00B3/kg\nDesign Concentration: ";
+    append_fixed(out, r.conc, 2);
+    out += "%\nAltitude            : ";
+    append_shortest(out, r.alt);
+    out += " m\nAltitude Correction : ";
+    append_shortest(out, r.cor_factor);
+    out += "\nSafety Factor  : ";
+    append_shortest(out, r.s_factor * 100);
+    out += " %\n--------------------------------\nTotal Weight Required: ";
+    append_fixed(out, r.final_w, 2);
+    out += " kg";
     return out;
 }
 

@@ -101,16 +101,23 @@ Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& c
 std::string format_co2_summary(const Co2Result& r) {
     std::string out;
     out.reserve(400);
-    out += "System              : CO2 Total Flooding\n";
-    out += "Hazard              : " + r.hazard + "\n";
-    out += "Volume              : " + format_fixed(r.vol, 2) + " m\u00B3\n";
-    out += "Design Concentration: " + std::to_string(r.conc) + "%\n";
-    out += "Base Weight         : " + format_fixed(r.base_weight, 2) + " kg\n";
-    out += "Leakage Rate        : " + format_fixed(r.leak_rate, 2) + " kg/min/m\u00B2\n";
-    out += "Compensation Weight (Opening): " + format_fixed(r.extra_weight, 2) + " kg\n";
-    out += "----------------------------\n";
-    out += "Total CO2 Required: " + format_fixed(r.total_weight, 2) + " kg\n";
-    out += "Cylinder Size     : " + format_whole(r.No_of_cylinders) + " x 45 kg";
+    out += "System              : CO2 Total Flooding\nHazard              : ";
+    out += r.hazard;
+    out += "\nVolume              : ";
+    append_fixed(out, r.vol, 2);
+    out += " m\u00B3\nDesign Concentration: ";
+    out += std::to_string(r.conc);
+    out += "%\nBase Weight         : ";
+    append_fixed(out, r.base_weight, 2);
+    out += " kg\nLeakage Rate        : ";
+    append_fixed(out, r.leak_rate, 2);
+    out += " kg/min/m\u00B2\nCompensation Weight (Opening): ";
+    append_fixed(out, r.extra_weight, 2);
+    out += " kg\n----------------------------\nTotal CO2 Required: ";
+    append_fixed(out, r.total_weight, 2);
+    out += " kg\nCylinder Size     : ";
+    out += format_whole(r.No_of_cylinders);
+    out += " x 45 kg";
     return out;
 }
 
