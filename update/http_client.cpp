@@ -109,7 +109,7 @@ void configure(CURL* h, const std::string& url, const HttpSettings& s, Transfer&
     // Threads of ours must never receive a signal from libcurl's resolver.
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_timeout.count()));
-    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, static_cast<long>(kHttpPieceBytes));
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 65536L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header_data);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);

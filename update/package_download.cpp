@@ -11,6 +11,8 @@
 namespace brisane {
 namespace {
 
+constexpr std::size_t kWriteBufferBytes = 256 * 1024;
+
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view trim(std::string_view text) {
@@ -82,6 +84,8 @@ public:
         }
         out_.reset(std::fopen(file_.c_str(), "wb"));
         if (!out_) return Failure{"cannot create " + file_.string() + ": " + std::strerror(errno)};
+        // Pieces are small; gathering them keeps the system calls few.
+        std::setvbuf(out_.get(), nullptr, _IOFBF, kWriteBufferBytes);
         return std::monostate{};
     }
 

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -32,7 +33,9 @@ namespace brisane {
 
 namespace fs = std::filesystem;
 
-struct UpdateChannel {
+using WindowAction = std::function<void(brisaneApp&)>;
+
+struct UpdateChannel : std::enable_shared_from_this<UpdateChannel> {
     // Fixed when the channel is made, before any thread uses it.
     QPointer<brisaneApp> window;  // dereferenced on the UI thread only
     std::string manifest_url;
@@ -47,8 +50,52 @@ struct UpdateChannel {
     // UI thread only.
     bool offered = false;
     bool download_started = false;
-    fs::path folder;  // the working folder the download was started in
+    std::filesystem::path folder;  // the working folder the download was started in
+
+    // Queues `action` for the UI thread, behind everything posted before it; it
+    // runs only if the window still exists. A download posts one action per
+    // 8 KiB piece, so the toolkit is woken once per batch rather than per action.
+    void post(WindowAction action);
+
+private:
+    void run_queued();
+
+    std::mutex queue_mutex_;
+    std::deque<WindowAction> queue_;
+    bool run_pending_ = false;
 };
+
+void UpdateChannel::post(WindowAction action) {
+    bool wake = false;
+    {
+        std::lock_guard lock(queue_mutex_);
+        queue_.push_back(std::move(action));
+        wake = !std::exchange(run_pending_, true);
+    }
+    if (!wake) return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return;
+    QMetaObject::invokeMethod(
+        app, [self = shared_from_this()] { self->run_queued(); }, Qt::QueuedConnection);
+}
+
+// One action at a time, so that one which opens a modal dialog (and with it a
+// nested event loop) still keeps the ones behind it waiting, in order.
+void UpdateChannel::run_queued() {
+    while (true) {
+        WindowAction action;
+        {
+            std::lock_guard lock(queue_mutex_);
+            if (queue_.empty()) {
+                run_pending_ = false;
+                return;
+            }
+            action = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        if (brisaneApp* target = window.data()) action(*target);
+    }
+}
 
 namespace {
 
@@ -57,18 +104,8 @@ constexpr int kProgressScale = 10'000;
 constexpr const char* kStagingFile = "update.zip";
 constexpr const char* kStagingFolder = "temp_update";
 
-using WindowAction = std::function<void(brisaneApp&)>;
-
-// Queues `action` on the UI thread; it runs only if the window still exists.
 void post_to_window(const std::shared_ptr<UpdateChannel>& channel, WindowAction action) {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app == nullptr) return;
-    QMetaObject::invokeMethod(
-        app,
-        [channel, action = std::move(action)] {
-            if (brisaneApp* window = channel->window.data()) action(*window);
-        },
-        Qt::QueuedConnection);
+    channel->post(std::move(action));
 }
 
 void show_update_failure(const std::shared_ptr<UpdateChannel>& channel, const Failure& failure) {
