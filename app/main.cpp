@@ -1,7 +1,5 @@
 // The desktop program: reads no command line, builds the window, runs the loop.
 
-#include <curl/curl.h>
-
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +8,6 @@
 #include "app/theme.hpp"
 
 int main(int argc, char** argv) {
-    // Once, before any thread can touch libcurl.
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     QApplication app(argc, argv);
     brisane::apply_dark_theme(app);
     auto* window = new brisane::brisaneApp();
