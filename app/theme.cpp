@@ -38,10 +38,6 @@ QPlainTextEdit {
     background-color: #1d1e1e; border: 2px solid #565b5e; border-radius: 6px;
     selection-background-color: #1f6aa5;
 }
-QComboBox::drop-down {
-    border: none; width: 22px; background-color: #144870;
-    border-top-right-radius: 6px; border-bottom-right-radius: 6px;
-}
 QScrollArea#page_scroll, QWidget#container { background: transparent; }
 QScrollBar:vertical { background: #242424; width: 12px; margin: 0; }
 QScrollBar::handle:vertical { background: #4a4d50; border-radius: 5px; min-height: 30px; }

@@ -105,6 +105,7 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     grid->setHorizontalSpacing(20);
     grid->setVerticalSpacing(10);
     auto* openings_heading = block_heading(openings, "Openings:");
+    openings_heading->setContentsMargins(10, 0, 10, 0);
     grid->addWidget(openings_heading, 0, 0, Qt::AlignLeft);
     auto* openings_note = new QLabel("Openings That Cannot Be Closed", openings);
     openings_note->setFont(ui_font("Arial", 12));
