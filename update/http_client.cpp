@@ -57,8 +57,7 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
 }
 
 std::string seconds_text(std::chrono::milliseconds ms) {
-    return std::to_string(ms.count() / 1000) + "." + std::to_string(ms.count() % 1000 / 100) +
-           " s";
+    return std::to_string(ms.count() / 1000) + "." + std::to_string(ms.count() % 1000 / 100) + " s";
 }
 
 // libcurl calls this about once a second even while nothing arrives, which is

@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::size_t kWriteBufferBytes = 256 * 1024;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
@@ -36,10 +38,12 @@ struct FileCloser {
 
 // The state of one package transfer, fed by the HTTP callbacks.
 class PackageWriter {
-public:
+  public:
     PackageWriter(const PackageReference& package, std::filesystem::path file,
                   const DownloadProgress& progress)
-        : package_(package), file_(std::move(file)), progress_(progress),
+        : package_(package),
+          file_(std::move(file)),
+          progress_(progress),
           hash_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {}
 
     Outcome<std::monostate> header(std::string_view line) {
@@ -120,7 +124,7 @@ public:
 
     bool oversized() const { return oversized_; }
 
-private:
+  private:
     const PackageReference& package_;
     std::filesystem::path file_;
     const DownloadProgress& progress_;

@@ -57,7 +57,7 @@ struct UpdateChannel : std::enable_shared_from_this<UpdateChannel> {
     // 8 KiB piece, so the toolkit is woken once per batch rather than per action.
     void post(WindowAction action);
 
-private:
+  private:
     void run_queued();
 
     std::mutex queue_mutex_;
@@ -134,13 +134,13 @@ void run_check(const std::shared_ptr<UpdateChannel>& channel) {
         std::lock_guard lock(channel->mutex);
         channel->package = offer->package;
     }
-    post_to_window(channel, [url = offer->package.url](brisaneApp& window) {
-        window.download_url = url;
-    });
+    post_to_window(channel,
+                   [url = offer->package.url](brisaneApp& window) { window.download_url = url; });
     const auto newer = is_newer_version(offer->version, channel->current_version);
     if (!newer || !*newer) return;
-    post_to_window(channel,
-                   [version = offer->version](brisaneApp& window) { window.show_update_ui(version); });
+    post_to_window(channel, [version = offer->version](brisaneApp& window) {
+        window.show_update_ui(version);
+    });
 }
 
 Outcome<PackageReference> signed_package_for(UpdateChannel& channel, const std::string& url) {
@@ -162,9 +162,8 @@ void run_download(const std::shared_ptr<UpdateChannel>& channel, const fs::path&
     if (!package) return show_update_failure(channel, package.failure());
 
     const auto progress = [channel](std::uint64_t count, std::uint64_t total) {
-        post_to_window(channel, [count, total](brisaneApp& window) {
-            show_progress(window, count, total);
-        });
+        post_to_window(channel,
+                       [count, total](brisaneApp& window) { show_progress(window, count, total); });
     };
     const auto downloaded = download_package(*package, folder / kStagingFile,
                                              package_http_settings(channel->ca_file), progress);

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::size_t split = text.find('|');
     const std::string_view first = text.substr(0, split);
-    const std::string_view second = split == std::string_view::npos ? first : text.substr(split + 1);
+    const std::string_view second =
+        split == std::string_view::npos ? first : text.substr(split + 1);
 
     const auto a = brisane::parse_release_version(first);
     const auto b = brisane::parse_release_version(second);

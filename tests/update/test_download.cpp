@@ -46,7 +46,7 @@ struct Progress {
 };
 
 class PackageDownload : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
     void SetUp() override {
@@ -160,8 +160,7 @@ struct Rejection {
     std::function<CannedResponse(const std::string& package)> response;
 };
 
-class RejectedPackage : public PackageDownload,
-                        public ::testing::WithParamInterface<Rejection> {};
+class RejectedPackage : public PackageDownload, public ::testing::WithParamInterface<Rejection> {};
 
 TEST_P(RejectedPackage, FailsAndLeavesNoStagingFile) {
     const auto result = download(GetParam().response(package_));

@@ -31,7 +31,7 @@ CannedResponse answer(int status, std::string body) {
 }
 
 class HttpClient : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
@@ -67,8 +67,7 @@ struct RefusedServer {
     ServerCertificate certificate;
 };
 
-class UntrustedServer : public HttpClient,
-                        public ::testing::WithParamInterface<RefusedServer> {};
+class UntrustedServer : public HttpClient, public ::testing::WithParamInterface<RefusedServer> {};
 
 TEST_P(UntrustedServer, FailsBeforeAnyRequestIsAnswered) {
     TlsServer server(GetParam().certificate);
@@ -133,7 +132,8 @@ TEST_P(SilentServer, EndsAfterTheTimeOutNotBefore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stalls, SilentServer,
-    ::testing::Values(SilentCase{"no_handshake", [](CannedResponse& r) { r.never_handshake = true; }},
+    ::testing::Values(SilentCase{"no_handshake",
+                                 [](CannedResponse& r) { r.never_handshake = true; }},
                       SilentCase{"no_answer", [](CannedResponse& r) { r.never_answer = true; }},
                       SilentCase{"stops_mid_body", [](CannedResponse& r) { r.stall_after = 10; }}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -58,7 +58,8 @@ std::string with(const std::function<void(json&)>& change) {
 
 std::string swap_signature(const std::string& from_version, std::uint64_t from_size) {
     json document = signed_manifest();
-    document["brisane"]["signature"] = signed_manifest(from_version, from_size)["brisane"]["signature"];
+    document["brisane"]["signature"] =
+        signed_manifest(from_version, from_size)["brisane"]["signature"];
     return document.dump();
 }
 
@@ -78,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"empty body", [] { return std::string(); }},
         BadCase{"top level an array", [] { return std::string("[1,2]"); }},
         BadCase{"no brisane", [] { return with([](json& d) { d.erase("brisane"); }); }},
-        BadCase{"brisane not an object", [] { return with([](json& d) { d["brisane"] = "1.0.2"; }); }},
+        BadCase{"brisane not an object",
+                [] { return with([](json& d) { d["brisane"] = "1.0.2"; }); }},
         BadCase{"version a number",
                 [] { return with([](json& d) { d["brisane"]["version"] = 1.02; }); }},
         BadCase{"no version", [] { return with([](json& d) { d["brisane"].erase("version"); }); }},
@@ -107,13 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                     });
                 }},
         BadCase{"no size", [] { return with([](json& d) { d["brisane"].erase("size"); }); }},
-        BadCase{"size as text", [] { return with([](json& d) { d["brisane"]["size"] = "4242"; }); }},
+        BadCase{"size as text",
+                [] { return with([](json& d) { d["brisane"]["size"] = "4242"; }); }},
         BadCase{"size fractional",
                 [] { return with([](json& d) { d["brisane"]["size"] = 4242.5; }); }},
         BadCase{"size negative", [] { return with([](json& d) { d["brisane"]["size"] = -1; }); }},
         BadCase{"no digest", [] { return with([](json& d) { d["brisane"].erase("sha256"); }); }},
-        BadCase{"too long", [] { return with([](json& d) { d["pad"] = std::string(70000, 'x'); }); }},
-        BadCase{"signed by another key", [] {
+        BadCase{"too long",
+                [] { return with([](json& d) { d["pad"] = std::string(70000, 'x'); }); }},
+        BadCase{"signed by another key",
+                [] {
                     const auto other = *SigningKey::generate();
                     auto text = release::make_manifest(PackageFacts{4242, kDigest}, "1.0.2",
                                                        "https://updates.example/p.zip", other);

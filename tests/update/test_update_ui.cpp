@@ -65,7 +65,7 @@ std::string manifest_for(const std::string& package, const std::string& version,
 }
 
 class UpdateWindow : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
     void SetUp() override {
@@ -111,8 +111,8 @@ protected:
 
     // Waits until the check's connection has ended and its closures have run.
     void wait_for_check_to_end() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server_->finished_count("/version.json") > 0; },
-                                    15000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return server_->finished_count("/version.json") > 0; }, 15000));
         QTest::qWait(300);
     }
 
@@ -226,7 +226,8 @@ class RefusedAnnouncement : public UpdateWindow,
 
 TEST_P(RefusedAnnouncement, ShowsNothingAndKeepsNoAddress) {
     const std::string good = manifest("1.0.2");
-    const std::string old_signature = nlohmann::json::parse(manifest("1.0.1"))["brisane"]["signature"];
+    const std::string old_signature =
+        nlohmann::json::parse(manifest("1.0.1"))["brisane"]["signature"];
     serve_manifest(GetParam().body(good, old_signature));
     open_window();
     wait_for_check_to_end();
@@ -284,8 +285,8 @@ TEST_F(UpdateWindow, ASilentServerLeavesTheWindowFreeAndTheCheckEndsAfterTenSeco
     QTest::mouseClick(window_->btn_fm, Qt::LeftButton);
     EXPECT_TRUE(window_->frame("fm")->isVisible());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server_->finished_count("/version.json") > 0; },
-                                14000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server_->finished_count("/version.json") > 0; }, 14000));
     const auto waited = Clock::now() - start;
     EXPECT_GE(waited, std::chrono::seconds(9));
     EXPECT_LE(waited, std::chrono::seconds(13));
@@ -309,7 +310,7 @@ TEST_F(UpdateWindow, AWindowClosedWhileTheCheckWaitsIsNotCalledAfterwards) {
 // --- "Update Now" ---
 
 class UpdateNow : public UpdateWindow {
-protected:
+  protected:
     void offer_and_press(const CannedResponse& package_answer) {
         serve_manifest(manifest("1.0.2"));
         server_->set("/p.zip", package_answer);
@@ -418,27 +419,29 @@ TEST_P(PackageFailure, ShowsUpdateFailedAndStaysInTheFailedState) {
     EXPECT_EQ(testing::read_text(folder() / "Brisane.exe"), "old program");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PackageFailure,
-    ::testing::Values(
-        FailingPackage{"error_page",
-                       [](const std::string&) { return serving("<h1>Not Found</h1>", 404); },
-                       true},
-        FailingPackage{"flipped_byte",
-                       [](const std::string& p) {
-                           std::string b = p;
-                           b[b.size() / 3] = static_cast<char>(b[b.size() / 3] ^ 0x40);
-                           return serving(b);
-                       },
-                       true},
-        FailingPackage{"non_integer_length",
-                       [](const std::string& p) {
-                           CannedResponse r = serving(p);
-                           r.content_length = "12.5";
-                           return r;
-                       },
-                       false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PackageFailure,
+                         ::testing::Values(FailingPackage{"error_page",
+                                                          [](const std::string&) {
+                                                              return serving("<h1>Not Found</h1>",
+                                                                             404);
+                                                          },
+                                                          true},
+                                           FailingPackage{"flipped_byte",
+                                                          [](const std::string& p) {
+                                                              std::string b = p;
+                                                              b[b.size() / 3] = static_cast<char>(
+                                                                  b[b.size() / 3] ^ 0x40);
+                                                              return serving(b);
+                                                          },
+                                                          true},
+                                           FailingPackage{"non_integer_length",
+                                                          [](const std::string& p) {
+                                                              CannedResponse r = serving(p);
+                                                              r.content_length = "12.5";
+                                                              return r;
+                                                          },
+                                                          false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateNow, OutsideAnInstallationFolderNothingIsFetchedOrDeleted) {
     fs::remove(folder() / "Brisane.exe");

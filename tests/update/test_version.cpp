@@ -69,16 +69,13 @@ TEST_P(SameVersion, OrderEqual) {
     EXPECT_TRUE(compare_versions(*a, *b) == 0) << GetParam().a << " == " << GetParam().b;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SameVersion,
-                         ::testing::Values(SameCase{"1.0.1", "1.0.1.0.0"}, SameCase{"1.0.1", "v1.0.1"},
-                                           SameCase{"01.000.1", "1.0.1"},
-                                           SameCase{"1.1rc1", "1.1RC1"},
-                                           SameCase{"1.1rc1", "1.1-rc.1"},
-                                           SameCase{"1.1rc1", "1.1c1"},
-                                           SameCase{"1.1a0", "1.1alpha"},
-                                           SameCase{"1.1b2", "1.1beta2"},
-                                           SameCase{"1.1rc", "1.1pre0"},
-                                           SameCase{" 1.0.1\n", "1.0.1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, SameVersion,
+    ::testing::Values(SameCase{"1.0.1", "1.0.1.0.0"}, SameCase{"1.0.1", "v1.0.1"},
+                      SameCase{"01.000.1", "1.0.1"}, SameCase{"1.1rc1", "1.1RC1"},
+                      SameCase{"1.1rc1", "1.1-rc.1"}, SameCase{"1.1rc1", "1.1c1"},
+                      SameCase{"1.1a0", "1.1alpha"}, SameCase{"1.1b2", "1.1beta2"},
+                      SameCase{"1.1rc", "1.1pre0"}, SameCase{" 1.0.1\n", "1.0.1"}));
 
 class Unreadable : public ::testing::TestWithParam<const char*> {};
 

@@ -44,8 +44,8 @@ void add_extension(X509* cert, X509* issuer, int nid, const char* value) {
 }
 
 // Issued by `issuer` with `issuer_key`, or self-signed when issuer is null.
-CertPtr make_certificate(EVP_PKEY* key, const char* common_name, X509* issuer,
-                         EVP_PKEY* issuer_key, const char* subject_alt_name) {
+CertPtr make_certificate(EVP_PKEY* key, const char* common_name, X509* issuer, EVP_PKEY* issuer_key,
+                         const char* subject_alt_name) {
     CertPtr cert(X509_new(), &X509_free);
     static std::atomic<long> serial{1};
     X509_set_version(cert.get(), 2);
@@ -101,8 +101,8 @@ std::shared_ptr<void> make_server_context(ServerCertificate kind) {
     const char* san = kind == ServerCertificate::wrong_host ? "DNS:other-host.example"
                                                             : "IP:127.0.0.1,DNS:localhost";
     KeyPtr key = make_key();
-    CertPtr cert = make_certificate(key.get(), "test server", issuer.cert.get(),
-                                    issuer.key.get(), san);
+    CertPtr cert =
+        make_certificate(key.get(), "test server", issuer.cert.get(), issuer.key.get(), san);
     SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
     check(ctx != nullptr, "SSL_CTX_new");
     check(SSL_CTX_use_certificate(ctx, cert.get()) == 1, "use certificate");
@@ -112,10 +112,14 @@ std::shared_ptr<void> make_server_context(ServerCertificate kind) {
 
 std::string reason_phrase(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        default:
+            return "Status";
     }
 }
 
@@ -272,8 +276,8 @@ void TlsServer::accept_loop() {
 }
 
 void TlsServer::serve(int fd) {
-    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(
-        SSL_new(static_cast<SSL_CTX*>(ssl_ctx_.get())), &SSL_free);
+    std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(static_cast<SSL_CTX*>(ssl_ctx_.get())),
+                                                  &SSL_free);
     SSL_set_fd(ssl.get(), fd);
     std::string path;
     auto finish = [&](bool polite) {

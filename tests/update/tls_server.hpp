@@ -49,7 +49,7 @@ enum class ServerCertificate {
 std::filesystem::path test_ca_file();
 
 class TlsServer {
-public:
+  public:
     explicit TlsServer(ServerCertificate certificate = ServerCertificate::trusted);
     ~TlsServer();
     TlsServer(const TlsServer&) = delete;
@@ -64,7 +64,7 @@ public:
     int finished_count(const std::string& path) const;
     int port() const { return port_; }
 
-private:
+  private:
     struct Connection;
     void accept_loop();
     void serve(int fd);

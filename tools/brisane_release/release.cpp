@@ -19,13 +19,17 @@
 namespace brisane::release {
 namespace {
 
-EVP_PKEY* raw(const std::shared_ptr<void>& key) { return static_cast<EVP_PKEY*>(key.get()); }
+EVP_PKEY* raw(const std::shared_ptr<void>& key) {
+    return static_cast<EVP_PKEY*>(key.get());
+}
 
 std::shared_ptr<void> own(EVP_PKEY* key) {
     return std::shared_ptr<void>(key, [](void* p) { EVP_PKEY_free(static_cast<EVP_PKEY*>(p)); });
 }
 
-std::string errno_text() { return std::strerror(errno); }
+std::string errno_text() {
+    return std::strerror(errno);
+}
 
 }  // namespace
 
@@ -72,8 +76,7 @@ std::string SigningKey::public_key_b64() const {
 }
 
 std::string SigningKey::sign_b64(std::string_view message) const {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
-                                                                &EVP_MD_CTX_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     std::uint8_t signature[64];
     std::size_t length = sizeof signature;
     EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, raw(key_));
@@ -85,8 +88,7 @@ std::string SigningKey::sign_b64(std::string_view message) const {
 Outcome<PackageFacts> measure_package(const std::filesystem::path& package) {
     std::ifstream in(package, std::ios::binary);
     if (!in) return Failure{"cannot open " + package.string()};
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(),
-                                                                &EVP_MD_CTX_free);
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr);
     std::vector<char> buffer(1 << 16);
     PackageFacts facts;

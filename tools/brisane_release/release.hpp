@@ -15,7 +15,7 @@
 namespace brisane::release {
 
 class SigningKey {
-public:
+  public:
     static Outcome<SigningKey> generate();
     static Outcome<SigningKey> load(const std::filesystem::path& file);
     // PKCS#8 PEM readable by the owner only; an existing file is never overwritten.
@@ -26,7 +26,7 @@ public:
     // Base64 of the 64-byte Ed25519 signature of `message`.
     std::string sign_b64(std::string_view message) const;
 
-private:
+  private:
     explicit SigningKey(std::shared_ptr<void> key) : key_(std::move(key)) {}
     std::shared_ptr<void> key_;  // EVP_PKEY
 };
