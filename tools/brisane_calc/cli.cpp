@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "tools/brisane_calc/batch.hpp"
+#include "tools/brisane_calc/pdf_export.hpp"
 #include "tools/brisane_calc/rooms.hpp"
 
 namespace brisane::cli {
@@ -24,8 +25,11 @@ struct CommonOption {
     std::string_view help;
 };
 
-constexpr std::array<CommonOption, 2> COMMON_OPTIONS{{
+constexpr std::array<CommonOption, 5> COMMON_OPTIONS{{
     {"--json", "", "print the result record as one JSON object"},
+    {"--pdf", "FILE", "also write the calculation report to FILE, replacing it"},
+    {"--project", "NAME", "project name in the report header (needs --pdf)"},
+    {"--space-tag", "TAG", "space tag line of the report (needs --pdf)"},
     {"--help", "", "print this help"},
 }};
 
@@ -65,7 +69,11 @@ void write_calculator_usage(std::ostream& out, const CalculatorSpec& spec) {
     }
     out << "\nEach TEXT is taken as the page's field would hold it; a text that the field\n"
            "would refuse is an error. An absent option takes the page's default; an absent\n"
-           "length, width or height is an empty field.\n";
+           "length, width or height is an empty field.\n"
+           "\nWith --pdf the report is written before anything is printed: when it cannot be\n"
+           "written, \"Failed to export PDF: ...\" goes to standard error, nothing to standard\n"
+           "output, and the exit code is 1. A failed calculation writes no report. Without\n"
+           "--project the report names \"General Project\".\n";
 }
 
 void write_batch_usage(std::ostream& out) {
@@ -82,6 +90,8 @@ void write_batch_usage(std::ostream& out) {
 void write_usage(std::ostream& out) {
     out << "Usage: " << kProgram << " clean-agent --length L --width W --height H [options]\n"
         << "       " << kProgram << " co2 --length L --width W --height H [options]\n"
+        << "       " << kProgram
+        << " clean-agent|co2 ... --pdf FILE [--project NAME] [--space-tag TAG]\n"
         << "       " << kProgram << " batch [FILE|-]\n"
         << "       " << kProgram << " COMMAND --help\n";
 }
@@ -170,6 +180,27 @@ std::optional<UsageError> parse_calculator_options(std::span<const std::string> 
     return std::nullopt;
 }
 
+// The report's own options mean nothing without a report; refusing them catches a
+// script that forgot --pdf instead of silently writing nothing.
+std::optional<UsageError> check_report_options(const CalculatorCommand& command) {
+    const std::string* pdf = command.common_value("--pdf");
+    if (pdf && pdf->empty()) return UsageError{"option --pdf needs a file name", false};
+    if (pdf) return std::nullopt;
+    for (const std::string_view flag : {"--project", "--space-tag"})
+        if (command.common_value(flag))
+            return UsageError{std::string(flag) + " needs --pdf", false};
+    return std::nullopt;
+}
+
+std::optional<PdfExport> pdf_request(const CalculatorCommand& command) {
+    const std::string* pdf = command.common_value("--pdf");
+    if (!pdf) return std::nullopt;
+    const std::string* project = command.common_value("--project");
+    const std::string* tag = command.common_value("--space-tag");
+    return PdfExport{std::filesystem::path(*pdf), project ? *project : std::string(),
+                     tag ? *tag : std::string()};
+}
+
 bool asks_for_help(std::span<const std::string> args) {
     for (const auto& arg : args)
         if (arg == "--help" || arg == "-h") return true;
@@ -184,7 +215,9 @@ int run_calculator(const CalculatorSpec& spec, std::span<const std::string> args
         return kExitOk;
     }
     CalculatorCommand command;
-    if (auto error = parse_calculator_options(args, spec, command)) {
+    std::optional<UsageError> error = parse_calculator_options(args, spec, command);
+    if (!error) error = check_report_options(command);
+    if (error) {
         err << kProgram << ": " << spec.name << ": " << error->message << '\n';
         if (error->show_usage) {
             err << '\n';
@@ -198,6 +231,13 @@ int run_calculator(const CalculatorSpec& spec, std::span<const std::string> args
         return kExitFailed;
     }
     const std::string summary = format_summary(record.value());
+    if (const auto pdf = pdf_request(command)) {
+        const auto written = export_pdf(spec.id, summary, *pdf);
+        if (!written) {
+            err << "Failed to export PDF: " << written.message() << '\n';
+            return kExitFailed;
+        }
+    }
     out << (command.common_value("--json") ? json_record(record.value(), summary) : summary)
         << '\n';
     out.flush();

@@ -1,0 +1,31 @@
+#pragma once
+// The calculation report from the command line: the same file the window's
+// "Generate PDF" writes, with the path given instead of asked for.
+
+#include <filesystem>
+#include <string>
+#include <variant>
+
+#include "app/outcome.hpp"
+#include "tools/brisane_calc/rooms.hpp"
+
+namespace brisane::cli {
+
+struct PdfExport {
+    std::filesystem::path target;
+    std::string project_name;  // empty -> the report prints "General Project"
+    std::string space_tag;
+};
+
+// "Clean Agent" or "CO2": the report's title and the page whose space tag it shows.
+std::string system_type_of(Calculator id);
+
+// Where the window looks for its logo: "_internal" beside the running executable when that
+// folder exists, else the current working directory.
+std::filesystem::path resource_folder();
+
+// The failure's message is the description that follows "Failed to export PDF: ".
+Outcome<std::monostate> export_pdf(Calculator id, const std::string& summary,
+                                   const PdfExport& request);
+
+}  // namespace brisane::cli
