@@ -56,6 +56,12 @@ const CurlApi& curl_api() {
 
 }  // namespace
 
+// The entry points keep libcurl's own signatures, whose last named parameter is an
+// enumeration; its values are int-sized, so va_start sees no promotion.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 extern "C" {
 
 CURLcode curl_global_init(long) {
