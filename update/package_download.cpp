@@ -1,12 +1,13 @@
 #include "update/package_download.hpp"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include "update/background_sha256.hpp"
 
 namespace brisane {
 namespace {
@@ -43,8 +44,7 @@ class PackageWriter {
                   const DownloadProgress& progress)
         : package_(package),
           file_(std::move(file)),
-          progress_(progress),
-          hash_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {}
+          progress_(progress) {}
 
     Outcome<std::monostate> header(std::string_view line) {
         if (line.substr(0, 5) == "HTTP/") {
@@ -74,7 +74,7 @@ class PackageWriter {
         if (std::fwrite(piece.data(), 1, piece.size(), out_.get()) != piece.size()) {
             return Failure{"cannot write " + file_.string() + ": " + std::strerror(errno)};
         }
-        EVP_DigestUpdate(hash_.get(), piece.data(), piece.size());
+        hash_->update(piece);
         count_ += piece.size();
         if (total_ > 0 && progress_) progress_(count_, total_);
         return std::monostate{};
@@ -83,9 +83,7 @@ class PackageWriter {
     // Opens (creating or emptying) the file once the answer's headers are in.
     Outcome<std::monostate> open() {
         if (out_) return std::monostate{};
-        if (!hash_ || EVP_DigestInit_ex(hash_.get(), EVP_sha256(), nullptr) != 1) {
-            return Failure{"cannot compute SHA-256"};
-        }
+        hash_.emplace();
         out_.reset(std::fopen(file_.c_str(), "wb"));
         if (!out_) return Failure{"cannot create " + file_.string() + ": " + std::strerror(errno)};
         // Pieces are small; gathering them keeps the system calls few.
@@ -112,11 +110,9 @@ class PackageWriter {
                            " bytes, the signed manifest announces " +
                            std::to_string(package_.size)};
         }
-        Sha256Digest digest{};
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(hash_.get(), digest.data(), &length);
-        if (length != digest.size() ||
-            CRYPTO_memcmp(digest.data(), package_.sha256.data(), digest.size()) != 0) {
+        const std::optional<Sha256Digest> digest = hash_ ? hash_->finish() : std::nullopt;
+        if (!digest) return Failure{"cannot compute the package's SHA-256 digest"};
+        if (CRYPTO_memcmp(digest->data(), package_.sha256.data(), digest->size()) != 0) {
             return Failure{"the package's SHA-256 digest does not match the signed manifest"};
         }
         return std::monostate{};
@@ -128,7 +124,8 @@ class PackageWriter {
     const PackageReference& package_;
     std::filesystem::path file_;
     const DownloadProgress& progress_;
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> hash_;
+    // Hashed beside the transfer; made when the file is opened.
+    std::optional<BackgroundSha256> hash_;
     std::unique_ptr<std::FILE, FileCloser> out_;
     std::uint64_t total_ = 0;
     std::uint64_t count_ = 0;
