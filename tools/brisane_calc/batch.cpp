@@ -166,30 +166,30 @@ struct LineAnswerer::State {
 
     // Moves the members into `texts`; returns the calculator, or nullptr with
     // `members.problem` set.
-    const CalculatorSpec* take_room() {
+    const CalculatorForm* take_room() {
         const KeyTable& table = key_table();
         if (!members.seen[0]) {
             members.problem = "no \"calculator\" key; valid calculators: " + calculator_names();
             return nullptr;
         }
-        const CalculatorSpec* spec = find_calculator(members.value[0]);
-        if (spec == nullptr) {
+        const CalculatorForm* form = find_calculator(members.value[0]);
+        if (form == nullptr) {
             members.problem = "unknown calculator " + quote_for_message(members.value[0]) +
                               "; valid calculators: " + calculator_names();
             return nullptr;
         }
-        const auto& option_of_key = table.option_of_key[static_cast<std::size_t>(spec->id)];
+        const auto& option_of_key = table.option_of_key[static_cast<std::size_t>(form->id)];
         texts.clear();
         for (std::size_t key = 1; key < table.count; ++key) {
             if (!members.seen[key]) continue;
             const std::size_t option = option_of_key[key];
             if (option == KeyTable::kNone) {
                 members.problem = "key " + quote_for_message(table.keys[key]) +
-                                  " does not apply to the " + std::string(spec->name) +
+                                  " does not apply to the " + std::string(form->name) +
                                   " calculator";
                 return nullptr;
             }
-            const std::string reason = check_value(spec->options[option], members.value[key]);
+            const std::string reason = check_value(form->options[option], members.value[key]);
             if (!reason.empty()) {
                 members.problem = quote_for_message(table.keys[key]) + ": " + reason;
                 return nullptr;
@@ -197,7 +197,7 @@ struct LineAnswerer::State {
             std::swap(texts.value[option], members.value[key]);  // both keep their capacity
             texts.given[option] = true;
         }
-        return spec;
+        return form;
     }
 };
 
@@ -241,10 +241,10 @@ void LineAnswerer::answer(std::size_t line_number, std::string_view line, std::s
         }
         return append_line_error(out, line_number, s.members.problem);
     }
-    const CalculatorSpec* spec = s.take_room();
-    if (spec == nullptr) return append_line_error(out, line_number, s.members.problem);
+    const CalculatorForm* form = s.take_room();
+    if (form == nullptr) return append_line_error(out, line_number, s.members.problem);
 
-    const auto record = compute_room(spec->id, s.texts);
+    const auto record = compute_room(form->id, s.texts);
     if (!record) return append_error(out, line_number, record.message());
     out += "{\"ok\":true,\"summary\":";
     append_json_string(out, format_summary(record.value()));

@@ -53,9 +53,9 @@ struct CalculatorCommand {
     }
 };
 
-void write_calculator_usage(std::ostream& out, const CalculatorSpec& spec) {
-    out << "Usage: " << kProgram << ' ' << spec.name << " [options]\n\nRoom options:\n";
-    for (const auto& option : spec.options) {
+void write_calculator_usage(std::ostream& out, const CalculatorForm& form) {
+    out << "Usage: " << kProgram << ' ' << form.name << " [options]\n\nRoom options:\n";
+    for (const auto& option : form.options) {
         std::string left = std::string(option.flag) + " TEXT";
         left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
         out << "  " << left << option.help << '\n';
@@ -117,10 +117,10 @@ std::optional<UsageError> take_value(std::span<const std::string> args, std::siz
 }
 
 std::optional<UsageError> take_room_option(std::span<const std::string> args, std::size_t& i,
-                                           const CalculatorSpec& spec, std::size_t index,
+                                           const CalculatorForm& form, std::size_t index,
                                            std::optional<std::string_view> inline_value,
                                            CalculatorCommand& command) {
-    const OptionSpec& option = spec.options[index];
+    const OptionSpec& option = form.options[index];
     if (command.room.given[index])
         return UsageError{"option " + std::string(option.flag) + " given twice"};
     std::string value;
@@ -151,7 +151,7 @@ std::optional<UsageError> take_common_option(std::span<const std::string> args, 
 }
 
 std::optional<UsageError> parse_calculator_options(std::span<const std::string> args,
-                                                   const CalculatorSpec& spec,
+                                                   const CalculatorForm& form,
                                                    CalculatorCommand& command) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view flag = args[i];
@@ -164,10 +164,10 @@ std::optional<UsageError> parse_calculator_options(std::span<const std::string> 
         }
         std::optional<UsageError> error;
         bool known = false;
-        for (std::size_t k = 0; k < spec.options.size() && !known; ++k) {
-            if (spec.options[k].flag != flag) continue;
+        for (std::size_t k = 0; k < form.options.size() && !known; ++k) {
+            if (form.options[k].flag != flag) continue;
             known = true;
-            error = take_room_option(args, i, spec, k, inline_value, command);
+            error = take_room_option(args, i, form, k, inline_value, command);
         }
         for (std::size_t k = 0; k < COMMON_OPTIONS.size() && !known; ++k) {
             if (COMMON_OPTIONS[k].flag != flag) continue;
@@ -207,32 +207,32 @@ bool asks_for_help(std::span<const std::string> args) {
     return false;
 }
 
-int run_calculator(const CalculatorSpec& spec, std::span<const std::string> args, std::ostream& out,
+int run_calculator(const CalculatorForm& form, std::span<const std::string> args, std::ostream& out,
                    std::ostream& err) {
-    auto usage = [&spec](std::ostream& stream) { write_calculator_usage(stream, spec); };
+    auto usage = [&form](std::ostream& stream) { write_calculator_usage(stream, form); };
     if (asks_for_help(args)) {
         usage(out);
         return kExitOk;
     }
     CalculatorCommand command;
-    std::optional<UsageError> error = parse_calculator_options(args, spec, command);
+    std::optional<UsageError> error = parse_calculator_options(args, form, command);
     if (!error) error = check_report_options(command);
     if (error) {
-        err << kProgram << ": " << spec.name << ": " << error->message << '\n';
+        err << kProgram << ": " << form.name << ": " << error->message << '\n';
         if (error->show_usage) {
             err << '\n';
             usage(err);
         }
         return kExitUsage;
     }
-    const auto record = compute_room(spec.id, command.room);
+    const auto record = compute_room(form.id, command.room);
     if (!record) {
         err << record.message() << '\n';
         return kExitFailed;
     }
     const std::string summary = format_summary(record.value());
     if (const auto pdf = pdf_request(command)) {
-        const auto written = export_pdf(spec.id, summary, *pdf);
+        const auto written = export_pdf(form.id, summary, *pdf);
         if (!written) {
             err << "Failed to export PDF: " << written.message() << '\n';
             return kExitFailed;
@@ -282,8 +282,8 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
         return kExitOk;
     }
     if (command == "batch") return run_batch_command(rest, in, out, err);
-    if (const CalculatorSpec* spec = find_calculator(command))
-        return run_calculator(*spec, rest, out, err);
+    if (const CalculatorForm* form = find_calculator(command))
+        return run_calculator(*form, rest, out, err);
     return usage_failure(err, "unknown command " + quote_for_message(command), write_usage);
 }
 

@@ -33,8 +33,8 @@ constexpr std::array<OptionSpec, co2_opt::count> CO2_OPTIONS{{
 static_assert(CLEAN_AGENT_OPTIONS.size() <= kMaxRoomOptions);
 static_assert(CO2_OPTIONS.size() <= kMaxRoomOptions);
 
-const CalculatorSpec CLEAN_AGENT_SPEC{Calculator::clean_agent, "clean-agent", CLEAN_AGENT_OPTIONS};
-const CalculatorSpec CO2_SPEC{Calculator::co2, "co2", CO2_OPTIONS};
+const CalculatorForm CLEAN_AGENT_SPEC{Calculator::clean_agent, "clean-agent", CLEAN_AGENT_OPTIONS};
+const CalculatorForm CO2_SPEC{Calculator::co2, "co2", CO2_OPTIONS};
 
 template <typename Names>
 std::string quoted_list(const Names& names) {
@@ -148,13 +148,13 @@ void add_fields(JsonObject& json, const Co2Result& r) {
 
 }  // namespace
 
-const CalculatorSpec& calculator_spec(Calculator id) {
+const CalculatorForm& calculator_spec(Calculator id) {
     return id == Calculator::clean_agent ? CLEAN_AGENT_SPEC : CO2_SPEC;
 }
 
-const CalculatorSpec* find_calculator(std::string_view name) {
-    for (const CalculatorSpec* spec : {&CLEAN_AGENT_SPEC, &CO2_SPEC})
-        if (spec->name == name) return spec;
+const CalculatorForm* find_calculator(std::string_view name) {
+    for (const CalculatorForm* form : {&CLEAN_AGENT_SPEC, &CO2_SPEC})
+        if (form->name == name) return form;
     return nullptr;
 }
 

@@ -44,15 +44,15 @@ enum : std::size_t { length, width, height, hazard, area, opening_height, count 
 
 inline constexpr std::size_t kMaxRoomOptions = 12;
 
-struct CalculatorSpec {
+struct CalculatorForm {
     Calculator id;
     std::string_view name;  // the command and the batch "calculator" value
     std::span<const OptionSpec> options;
 };
 
-const CalculatorSpec& calculator_spec(Calculator id);
+const CalculatorForm& calculator_spec(Calculator id);
 // nullptr for a name that is neither "clean-agent" nor "co2".
-const CalculatorSpec* find_calculator(std::string_view name);
+const CalculatorForm* find_calculator(std::string_view name);
 // "\"clean-agent\", \"co2\"", for messages.
 std::string calculator_names();
 
