@@ -103,12 +103,12 @@ struct KeyTable {
     KeyTable() {
         keys[count++] = "calculator";
         for (auto id : {Calculator::clean_agent, Calculator::co2})
-            for (const auto& option : calculator_spec(id).options)
+            for (const auto& option : calculator_form(id).options)
                 if (find(option.key) == kNone) keys[count++] = option.key;
         for (auto id : {Calculator::clean_agent, Calculator::co2}) {
             auto& map = option_of_key[static_cast<std::size_t>(id)];
             map.fill(kNone);
-            const auto options = calculator_spec(id).options;
+            const auto options = calculator_form(id).options;
             for (std::size_t i = 0; i < options.size(); ++i) map[find(options[i].key)] = i;
         }
     }

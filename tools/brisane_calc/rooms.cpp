@@ -148,7 +148,7 @@ void add_fields(JsonObject& json, const Co2Result& r) {
 
 }  // namespace
 
-const CalculatorForm& calculator_spec(Calculator id) {
+const CalculatorForm& calculator_form(Calculator id) {
     return id == Calculator::clean_agent ? CLEAN_AGENT_SPEC : CO2_SPEC;
 }
 

@@ -50,7 +50,7 @@ struct CalculatorForm {
     std::span<const OptionSpec> options;
 };
 
-const CalculatorForm& calculator_spec(Calculator id);
+const CalculatorForm& calculator_form(Calculator id);
 // nullptr for a name that is neither "clean-agent" nor "co2".
 const CalculatorForm* find_calculator(std::string_view name);
 // "\"clean-agent\", \"co2\"", for messages.
