@@ -33,8 +33,8 @@ constexpr std::array<OptionSpec, co2_opt::count> CO2_OPTIONS{{
 static_assert(CLEAN_AGENT_OPTIONS.size() <= kMaxRoomOptions);
 static_assert(CO2_OPTIONS.size() <= kMaxRoomOptions);
 
-const CalculatorForm CLEAN_AGENT_SPEC{Calculator::clean_agent, "clean-agent", CLEAN_AGENT_OPTIONS};
-const CalculatorForm CO2_SPEC{Calculator::co2, "co2", CO2_OPTIONS};
+const CalculatorForm CLEAN_AGENT_FORM{Calculator::clean_agent, "clean-agent", CLEAN_AGENT_OPTIONS};
+const CalculatorForm CO2_FORM{Calculator::co2, "co2", CO2_OPTIONS};
 
 template <typename Names>
 std::string quoted_list(const Names& names) {
@@ -149,17 +149,17 @@ void add_fields(JsonObject& json, const Co2Result& r) {
 }  // namespace
 
 const CalculatorForm& calculator_form(Calculator id) {
-    return id == Calculator::clean_agent ? CLEAN_AGENT_SPEC : CO2_SPEC;
+    return id == Calculator::clean_agent ? CLEAN_AGENT_FORM : CO2_FORM;
 }
 
 const CalculatorForm* find_calculator(std::string_view name) {
-    for (const CalculatorForm* form : {&CLEAN_AGENT_SPEC, &CO2_SPEC})
+    for (const CalculatorForm* form : {&CLEAN_AGENT_FORM, &CO2_FORM})
         if (form->name == name) return form;
     return nullptr;
 }
 
 std::string calculator_names() {
-    return quoted_list(std::array{CLEAN_AGENT_SPEC.name, CO2_SPEC.name});
+    return quoted_list(std::array{CLEAN_AGENT_FORM.name, CO2_FORM.name});
 }
 
 std::string quote_for_message(std::string_view text) {
