@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up figure: the installed program against a bare Qt window of the same size
-# and style, on one Xvfb display, in alternation. Build with the default preset first.
+# and style, on one Xvfb display (Debian's xvfb), in alternation. Build with the
+# default preset first.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${BUILD_DIR:-$here/build}" && pwd)"
