@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "app/brisane_app.hpp"
+#include "app/page_widgets.hpp"
 #include "update/handover.hpp"
 #include "update/install_folder.hpp"
 #include "update/manifest.hpp"
@@ -196,12 +197,6 @@ std::shared_ptr<UpdateChannel> shared_channel(brisaneApp& window,
     return slot;
 }
 
-QFont notice_font() {
-    QFont font("Segoe UI", 11);
-    font.setBold(true);
-    return font;
-}
-
 }  // namespace
 
 void brisaneApp::check_for_updates() {
@@ -217,7 +212,7 @@ void brisaneApp::show_update_ui(const std::string& new_version) {
 
     new_ver_label->setText(QString::fromStdString("Version " + new_version + " available!"));
     new_ver_label->setStyleSheet("color: #2ecc71;");
-    new_ver_label->setFont(notice_font());
+    new_ver_label->setFont(ui_font("Segoe UI", 11, true));
 
     update_btn->setText("Update Now");
     update_btn->setFixedWidth(120);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/brisane_app.hpp"
+#include "app/page_widgets.hpp"
 #include "tests/support/fake_services.hpp"
 #include "tests/update/test_unpack_support.hpp"
 #include "tests/update/tls_server.hpp"
@@ -150,8 +151,9 @@ TEST_F(UpdateWindow, ANewerSignedVersionIsOfferedBelowTheVersionLabel) {
     EXPECT_EQ(w.download_url, server_->url("/p.zip"));
 
     EXPECT_NE(w.new_ver_label->styleSheet().indexOf("#2ecc71"), -1);
-    EXPECT_EQ(w.new_ver_label->font().family(), "Segoe UI");
-    EXPECT_EQ(w.new_ver_label->font().pointSize(), 11);
+    // Segoe UI where it is installed, else the nearest family the system has.
+    EXPECT_EQ(w.new_ver_label->font().family(), ui_font("Segoe UI", 11).family());
+    EXPECT_EQ(w.new_ver_label->font().pixelSize(), 11);
     EXPECT_TRUE(w.new_ver_label->font().bold());
     EXPECT_EQ(w.update_btn->text(), "Update Now");
     EXPECT_EQ(w.update_btn->width(), 120);
