@@ -20,18 +20,6 @@
 
 namespace brisane {
 
-namespace {
-
-// Adds `widget` to a vertical stack with the given space above and below, centred.
-void stack(QVBoxLayout* layout, QWidget* widget, int above, int below,
-           Qt::Alignment align = Qt::AlignHCenter) {
-    if (above > 0) layout->addSpacing(above);
-    layout->addWidget(widget, 0, align);
-    if (below > 0) layout->addSpacing(below);
-}
-
-}  // namespace
-
 brisaneApp::brisaneApp(Services services_in) : QWidget(nullptr), services(std::move(services_in)) {
     setObjectName("brisaneApp");
     setWindowTitle("Brisane Design Tool (NFPA Edition)");

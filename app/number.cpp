@@ -132,6 +132,16 @@ Outcome<double> read_number(std::string_view text) {
     return scan.negative ? -value : value;
 }
 
+bool read_field(std::string_view text, std::string_view prefix, double& out, Failure& failure) {
+    auto number = read_number(text);
+    if (!number) {
+        failure = Failure{std::string(prefix) + number.message()};
+        return false;
+    }
+    out = number.value();
+    return true;
+}
+
 bool validate_numbers(std::string_view text) {
     if (text.empty() || text == ".") return true;
     const auto number = read_number(text);

@@ -15,6 +15,10 @@ namespace brisane {
 // description that names the text.
 Outcome<double> read_number(std::string_view text);
 
+// read_number for a calculation's chain of fields: stores the value, or the
+// failure message `prefix` + description, and says which it was.
+bool read_field(std::string_view text, std::string_view prefix, double& out, Failure& failure);
+
 // The rule every edit of a numeric field must pass: the empty text, a lone ".",
 // or a number of zero or more (negative zero counts as zero).
 bool validate_numbers(std::string_view text);

@@ -2,9 +2,12 @@
 
 #include <QFontDatabase>
 #include <QHash>
+#include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 
 namespace brisane {
@@ -69,6 +72,44 @@ QPushButton* action_button(QWidget* parent, const QString& text, const char* obj
     // every button a style object of its own at start.
     button->setProperty("action", true);
     return button;
+}
+
+void stack(QVBoxLayout* column, QWidget* widget, int above, int below, Qt::Alignment align) {
+    if (above > 0) column->addSpacing(above);
+    column->addWidget(widget, 0, align);
+    if (below > 0) column->addSpacing(below);
+}
+
+QWidget* page_block(QWidget* page, QVBoxLayout* column, const char* name, int space) {
+    auto* block = new QWidget(page);
+    block->setObjectName(name);
+    stack(column, block, space, space, {});
+    return block;
+}
+
+QLabel* padded_label(QWidget* parent, const QString& text, int left, int right) {
+    auto* label = new QLabel(text, parent);
+    label->setContentsMargins(left, 0, right, 0);
+    return label;
+}
+
+QGridLayout* headed_grid(QWidget* block, const QString& heading, int side_margin) {
+    auto* grid = new QGridLayout(block);
+    grid->setContentsMargins(side_margin, 0, side_margin, 0);
+    auto* title = block_heading(block, heading);
+    title->setContentsMargins(10, 5, 10, 10);
+    grid->addWidget(title, 0, 0, 1, 4, Qt::AlignLeft);
+    return grid;
+}
+
+QLineEdit* space_tag_row(QWidget* block, QGridLayout* grid, const char* object_name) {
+    grid->addWidget(padded_label(block, "Space Tag:", 15, 5), 1, 0, Qt::AlignLeft);
+    auto* entry = new QLineEdit(block);
+    entry->setObjectName(object_name);
+    entry->setFixedWidth(160);
+    grid->addWidget(entry, 1, 1, Qt::AlignLeft);
+    grid->setColumnStretch(3, 1);
+    return entry;
 }
 
 QPlainTextEdit* result_box(QWidget* parent, const char* object_name, int width, int height) {

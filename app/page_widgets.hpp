@@ -3,13 +3,19 @@
 
 #include <QFont>
 #include <QString>
+#include <string>
 
+class QGridLayout;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace brisane {
+
+inline std::string to_utf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 // Fonts are sized in pixels, like every other size on screen.
 QFont ui_font(const QString& family, int pixels, bool bold = false);
@@ -17,6 +23,23 @@ QFont ui_font(const QString& family, int pixels, bool bold = false);
 QLabel* page_heading(QWidget* parent, const QString& text);   // Arial 22 bold
 QLabel* block_heading(QWidget* parent, const QString& text);  // Arial 18 bold
 QPushButton* action_button(QWidget* parent, const QString& text, const char* object_name);
+// Adds `widget` to a vertical stack with the given space above and below it.
+void stack(QVBoxLayout* column, QWidget* widget, int above, int below,
+           Qt::Alignment align = Qt::AlignHCenter);
+
+// A block of a page: a frame stretched across the page's width, `space` px above
+// and below it.
+QWidget* page_block(QWidget* page, QVBoxLayout* column, const char* name, int space);
+
+// A label with blank space to its left and right.
+QLabel* padded_label(QWidget* parent, const QString& text, int left, int right);
+
+// A block laid out on a grid whose first row is its heading, spanning four columns.
+QGridLayout* headed_grid(QWidget* block, const QString& heading, int side_margin);
+
+// The "Space Tag" row of a page's first block: its caption and the free-text entry.
+QLineEdit* space_tag_row(QWidget* block, QGridLayout* grid, const char* object_name);
+
 // A result box: editable, Consolas 12 so that the padded labels line up.
 QPlainTextEdit* result_box(QWidget* parent, const char* object_name, int width, int height);
 

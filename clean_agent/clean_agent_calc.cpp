@@ -31,15 +31,8 @@ double get_altitude_factor(double alt) {
 
 namespace {
 
-// "Invalid Inputs: {description}" for a text that is no number.
 bool read_input(std::string_view text, double& out, Failure& failure) {
-    auto number = read_number(text);
-    if (!number) {
-        failure = Failure{"Invalid Inputs: " + number.message()};
-        return false;
-    }
-    out = number.value();
-    return true;
+    return read_field(text, "Invalid Inputs: ", out, failure);
 }
 
 }  // namespace

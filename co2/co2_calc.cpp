@@ -37,13 +37,7 @@ double get_leakage_rate(int concentration, double height) {
 namespace {
 
 bool read_input(std::string_view text, double& out, Failure& failure) {
-    auto number = read_number(text);
-    if (!number) {
-        failure = Failure{"Check Inputs: " + number.message()};
-        return false;
-    }
-    out = number.value();
-    return true;
+    return read_field(text, "Check Inputs: ", out, failure);
 }
 
 }  // namespace

@@ -14,50 +14,17 @@
 
 namespace brisane {
 
-namespace {
-
-std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
-
-// A block stretched across the page with no side margin.
-QWidget* page_block(QWidget* page, QVBoxLayout* column, const char* name, int space) {
-    auto* block = new QWidget(page);
-    block->setObjectName(name);
-    column->addSpacing(space);
-    column->addWidget(block);
-    column->addSpacing(space);
-    return block;
-}
-
-QLabel* padded_label(QWidget* parent, const QString& text, int left, int right) {
-    auto* label = new QLabel(text, parent);
-    label->setContentsMargins(left, 0, right, 0);
-    return label;
-}
-
-}  // namespace
-
 void brisaneApp::setup_co2_ui(QWidget* frame) {
     co_res.clear();
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    column->addSpacing(10);
-    column->addWidget(page_heading(frame, "CO2 Calculation (NFPA 12)"), 0, Qt::AlignHCenter);
-    column->addSpacing(10);
+    stack(column, page_heading(frame, "CO2 Calculation (NFPA 12)"), 10, 10);
 
     auto* space_block = page_block(frame, column, "co2_space_frm", 10);
-    auto* space_grid = new QGridLayout(space_block);
-    space_grid->setContentsMargins(0, 0, 0, 0);
-    auto* space_heading = block_heading(space_block, "Space Tag :");
-    space_heading->setContentsMargins(10, 5, 10, 10);
-    space_grid->addWidget(space_heading, 0, 0, 1, 4, Qt::AlignLeft);
-    space_grid->addWidget(padded_label(space_block, "Space Tag:", 15, 5), 1, 0, Qt::AlignLeft);
-    space_tag_co2 = new QLineEdit(space_block);
-    space_tag_co2->setObjectName("space_tag_co2");
-    space_tag_co2->setFixedWidth(160);
-    space_grid->addWidget(space_tag_co2, 1, 1, Qt::AlignLeft);
-    space_grid->setColumnStretch(3, 1);
+    space_tag_co2 =
+        space_tag_row(space_block, headed_grid(space_block, "Space Tag :", 0), "space_tag_co2");
 
     auto* dim_block = page_block(frame, column, "co2_dim_f", 10);
     auto* dim_column = new QVBoxLayout(dim_block);
@@ -124,20 +91,14 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
 
     co2_calc_btn = action_button(frame, "Calculate", "co2_calc_btn");
     connect(co2_calc_btn, &QPushButton::clicked, this, [this] { run_co2_calc(); });
-    column->addSpacing(20);
-    column->addWidget(co2_calc_btn, 0, Qt::AlignHCenter);
-    column->addSpacing(20);
+    stack(column, co2_calc_btn, 20, 20);
 
     co2_res_box = result_box(frame, "co2_res_box", 500, 170);
-    column->addSpacing(10);
-    column->addWidget(co2_res_box, 0, Qt::AlignHCenter);
-    column->addSpacing(10);
+    stack(column, co2_res_box, 10, 10);
 
     co2_pdf_btn = action_button(frame, "Generate PDF", "co2_pdf_btn");
     connect(co2_pdf_btn, &QPushButton::clicked, this, [this] { generate_pdf("CO2", co_res); });
-    column->addSpacing(20);
-    column->addWidget(co2_pdf_btn, 0, Qt::AlignHCenter);
-    column->addSpacing(20);
+    stack(column, co2_pdf_btn, 20, 20);
     column->addStretch(1);
 }
 
@@ -149,9 +110,9 @@ void brisaneApp::run_co2_calc() {
     try {
         const QString type = co2_type->currentText();
         const std::string hazard =
-            utf8(type == QString::fromUtf8(SURFACE_FIRE.data()) ? type : co2_subtype->currentText());
-        const std::string l = utf8(co2_l->text()), w = utf8(co2_w->text()), h = utf8(co2_h->text()),
-                          area = utf8(co2_area->text()), opening = utf8(co2_height->text());
+            to_utf8(type == QString::fromUtf8(SURFACE_FIRE.data()) ? type : co2_subtype->currentText());
+        const std::string l = to_utf8(co2_l->text()), w = to_utf8(co2_w->text()), h = to_utf8(co2_h->text()),
+                          area = to_utf8(co2_area->text()), opening = to_utf8(co2_height->text());
         const auto result = compute_co2_quantity({hazard, l, w, h, area, opening}, co2_factors);
         if (!result) {
             show_error(result.message());
