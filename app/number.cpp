@@ -158,11 +158,64 @@ const char* non_finite(double value) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint64_t kPow10[] = {1,         10,         100,         1000,       10000,
+                                    100000,    1000000,    10000000,    100000000,  1000000000};
+
+// Fixed notation by integer arithmetic on the double's exact binary value m·2^e:
+// q = round(m·10^d·2^e), halfway to even. Covers every value below 2^63 with up to
+// nine decimals, the magnitudes a calculation produces; returns false otherwise.
+bool append_fixed_by_integers(std::string& out, double value, int decimals) {
+    if (decimals < 0 || decimals > 9) return false;
+    int exp2 = 0;
+    const double fraction = std::frexp(std::fabs(value), &exp2);
+    if (exp2 > 63) return false;
+    using u128 = unsigned __int128;
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const int e = exp2 - 53;
+    const u128 scaled = static_cast<u128>(mantissa) * kPow10[decimals];  // < 2^83
+    u128 q = 0;
+    if (e >= 0) {
+        q = scaled << e;
+    } else if (-e < 128) {
+        const int shift = -e;
+        q = scaled >> shift;
+        const u128 rest = scaled - (q << shift);
+        const u128 half = static_cast<u128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (q & 1) != 0)) ++q;
+    }  // else: below 2^-74, it rounds to zero at nine decimals or fewer.
+
+    char digits[48];
+    int n = 0;
+    // 128-bit division is slow; the high part is usually empty after one step.
+    while (q > UINT64_MAX) {
+        digits[n++] = static_cast<char>('0' + static_cast<int>(q % 10));
+        q /= 10;
+    }
+    auto low = static_cast<std::uint64_t>(q);
+    do {
+        digits[n++] = static_cast<char>('0' + static_cast<int>(low % 10));
+        low /= 10;
+    } while (low != 0);
+    while (n <= decimals) digits[n++] = '0';  // at least one digit before the point
+
+    if (std::signbit(value)) out += '-';
+    for (int i = n - 1; i >= 0; --i) {
+        out += digits[i];
+        if (i == decimals && decimals > 0) out += '.';
+    }
+    return true;
+}
+
+}  // namespace
+
 void append_fixed(std::string& out, double value, int decimals) {
     if (!std::isfinite(value)) {
         out += non_finite(value);
         return;
     }
+    if (append_fixed_by_integers(out, value, decimals)) return;
     // The largest double has 309 integer digits; small values need no heap.
     char small[64];
     const bool fits = std::fabs(value) < 1e30 && decimals <= 20;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
+#include <random>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -113,6 +115,36 @@ TEST(FormatFixed, RoundsFromTheExactValue) {
         {1e-300, 2, "0.00"},         {6.62 * 1.3, 2, "8.61"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_fixed(c.value, c.decimals), c.expected) << c.value;
+}
+
+// The library's correctly rounded conversion, as the reference.
+std::string reference_fixed(double value, int decimals) {
+    std::string out(400, '\0');
+    const auto result = std::to_chars(out.data(), out.data() + out.size(), value,
+                                      std::chars_format::fixed, decimals);
+    out.resize(static_cast<std::size_t>(result.ptr - out.data()));
+    return out;
+}
+
+TEST(FormatFixed, AgreesWithTheExactConversionAcrossMagnitudes) {
+    std::mt19937_64 random(20261220);
+    std::uniform_int_distribution<int> exponent(-80, 70);
+    std::uniform_int_distribution<std::uint64_t> mantissa(0, (1ull << 52) - 1);
+    for (int i = 0; i < 300000; ++i) {
+        const std::uint64_t bits = (static_cast<std::uint64_t>(exponent(random) + 1023) << 52) |
+                                   mantissa(random) | (i % 2 ? 1ull << 63 : 0);
+        const double value = std::bit_cast<double>(bits);
+        const int decimals = i % 10;
+        ASSERT_EQ(format_fixed(value, decimals), reference_fixed(value, decimals))
+            << format_shortest(value) << " with " << decimals;
+    }
+    // Exact ties at every position, and values that only just miss one.
+    for (int decimals = 0; decimals <= 9; ++decimals) {
+        for (double tie : {0.5, 2.5, 0.125, 7.125, 1.0 / 1024, 1e-10, 5e-324, 123456789.5}) {
+            for (double v : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300), -tie})
+                ASSERT_EQ(format_fixed(v, decimals), reference_fixed(v, decimals)) << v;
+        }
+    }
 }
 
 TEST(FormatFixed, WritesEveryIntegerDigitOfHugeValues) {
