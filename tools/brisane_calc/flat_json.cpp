@@ -1,5 +1,6 @@
 #include "tools/brisane_calc/flat_json.hpp"
 
+#include <array>
 #include <cstdint>
 
 #include "app/number.hpp"
@@ -255,12 +256,16 @@ void append_json_string(std::string& out, std::string_view text) {
     const auto* end = bytes + text.size();
     out += '"';
     const auto* run = bytes;  // start of bytes copied unchanged
+    // Bytes that are copied as they stand; the summaries are almost all of them.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+        return plain;
+    }();
     for (const auto* p = bytes; p < end;) {
+        while (p < end && kPlain[*p]) ++p;
+        if (p == end) break;
         const unsigned char c = *p;
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-            ++p;
-            continue;
-        }
         if (c >= 0x80) {
             const std::size_t length = utf8_sequence_length(p, end);
             if (length > 0) {
