@@ -7,8 +7,11 @@
 #include "app/brisane_app.hpp"
 #include "app/theme.hpp"
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+int main(int, char** argv) {
+    // The program takes no arguments: the toolkit is given none to interpret.
+    int toolkit_argc = 1;
+    char* toolkit_argv[] = {argv[0], nullptr};
+    QApplication app(toolkit_argc, toolkit_argv);
     brisane::apply_dark_theme(app);
     auto* window = new brisane::brisaneApp();
     window->show();
