@@ -20,8 +20,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/brisane_app.hpp"
 #include "tests/support/fake_services.hpp"
@@ -130,6 +132,31 @@ Round update_through_window(brisane::testing::TlsServer& server, const std::stri
     return round;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// `curl` fetching the package into `out`, timed by curl itself from the start of
+// the request to the last byte written. Timing the command from outside would also
+// charge curl for starting a shell and loading libcurl with all its libraries,
+// which the window, whose update check has loaded libcurl already, never pays.
+std::optional<double> curl_transfer_seconds(brisane::testing::TlsServer& server,
+                                            const fs::path& out) {
+    fs::remove(out);
+    ::sync();
+    const std::string command = "curl -s -w '%{time_total}' --cacert '" + server.ca_file() +
+                                "' -o '" + out.string() + "' '" + server.url("/p.zip") + "'";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    double seconds = 0;
+    const bool read = std::fscanf(pipe, "%lf", &seconds) == 1;
+    if (::pclose(pipe) != 0 || !read) return std::nullopt;
+    fs::remove(out);
+    ::sync();
+    return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,48 +181,44 @@ int main(int argc, char** argv) {
     manifest.body = *brisane::release::make_manifest(facts, "1.0.2", server.url("/p.zip"), key);
     server.set("/version.json", manifest);
 
-    // The machine may be busy with other work: alternate the two, best of three.
-    constexpr int kRounds = 3;
-    double curl_seconds = 1e9;
-    Round best;
-    best.download_seconds = 1e9;
+    // The machine may be busy with other work: alternate the two and take the median.
+    constexpr int kRounds = 5;
+    std::vector<double> curl_times, window_times, ratios, handover_times;
     long worst_rss = 0;
     qint64 worst_gap = 0;
     for (int i = 0; i < kRounds; ++i) {
-        fs::remove(dir / "curl.out");
-        ::sync();
-        const std::string command = "curl -s --cacert '" + server.ca_file() + "' -o '" +
-                                    (dir / "curl.out").string() + "' '" + server.url("/p.zip") +
-                                    "'";
-        const auto curl_start = Clock::now();
-        if (std::system(command.c_str()) != 0) return 1;
-        curl_seconds = std::min(curl_seconds, seconds(Clock::now() - curl_start));
-        fs::remove(dir / "curl.out");
-        ::sync();
-
+        const auto curl_time = curl_transfer_seconds(server, dir / "curl.out");
+        if (!curl_time) return 1;
         const Round round = update_through_window(server, key.public_key_b64(), install);
         if (!round.failure.empty()) {
             std::printf("update failed: %s\n", round.failure.c_str());
             return 1;
         }
-        if (round.download_seconds < best.download_seconds) best = round;
+        std::printf("round %d: curl %.3f s, Update Now to full %.3f s, ratio %.2f\n", i + 1,
+                    *curl_time, round.download_seconds, *curl_time / round.download_seconds);
+        curl_times.push_back(*curl_time);
+        window_times.push_back(round.download_seconds);
+        ratios.push_back(*curl_time / round.download_seconds);
+        handover_times.push_back(round.handover_seconds);
         worst_rss = std::max(worst_rss, round.rss_rise_kib);
         worst_gap = std::max(worst_gap, round.longest_gap_ms);
     }
 
     const double mb = static_cast<double>(facts.size) / (1 << 20);
-    std::printf("package             %.0f MiB, best of %d alternating rounds\n", mb, kRounds);
-    std::printf("curl                %.2f s  %.0f MiB/s\n", curl_seconds, mb / curl_seconds);
-    std::printf("Update Now to full  %.2f s  %.0f MiB/s\n", best.download_seconds,
-                mb / best.download_seconds);
-    std::printf("ratio to curl       %.2f (target >= 0.80)\n",
-                curl_seconds / best.download_seconds);
-    std::printf("to the hand-over    %.2f s (verified and unpacked)\n", best.handover_seconds);
+    const double curl_seconds = median(curl_times);
+    const double window_seconds = median(window_times);
+    const double ratio = median(ratios);
+    std::printf("package             %.0f MiB, median of %d alternating rounds\n", mb, kRounds);
+    std::printf("curl                %.2f s  %.0f MiB/s (its own transfer time)\n", curl_seconds,
+                mb / curl_seconds);
+    std::printf("Update Now to full  %.2f s  %.0f MiB/s\n", window_seconds, mb / window_seconds);
+    std::printf("ratio to curl       %.2f median of the rounds' ratios (target >= 0.80)\n", ratio);
+    std::printf("to the hand-over    %.2f s (verified and unpacked)\n", median(handover_times));
     std::printf("peak memory rise    %.1f MiB worst round (target < 16)\n", worst_rss / 1024.0);
     std::printf("longest UI gap      %lld ms worst round (timer every 5 ms)\n",
                 static_cast<long long>(worst_gap));
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
-    const bool met = curl_seconds / best.download_seconds >= 0.8 && worst_rss < 16 * 1024;
+    const bool met = ratio >= 0.8 && worst_rss < 16 * 1024;
     return met ? 0 : 2;
 }
