@@ -2,17 +2,12 @@
 
 #include <openssl/crypto.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
-#include "update/background_sha256.hpp"
+#include "update/package_sink.hpp"
 
 namespace brisane {
 namespace {
-
-constexpr std::size_t kWriteBufferBytes = 256 * 1024;
 
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -33,18 +28,12 @@ bool iequals(std::string_view a, std::string_view b) {
     return true;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // The state of one package transfer, fed by the HTTP callbacks.
 class PackageWriter {
   public:
     PackageWriter(const PackageReference& package, std::filesystem::path file,
                   const DownloadProgress& progress)
-        : package_(package),
-          file_(std::move(file)),
-          progress_(progress) {}
+        : package_(package), file_(std::move(file)), progress_(progress) {}
 
     Outcome<std::monostate> header(std::string_view line) {
         if (line.substr(0, 5) == "HTTP/") {
@@ -71,10 +60,7 @@ class PackageWriter {
             return Failure{"the package is larger than the " + std::to_string(package_.size) +
                            " bytes the signed manifest announces"};
         }
-        if (std::fwrite(piece.data(), 1, piece.size(), out_.get()) != piece.size()) {
-            return Failure{"cannot write " + file_.string() + ": " + std::strerror(errno)};
-        }
-        hash_->update(piece);
+        if (auto appended = sink_->append(piece); !appended) return appended;
         count_ += piece.size();
         if (total_ > 0 && progress_) progress_(count_, total_);
         return std::monostate{};
@@ -82,24 +68,20 @@ class PackageWriter {
 
     // Opens (creating or emptying) the file once the answer's headers are in.
     Outcome<std::monostate> open() {
-        if (out_) return std::monostate{};
-        hash_.emplace();
-        out_.reset(std::fopen(file_.c_str(), "wb"));
-        if (!out_) return Failure{"cannot create " + file_.string() + ": " + std::strerror(errno)};
-        // Pieces are small; gathering them keeps the system calls few.
-        std::setvbuf(out_.get(), nullptr, _IOFBF, kWriteBufferBytes);
+        if (sink_) return std::monostate{};
+        auto sink = PackageSink::create(file_);
+        if (!sink) return sink.failure();
+        sink_ = std::move(sink.value());
         return std::monostate{};
     }
 
+    // Writes out what was appended and closes the file; keeps the digest for verify().
     Outcome<std::monostate> close() {
-        if (!out_) return std::monostate{};
-        const bool flushed = std::fflush(out_.get()) == 0;
-        const int saved = errno;
-        const bool closed = std::fclose(out_.release()) == 0;
-        if (!flushed || !closed) {
-            return Failure{"cannot write " + file_.string() + ": " +
-                           std::strerror(flushed ? errno : saved)};
-        }
+        if (!sink_) return std::monostate{};
+        auto finished = sink_->finish();
+        sink_.reset();
+        if (!finished) return finished.failure();
+        digest_ = *finished;
         return std::monostate{};
     }
 
@@ -110,9 +92,8 @@ class PackageWriter {
                            " bytes, the signed manifest announces " +
                            std::to_string(package_.size)};
         }
-        const std::optional<Sha256Digest> digest = hash_ ? hash_->finish() : std::nullopt;
-        if (!digest) return Failure{"cannot compute the package's SHA-256 digest"};
-        if (CRYPTO_memcmp(digest->data(), package_.sha256.data(), digest->size()) != 0) {
+        if (!digest_) return Failure{"cannot compute the package's SHA-256 digest"};
+        if (CRYPTO_memcmp(digest_->data(), package_.sha256.data(), digest_->size()) != 0) {
             return Failure{"the package's SHA-256 digest does not match the signed manifest"};
         }
         return std::monostate{};
@@ -124,9 +105,9 @@ class PackageWriter {
     const PackageReference& package_;
     std::filesystem::path file_;
     const DownloadProgress& progress_;
-    // Hashed beside the transfer; made when the file is opened.
-    std::optional<BackgroundSha256> hash_;
-    std::unique_ptr<std::FILE, FileCloser> out_;
+    // Written and hashed beside the transfer; made once the headers are in.
+    std::unique_ptr<PackageSink> sink_;
+    std::optional<Sha256Digest> digest_;
     std::uint64_t total_ = 0;
     std::uint64_t count_ = 0;
     bool oversized_ = false;

@@ -240,6 +240,53 @@ TEST_F(PackageDownload, AnUnwritableStagingFileFailsWithItsName) {
     EXPECT_NE(result.message().find("update.zip"), std::string::npos) << result.message();
 }
 
+// The package reaches the disk in blocks of 1 MiB written beside the transfer; sizes
+// around a block's edge must arrive whole and verified all the same.
+class PackageSize : public PackageDownload, public ::testing::WithParamInterface<std::size_t> {
+  protected:
+    void use_package_of(std::size_t size) {
+        package_ = random_bytes(size, 11);
+        reference_ = PackageReference{server_.url("/p.zip"), package_.size(), sha256(package_)};
+    }
+};
+
+TEST_P(PackageSize, ArrivesWholeAndVerified) {
+    use_package_of(GetParam());
+    const auto result = download(serving(package_));
+    ASSERT_TRUE(result.ok()) << result.message();
+    EXPECT_EQ(read_file(zip()), package_);
+    ASSERT_FALSE(progress_.empty());
+    EXPECT_EQ(progress_.back().count, package_.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(AroundTheWritersBlock, PackageSize,
+                         ::testing::Values((1u << 20) - 1, 1u << 20, (1u << 20) + 1,
+                                           (7u << 19) + 4321));
+
+// A full disk fails the download with the file's name, whether the refused write
+// comes while the package still streams in or only when the last block goes out.
+TEST_P(PackageSize, AFullDiskFailsWithTheFilesName) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    use_package_of(GetParam());
+    fs::create_symlink("/dev/full", zip());
+    const auto result = download(serving(package_));
+    ASSERT_FALSE(result.ok());
+    EXPECT_NE(result.message().find("cannot write"), std::string::npos) << result.message();
+    EXPECT_NE(result.message().find("update.zip"), std::string::npos) << result.message();
+}
+
+TEST_F(PackageDownload, AFullDiskStopsTheTransferBeforeItEnds) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    package_ = random_bytes(8u << 20, 5);
+    reference_ = PackageReference{server_.url("/p.zip"), package_.size(), sha256(package_)};
+    fs::create_symlink("/dev/full", zip());
+    const auto result = download(serving(package_));
+    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(progress_.empty());
+    // The writer holds at most a few blocks in hand before its failure is seen.
+    EXPECT_LE(progress_.back().count, 6u << 20);
+}
+
 TEST(PackageSettings, TheProductionTransferHasAStallAndARateFloor) {
     const HttpSettings s = package_http_settings("ca.pem");
     EXPECT_EQ(s.ca_file, "ca.pem");
