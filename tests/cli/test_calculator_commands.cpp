@@ -9,6 +9,7 @@
 #include "clean_agent/clean_agent_calc.hpp"
 #include "co2/co2_calc.hpp"
 #include "tests/cli/cli_run.hpp"
+#include "tests/support/worked_examples.hpp"
 
 namespace brisane::cli::testing {
 namespace {
@@ -26,55 +27,19 @@ struct WorkedExample {
 const std::vector<WorkedExample> kWorkedExamples = {
     {"clean agent defaults",
      {"clean-agent", "--length", "10", "--width", "8", "--height", "3"},
-     "System              : HFC-227ea (FM-200)\n"
-     "Hazard              : Class A\n"
-     "Volume              : 240.00 m\u00B3\n"
-     "Specific Volume     : 0.1369 m\u00B3/kg\n"
-     "Design Concentration: 6.70%\n"
-     "Altitude            : 0.0 m\n"
-     "Altitude Correction : 1.0\n"
-     "Safety Factor  : 10.0 %\n"
-     "--------------------------------\n"
-     "Total Weight Required: 138.48 kg"},
+     brisane::testing::kCleanAgentExampleOne},
     {"clean agent high site",
      {"clean-agent", "--agent", "FK-5-1-12 (Novec 1230)", "--class", "Class B", "--length", "5",
       "--width", "4", "--height", "3", "--temp", "20", "--altitude", "1000", "--safety", "7"},
-     "System              : FK-5-1-12 (Novec 1230)\n"
-     "Hazard              : Class B\n"
-     "Volume              : 60.00 m\u00B3\n"
-     "Specific Volume     : 0.0719 m\u00B3/kg\n"
-     "Design Concentration: 5.85%\n"
-     "Altitude            : 1000.0 m\n"
-     "Altitude Correction : 0.89\n"
-     "Safety Factor  : 7.000000000000001 %\n"
-     "--------------------------------\n"
-     "Total Weight Required: 49.39 kg"},
+     brisane::testing::kCleanAgentExampleTwo},
     {"co2 surface fire with an opening",
      {"co2", "--hazard", "Surface Fire", "--length", "10", "--width", "8", "--height", "3",
       "--area", "0.5", "--opening-height", "1.2"},
-     "System              : CO2 Total Flooding\n"
-     "Hazard              : Surface Fire\n"
-     "Volume              : 240.00 m\u00B3\n"
-     "Design Concentration: 40%\n"
-     "Base Weight         : 192.00 kg\n"
-     "Leakage Rate        : 77.60 kg/min/m\u00B2\n"
-     "Compensation Weight (Opening): 38.80 kg\n"
-     "----------------------------\n"
-     "Total CO2 Required: 230.80 kg\n"
-     "Cylinder Size     : 6 x 45 kg"},
+     brisane::testing::kCo2ExampleOne},
     {"co2 electrical label against the volume",
      {"co2", "--hazard", kElectricalSmall, "--length", "5", "--width", "4", "--height", "3",
       "--area", "0.2", "--opening-height", "2.5"},
-     "System              : CO2 Total Flooding\n"
-     "Hazard              : Electrical (Gen) < 56.6m\u00B3\n"
-     "Volume              : 60.00 m\u00B3\n"
-     "Design Concentration: 50%\n"
-     "Base Weight         : 79.80 kg\n"
-     "Leakage Rate        : 163.89 kg/min/m\u00B2\n"
-     "Compensation Weight (Opening): 32.78 kg\n"
-     "----------------------------\n"
-     "Total CO2 Required: 112.58 kg\n"
-     "Cylinder Size     : 3 x 45 kg"},
+     brisane::testing::kCo2ExampleTwo},
 };
 
 TEST(CalculatorCommands, WorkedExamplesPrintTheSummaryByteForByte) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "clean_agent/clean_agent_calc.hpp"
+#include "tests/support/worked_examples.hpp"
 
 using namespace brisane;
 
@@ -36,16 +37,7 @@ std::string line(const std::string& summary, int number) {
 
 TEST(CleanAgentSummary, WorkedExampleOneByteExact) {
     EXPECT_EQ(Room{}.summary(),
-              "System              : HFC-227ea (FM-200)\n"
-              "Hazard              : Class A\n"
-              "Volume              : 240.00 m\u00B3\n"
-              "Specific Volume     : 0.1369 m\u00B3/kg\n"
-              "Design Concentration: 6.70%\n"
-              "Altitude            : 0.0 m\n"
-              "Altitude Correction : 1.0\n"
-              "Safety Factor  : 10.0 %\n"
-              "--------------------------------\n"
-              "Total Weight Required: 138.48 kg");
+              brisane::testing::kCleanAgentExampleOne);
 }
 
 TEST(CleanAgentSummary, WorkedExampleTwoByteExact) {
@@ -56,16 +48,7 @@ TEST(CleanAgentSummary, WorkedExampleTwoByteExact) {
     room.l = "5", room.w = "4", room.alt = "1000", room.safety = "7";
     EXPECT_EQ(room.conc, "5.85");
     EXPECT_EQ(room.summary(),
-              "System              : FK-5-1-12 (Novec 1230)\n"
-              "Hazard              : Class B\n"
-              "Volume              : 60.00 m\u00B3\n"
-              "Specific Volume     : 0.0719 m\u00B3/kg\n"
-              "Design Concentration: 5.85%\n"
-              "Altitude            : 1000.0 m\n"
-              "Altitude Correction : 0.89\n"
-              "Safety Factor  : 7.000000000000001 %\n"
-              "--------------------------------\n"
-              "Total Weight Required: 49.39 kg");
+              brisane::testing::kCleanAgentExampleTwo);
 }
 
 TEST(CleanAgentDefaults, AllNineConcentrations) {

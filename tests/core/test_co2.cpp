@@ -6,6 +6,7 @@
 
 #include "app/number.hpp"
 #include "co2/co2_calc.hpp"
+#include "tests/support/worked_examples.hpp"
 
 using namespace brisane;
 
@@ -41,31 +42,13 @@ TEST(Co2Summary, WorkedExampleOneByteExact) {
     Room room;
     room.area = "0.5", room.opening = "1.2";
     EXPECT_EQ(room.summary(),
-              "System              : CO2 Total Flooding\n"
-              "Hazard              : Surface Fire\n"
-              "Volume              : 240.00 m\u00B3\n"
-              "Design Concentration: 40%\n"
-              "Base Weight         : 192.00 kg\n"
-              "Leakage Rate        : 77.60 kg/min/m\u00B2\n"
-              "Compensation Weight (Opening): 38.80 kg\n"
-              "----------------------------\n"
-              "Total CO2 Required: 230.80 kg\n"
-              "Cylinder Size     : 6 x 45 kg");
+              brisane::testing::kCo2ExampleOne);
 }
 
 TEST(Co2Summary, WorkedExampleTwoByteExact) {
     Room room{kElectricalSmall, "5", "4", "3", "0.2", "2.5"};
     EXPECT_EQ(room.summary(),
-              "System              : CO2 Total Flooding\n"
-              "Hazard              : Electrical (Gen) < 56.6m\u00B3\n"
-              "Volume              : 60.00 m\u00B3\n"
-              "Design Concentration: 50%\n"
-              "Base Weight         : 79.80 kg\n"
-              "Leakage Rate        : 163.89 kg/min/m\u00B2\n"
-              "Compensation Weight (Opening): 32.78 kg\n"
-              "----------------------------\n"
-              "Total CO2 Required: 112.58 kg\n"
-              "Cylinder Size     : 3 x 45 kg");
+              brisane::testing::kCo2ExampleTwo);
     EXPECT_EQ(room.result().factor, 1.33);
 }
 
