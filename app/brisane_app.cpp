@@ -12,41 +12,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <future>
-#include <thread>
 
 #include "app/number.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
 
 namespace brisane {
-
-namespace {
-
-// Opened by the first run of the main loop; broken if the window goes before that.
-std::future<void> main_loop_started(brisaneApp& window) {
-    auto started = std::make_shared<std::promise<void>>();
-    std::future<void> opened = started->get_future();
-    window.post([started] { started->set_value(); });
-    return opened;
-}
-
-// The check's first network call loads libcurl and its TLS stack, dozens of
-// libraries mapped and relocated. Done while the window is still being built, that
-// fights the UI thread for the address space (page faults, TLB shootdowns) and
-// delays the window by a sixth, so the thread waits until the window is up.
-void start_check_thread(brisaneApp& window) {
-    std::thread([&window, started = main_loop_started(window)]() mutable {
-        try {
-            started.get();
-        } catch (const std::future_error&) {
-            return;  // the window was destroyed before the main loop ran
-        }
-        window.check_for_updates();
-    }).detach();
-}
-
-}  // namespace
 
 brisaneApp::brisaneApp(Services services_in) : QWidget(nullptr), services(std::move(services_in)) {
     setObjectName("brisaneApp");
@@ -122,7 +93,7 @@ void brisaneApp::setup_main_layout() {
     update_btn->hide();
     nav_layout->addStretch(1);
 
-    if (!UPDATE_URL.empty()) start_check_thread(*this);
+    if (!UPDATE_URL.empty()) check_for_updates();
 
     // The page area scrolls rather than forcing the window past its size when a
     // page is taller or wider than the space it has.

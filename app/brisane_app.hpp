@@ -37,7 +37,7 @@ public:
 
     // Shell (app/)
     void setup_main_layout();
-    // Self-update (update/)
+    // Self-update (update/): the check runs on a background thread of its own.
     void check_for_updates();
     void show_update_ui(const std::string& new_version);
     void start_update();

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -200,9 +201,25 @@ std::shared_ptr<UpdateChannel> shared_channel(brisaneApp& window,
 }  // namespace
 
 void brisaneApp::check_for_updates() {
+    // Everything the check needs is copied into the channel here, on the UI thread,
+    // so the check thread never touches the window, whenever the window goes.
     const auto channel = shared_channel(*this, update_channel_);
-    // From here on the check uses nothing of the window but the channel.
-    run_check(channel);
+    // The check's first network call loads libcurl and its TLS stack, dozens of
+    // libraries mapped and relocated; done while the window is still being built, it
+    // competes with the UI thread for the address space and delays the window by a
+    // sixth. So the thread waits for the main loop's first turn, whose closure is
+    // dropped (and the promise broken) if the window is destroyed before then.
+    auto loop_running = std::make_shared<std::promise<void>>();
+    std::future<void> started = loop_running->get_future();
+    post([loop_running] { loop_running->set_value(); });
+    std::thread([channel, started = std::move(started)]() mutable {
+        try {
+            started.get();
+        } catch (const std::future_error&) {
+            return;
+        }
+        run_check(channel);
+    }).detach();
 }
 
 void brisaneApp::show_update_ui(const std::string& new_version) {
