@@ -16,6 +16,7 @@
 #include "app/number.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
+#include "app/theme.hpp"
 
 namespace brisane {
 
@@ -45,6 +46,7 @@ void brisaneApp::setup_main_layout() {
     nav_frame = new QFrame(this);
     nav_frame->setObjectName("nav_frame");
     nav_frame->setFixedWidth(230);
+    fill_background(nav_frame, PANEL_COLOUR);
     grid->addWidget(nav_frame, 0, 0);
     nav_layout = new QVBoxLayout(nav_frame);
     nav_layout->setContentsMargins(0, 0, 0, 0);
@@ -59,11 +61,13 @@ void brisaneApp::setup_main_layout() {
 
     btn_fm = new QPushButton("Clean Agent Systems", nav_frame);
     btn_fm->setObjectName("btn_fm");
+    btn_fm->setMinimumSize(CONTROL_WIDTH, CONTROL_HEIGHT);
     connect(btn_fm, &QPushButton::clicked, this, [this] { show_frame("fm"); });
     stack(nav_layout, btn_fm, 10, 10);
 
     btn_co2 = new QPushButton("CO2 System", nav_frame);
     btn_co2->setObjectName("btn_co2");
+    btn_co2->setMinimumSize(CONTROL_WIDTH, CONTROL_HEIGHT);
     connect(btn_co2, &QPushButton::clicked, this, [this] { show_frame("co2"); });
     stack(nav_layout, btn_co2, 10, 10);
 
@@ -74,6 +78,7 @@ void brisaneApp::setup_main_layout() {
     project_name = new QLineEdit(nav_frame);
     project_name->setObjectName("project_name");
     project_name->setFixedWidth(160);
+    project_name->setMinimumHeight(CONTROL_HEIGHT);
     stack(nav_layout, project_name, 0, 0);
 
     CURRENT_VERSION = "1.0.1";
@@ -101,6 +106,7 @@ void brisaneApp::setup_main_layout() {
     scroll->setObjectName("page_scroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    quiet_scroll_bars(scroll);
     grid->addWidget(scroll, 0, 1);
     container = new QWidget(scroll);
     container->setObjectName("container");

@@ -1,6 +1,7 @@
 #include "app/numeric_field.hpp"
 
 #include "app/brisane_app.hpp"
+#include "app/theme.hpp"
 
 namespace brisane {
 
@@ -10,6 +11,7 @@ QValidator::State NumericRule::validate(QString& input, int&) const {
 
 NumericEntry::NumericEntry(NumericRule* rule, QWidget* parent) : QLineEdit(parent) {
     setValidator(rule);
+    setMinimumHeight(CONTROL_HEIGHT);
     // setText() and other direct writes bypass a validator; this guard puts back
     // the last accepted text whenever a change slips past it.
     connect(this, &QLineEdit::textChanged, this, &NumericEntry::guard);

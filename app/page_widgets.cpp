@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/theme.hpp"
+
 
 namespace brisane {
 
@@ -68,9 +70,8 @@ QLabel* block_heading(QWidget* parent, const QString& text) { return heading(par
 QPushButton* action_button(QWidget* parent, const QString& text, const char* object_name) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(object_name);
-    // Styled by the application's style sheet; a style sheet of its own would cost
-    // every button a style object of its own at start.
-    button->setProperty("action", true);
+    fill_button(button, ACTION_GREEN);
+    button->setMinimumSize(CONTROL_WIDTH, CONTROL_HEIGHT);
     return button;
 }
 
@@ -107,6 +108,7 @@ QLineEdit* space_tag_row(QWidget* block, QGridLayout* grid, const char* object_n
     auto* entry = new QLineEdit(block);
     entry->setObjectName(object_name);
     entry->setFixedWidth(160);
+    entry->setMinimumHeight(CONTROL_HEIGHT);
     grid->addWidget(entry, 1, 1, Qt::AlignLeft);
     grid->setColumnStretch(3, 1);
     return entry;
@@ -121,6 +123,9 @@ QPlainTextEdit* result_box(QWidget* parent, const char* object_name, int width, 
     font.setFixedPitch(true);
     box->setFont(font);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, RESULT_BACKGROUND);
+    box->setPalette(palette);
     return box;
 }
 

@@ -1,10 +1,33 @@
 #pragma once
 
+#include <QColor>
+
+class QAbstractScrollArea;
 class QApplication;
+class QWidget;
 
 namespace brisane {
 
 // Process-wide dark appearance with a blue accent, set before any window exists.
+// Fusion and a palette only: a style sheet would put every widget's polish through
+// rule matching, a tenth of the program's start-up.
 void apply_dark_theme(QApplication& app);
+
+inline const QColor PANEL_COLOUR{"#2b2b2b"};
+inline const QColor ACTION_GREEN{"#008000"};
+inline const QColor RESULT_BACKGROUND{"#1d1e1e"};
+
+// The toolkit's default control size: buttons, menus and entries are at least this.
+inline constexpr int CONTROL_WIDTH = 140;
+inline constexpr int CONTROL_HEIGHT = 28;
+
+// Gives `widget` its own background colour (the navigation panel).
+void fill_background(QWidget* widget, const QColor& colour);
+
+// Neutral scroll bars for a scroll area (the accent is for controls).
+void quiet_scroll_bars(QAbstractScrollArea* scroll_area);
+
+// Fills a push button with `colour` (the "Calculate" and "Generate PDF" buttons).
+void fill_button(QWidget* button, const QColor& colour);
 
 }  // namespace brisane

@@ -10,6 +10,7 @@
 #include "app/brisane_app.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
+#include "app/theme.hpp"
 #include "clean_agent/clean_agent_calc.hpp"
 
 namespace brisane {
@@ -41,6 +42,7 @@ void brisaneApp::setup_fm_ui(QWidget* frame) {
     config_grid->addWidget(padded_label(config_f, "Agent:", 15, 5), 1, 0, Qt::AlignLeft);
     agent_type = new QComboBox(config_f);
     agent_type->setObjectName("agent_type");
+    agent_type->setMinimumSize(CONTROL_WIDTH, CONTROL_HEIGHT);
     agent_type->setFixedWidth(175);
     for (const auto& agent : AGENT_DATA)
         agent_type->addItem(QString::fromUtf8(agent.name.data(), static_cast<int>(agent.name.size())));
@@ -48,6 +50,7 @@ void brisaneApp::setup_fm_ui(QWidget* frame) {
     config_grid->addWidget(padded_label(config_f, "Hazard:", 5, 5), 1, 2, Qt::AlignLeft);
     fire_class = new QComboBox(config_f);
     fire_class->setObjectName("fire_class");
+    fire_class->setMinimumSize(CONTROL_WIDTH, CONTROL_HEIGHT);
     for (const auto& label : FIRE_CLASSES)
         fire_class->addItem(QString::fromUtf8(label.data(), static_cast<int>(label.size())));
     config_grid->addWidget(fire_class, 1, 3, Qt::AlignLeft);

@@ -10,6 +10,7 @@
 #include "app/brisane_app.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
+#include "app/theme.hpp"
 #include "co2/co2_calc.hpp"
 
 namespace brisane {
@@ -54,10 +55,12 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     hazard_row->addWidget(padded_label(hazard_block, "Hazard Type ", 10, 0));
     co2_type = new QComboBox(hazard_block);
     co2_type->setObjectName("co2_type");
+    co2_type->setMinimumSize(CONTROL_WIDTH, CONTROL_HEIGHT);
     co2_type->addItems({"Surface Fire", "Deep Seated"});
     hazard_row->addWidget(co2_type);
     co2_subtype = new QComboBox(hazard_block);
     co2_subtype->setObjectName("co2_subtype");
+    co2_subtype->setMinimumSize(CONTROL_WIDTH, CONTROL_HEIGHT);
     for (const auto& hazard : deep_seated_factors)
         co2_subtype->addItem(QString::fromStdString(hazard.label));
     co2_subtype->setEnabled(false);
