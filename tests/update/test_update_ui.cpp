@@ -306,7 +306,7 @@ TEST_F(UpdateWindow, AWindowClosedWhileTheCheckWaitsIsNotCalledAfterwards) {
     window_.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server_->finished_count("/version.json") > 0; }));
     QTest::qWait(300);  // the posted offer runs now, and finds no window
-    SUCCEED();
+    EXPECT_TRUE(dialogs().empty());
 }
 
 // --- "Update Now" ---
