@@ -103,6 +103,16 @@ QGridLayout* headed_grid(QWidget* block, const QString& heading, int side_margin
     return grid;
 }
 
+QVBoxLayout* headed_column(QWidget* block, const QString& heading, int side_margin) {
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(side_margin, 0, side_margin, 0);
+    column->setSpacing(0);
+    auto* title = block_heading(block, heading);
+    title->setContentsMargins(10, 0, 10, 0);
+    column->addWidget(title, 0, Qt::AlignLeft);
+    return column;
+}
+
 QLineEdit* space_tag_row(QWidget* block, QGridLayout* grid, const char* object_name) {
     grid->addWidget(padded_label(block, "Space Tag:", 15, 5), 1, 0, Qt::AlignLeft);
     auto* entry = new QLineEdit(block);

@@ -37,6 +37,9 @@ QLabel* padded_label(QWidget* parent, const QString& text, int left, int right);
 // A block laid out on a grid whose first row is its heading, spanning four columns.
 QGridLayout* headed_grid(QWidget* block, const QString& heading, int side_margin);
 
+// A block laid out as a column whose first item is its heading, left-aligned.
+QVBoxLayout* headed_column(QWidget* block, const QString& heading, int side_margin);
+
 // The "Space Tag" row of a page's first block: its caption and the free-text entry.
 QLineEdit* space_tag_row(QWidget* block, QGridLayout* grid, const char* object_name);
 

@@ -60,12 +60,7 @@ void brisaneApp::setup_fm_ui(QWidget* frame) {
     connect(fire_class, &QComboBox::activated, this, [this] { update_fm_inputs(); });
 
     auto* dim_f = page_block(frame, column, "dim_f", 10);
-    auto* dim_column = new QVBoxLayout(dim_f);
-    dim_column->setContentsMargins(20, 0, 20, 0);
-    dim_column->setSpacing(0);
-    auto* dim_heading = block_heading(dim_f, "Space Dimensions :");
-    dim_heading->setContentsMargins(10, 0, 10, 0);
-    dim_column->addWidget(dim_heading, 0, Qt::AlignLeft);
+    auto* dim_column = headed_column(dim_f, "Space Dimensions :", 20);
     auto* dim_row = new QWidget(dim_f);
     dim_column->addWidget(dim_row);
     fm_l = create_input(dim_row, "Length (m)");

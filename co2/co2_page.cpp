@@ -28,11 +28,7 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
         space_tag_row(space_block, headed_grid(space_block, "Space Tag :", 0), "space_tag_co2");
 
     auto* dim_block = page_block(frame, column, "co2_dim_f", 10);
-    auto* dim_column = new QVBoxLayout(dim_block);
-    dim_column->setContentsMargins(0, 0, 0, 0);
-    auto* dim_heading = block_heading(dim_block, "Space Dimensions:");
-    dim_heading->setContentsMargins(10, 0, 10, 0);
-    dim_column->addWidget(dim_heading, 0, Qt::AlignLeft);
+    auto* dim_column = headed_column(dim_block, "Space Dimensions:", 0);
     auto* dim_row = new QWidget(dim_block);
     dim_column->addWidget(dim_row);
     co2_l = create_input(dim_row, "Length (m)");
@@ -43,11 +39,7 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     co2_h->setObjectName("co2_h");
 
     auto* hazard_block = page_block(frame, column, "co2_hazard_f", 5);
-    auto* hazard_column = new QVBoxLayout(hazard_block);
-    hazard_column->setContentsMargins(0, 0, 0, 0);
-    auto* hazard_heading = block_heading(hazard_block, "Hazard:");
-    hazard_heading->setContentsMargins(10, 0, 10, 0);
-    hazard_column->addWidget(hazard_heading, 0, Qt::AlignLeft);
+    auto* hazard_column = headed_column(hazard_block, "Hazard:", 0);
     auto* hazard_row = new QHBoxLayout;
     hazard_row->setContentsMargins(0, 5, 0, 5);
     hazard_row->setSpacing(20);
