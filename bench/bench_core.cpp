@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/number.hpp"
+#include "core/number.hpp"
 #include "clean_agent/clean_agent_calc.hpp"
 #include "co2/co2_calc.hpp"
 

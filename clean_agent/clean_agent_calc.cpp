@@ -1,6 +1,6 @@
 #include "clean_agent/clean_agent_calc.hpp"
 
-#include "app/number.hpp"
+#include "core/number.hpp"
 
 namespace brisane {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/number.hpp"
+#include "core/number.hpp"
 
 namespace brisane {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/outcome.hpp"
+#include "core/outcome.hpp"
 
 namespace brisane {
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/outcome.hpp"
+#include "core/outcome.hpp"
 
 namespace brisane {
 

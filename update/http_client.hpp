@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/outcome.hpp"
+#include "core/outcome.hpp"
 
 namespace brisane {
 

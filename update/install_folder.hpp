@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <variant>
 
-#include "app/outcome.hpp"
+#include "core/outcome.hpp"
 
 namespace brisane {
 

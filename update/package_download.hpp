@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/outcome.hpp"
+#include "core/outcome.hpp"
 #include "update/http_client.hpp"
 #include "update/manifest.hpp"
 

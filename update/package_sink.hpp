@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/outcome.hpp"
+#include "core/outcome.hpp"
 #include "update/manifest.hpp"
 
 namespace brisane {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/outcome.hpp"
+#include "core/outcome.hpp"
 
 namespace brisane {
 

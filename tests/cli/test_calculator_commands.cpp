@@ -5,7 +5,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "app/number.hpp"
+#include "core/number.hpp"
 #include "clean_agent/clean_agent_calc.hpp"
 #include "co2/co2_calc.hpp"
 #include "tests/cli/cli_run.hpp"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "app/number.hpp"
+#include "core/number.hpp"
 #include "co2/co2_calc.hpp"
 #include "tests/support/worked_examples.hpp"
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "app/number.hpp"
+#include "core/number.hpp"
 
 using namespace brisane;
 

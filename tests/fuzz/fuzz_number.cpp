@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/number.hpp"
+#include "core/number.hpp"
 
 namespace {
 

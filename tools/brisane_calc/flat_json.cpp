@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/number.hpp"
+#include "core/number.hpp"
 
 namespace brisane::cli {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "app/outcome.hpp"
+#include "core/outcome.hpp"
 #include "tools/brisane_calc/rooms.hpp"
 
 namespace brisane::cli {

@@ -1,6 +1,6 @@
 #include "tools/brisane_calc/rooms.hpp"
 
-#include "app/number.hpp"
+#include "core/number.hpp"
 #include "tools/brisane_calc/flat_json.hpp"
 
 namespace brisane::cli {

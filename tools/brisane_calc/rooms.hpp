@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/outcome.hpp"
+#include "core/outcome.hpp"
 #include "clean_agent/clean_agent_calc.hpp"
 #include "co2/co2_calc.hpp"
 
