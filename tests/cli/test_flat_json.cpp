@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
-#include "tools/brisane_calc/flat_json.hpp"
+#include "core/flat_json.hpp"
 
 namespace brisane::cli {
 namespace {

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "tools/brisane_calc/flat_json.hpp"
-#include "tools/brisane_calc/rooms.hpp"
+#include "core/flat_json.hpp"
+#include "project/rooms.hpp"
 
 namespace brisane::cli {
 

@@ -11,7 +11,7 @@
 
 #include "tools/brisane_calc/batch.hpp"
 #include "tools/brisane_calc/pdf_export.hpp"
-#include "tools/brisane_calc/rooms.hpp"
+#include "project/rooms.hpp"
 
 namespace brisane::cli {
 namespace {

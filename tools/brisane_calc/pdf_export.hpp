@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "core/outcome.hpp"
-#include "tools/brisane_calc/rooms.hpp"
+#include "project/rooms.hpp"
 
 namespace brisane::cli {
 

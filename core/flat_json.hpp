@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace brisane::cli {
+namespace brisane {
 
 // Receives each member of the object in the order written. Returning false stops
 // the reading; the visitor is then expected to have noted why.
@@ -54,4 +54,4 @@ void append_json_number(std::string& out, double value);
 // bytes there are not one.
 std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end);
 
-}  // namespace brisane::cli
+}  // namespace brisane

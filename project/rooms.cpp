@@ -1,9 +1,9 @@
-#include "tools/brisane_calc/rooms.hpp"
+#include "project/rooms.hpp"
 
+#include "core/flat_json.hpp"
 #include "core/number.hpp"
-#include "tools/brisane_calc/flat_json.hpp"
 
-namespace brisane::cli {
+namespace brisane {
 namespace {
 
 constexpr std::array<OptionSpec, fm_opt::count> CLEAN_AGENT_OPTIONS{{
@@ -216,4 +216,4 @@ std::string json_record(const RoomRecord& record, std::string_view summary) {
     return json.close();
 }
 
-}  // namespace brisane::cli
+}  // namespace brisane

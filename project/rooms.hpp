@@ -10,11 +10,11 @@
 #include <string_view>
 #include <variant>
 
-#include "core/outcome.hpp"
 #include "clean_agent/clean_agent_calc.hpp"
 #include "co2/co2_calc.hpp"
+#include "core/outcome.hpp"
 
-namespace brisane::cli {
+namespace brisane {
 
 enum class ValueKind {
     field_text,  // must pass the numeric field rule, as on the pages
@@ -87,4 +87,4 @@ std::string format_summary(const RoomRecord& record);
 // object without a line feed.
 std::string json_record(const RoomRecord& record, std::string_view summary);
 
-}  // namespace brisane::cli
+}  // namespace brisane

@@ -1,11 +1,11 @@
-#include "tools/brisane_calc/flat_json.hpp"
+#include "core/flat_json.hpp"
 
 #include <array>
 #include <cstdint>
 
 #include "core/number.hpp"
 
-namespace brisane::cli {
+namespace brisane {
 
 std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
     const unsigned char lead = p[0];
@@ -320,4 +320,4 @@ void append_json_number(std::string& out, double value) {
     }
 }
 
-}  // namespace brisane::cli
+}  // namespace brisane
