@@ -6,7 +6,7 @@
 namespace brisane {
 namespace {
 
-constexpr std::array<OptionSpec, fm_opt::count> CLEAN_AGENT_OPTIONS{{
+constexpr std::array<RoomOption, fm_opt::count> CLEAN_AGENT_OPTIONS{{
     {"--length", "length", ValueKind::field_text, "room length, m"},
     {"--width", "width", ValueKind::field_text, "room width, m"},
     {"--height", "height", ValueKind::field_text, "room height, m"},
@@ -19,7 +19,7 @@ constexpr std::array<OptionSpec, fm_opt::count> CLEAN_AGENT_OPTIONS{{
     {"--safety", "safety", ValueKind::field_text, "safety factor, % (default: 10)"},
 }};
 
-constexpr std::array<OptionSpec, co2_opt::count> CO2_OPTIONS{{
+constexpr std::array<RoomOption, co2_opt::count> CO2_OPTIONS{{
     {"--length", "length", ValueKind::field_text, "room length, m"},
     {"--width", "width", ValueKind::field_text, "room width, m"},
     {"--height", "height", ValueKind::field_text, "room height, m"},
@@ -178,7 +178,7 @@ std::string quote_for_message(std::string_view text) {
     return out;
 }
 
-std::string check_value(const OptionSpec& option, std::string_view text) {
+std::string check_value(const RoomOption& option, std::string_view text) {
     switch (option.kind) {
         case ValueKind::field_text:
             if (validate_numbers(text)) return {};

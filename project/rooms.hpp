@@ -24,7 +24,9 @@ enum class ValueKind {
     free_text,   // taken as given
 };
 
-struct OptionSpec {
+// One option of a calculator: how a room's input is named on the command line and
+// in a batch line, and which texts it takes.
+struct RoomOption {
     std::string_view flag;  // on the command line
     std::string_view key;   // in a batch line
     ValueKind kind;
@@ -47,7 +49,7 @@ inline constexpr std::size_t kMaxRoomOptions = 12;
 struct CalculatorForm {
     Calculator id;
     std::string_view name;  // the command and the batch "calculator" value
-    std::span<const OptionSpec> options;
+    std::span<const RoomOption> options;
 };
 
 const CalculatorForm& calculator_form(Calculator id);
@@ -70,7 +72,7 @@ struct RoomTexts {
 };
 
 // Why `text` cannot be the value of `option`, or the empty text when it can.
-std::string check_value(const OptionSpec& option, std::string_view text);
+std::string check_value(const RoomOption& option, std::string_view text);
 
 // A text as a message quotes it: JSON escapes, cut short after 60 bytes.
 std::string quote_for_message(std::string_view text);

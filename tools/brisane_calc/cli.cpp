@@ -9,9 +9,9 @@
 #include <span>
 #include <string_view>
 
+#include "project/rooms.hpp"
 #include "tools/brisane_calc/batch.hpp"
 #include "tools/brisane_calc/pdf_export.hpp"
-#include "project/rooms.hpp"
 
 namespace brisane::cli {
 namespace {
@@ -120,7 +120,7 @@ std::optional<UsageError> take_room_option(std::span<const std::string> args, st
                                            const CalculatorForm& form, std::size_t index,
                                            std::optional<std::string_view> inline_value,
                                            CalculatorCommand& command) {
-    const OptionSpec& option = form.options[index];
+    const RoomOption& option = form.options[index];
     if (command.room.given[index])
         return UsageError{"option " + std::string(option.flag) + " given twice"};
     std::string value;
