@@ -1,5 +1,7 @@
 #include "clean_agent/clean_agent_calc.hpp"
 
+#include <cmath>
+
 #include "core/number.hpp"
 
 namespace brisane {
@@ -35,6 +37,20 @@ bool read_input(std::string_view text, double& out, Failure& failure) {
     return read_field(text, "Invalid Inputs: ", out, failure);
 }
 
+// A double always holds 15 significant digits. A figure the summary prints with
+// `decimals` decimals is a result only while all of those digits are held; past
+// that, or when infinite or not a number, it is noise and the inputs are unusable.
+bool is_held(double value, int decimals) {
+    return std::isfinite(value) && std::fabs(value) * std::pow(10.0, decimals) < 1e15;
+}
+
+Failure unusable(std::string_view what, double value, int decimals, std::string_view unit) {
+    const std::string shown =
+        is_held(value, decimals) ? format_fixed(value, decimals) : format_shortest(value);
+    return Failure{"Invalid Inputs: " + std::string(what) + " " + shown + " " + std::string(unit) +
+                   " is not a usable number"};
+}
+
 }  // namespace
 
 Outcome<FmResult> compute_fm_quantity(const FmInputs& in) {
@@ -58,7 +74,11 @@ Outcome<FmResult> compute_fm_quantity(const FmInputs& in) {
     r.f_class = std::string(in.f_class);
     r.s_factor = safety / 100;
     r.vol = (l * w) * h;
+    if (!is_held(r.vol, 2)) return unusable("the volume", r.vol, 2, "m\u00B3");
     r.s = record->ka + (record->kb * temp);
+    // Below zero the linear vapour volume has left the range it describes.
+    if (!(r.s > 0) || !is_held(r.s, 4))
+        return unusable("the specific volume", r.s, 4, "m\u00B3/kg");
     r.conc = conc;
     r.alt = alt;
     const double per_volume = r.vol / r.s;
@@ -67,6 +87,7 @@ Outcome<FmResult> compute_fm_quantity(const FmInputs& in) {
     r.cor_factor = get_altitude_factor(alt);
     const double corrected = r.weight * r.cor_factor;
     r.final_w = corrected * (1 + r.s_factor);
+    if (!is_held(r.final_w, 2)) return unusable("the total weight", r.final_w, 2, "kg");
     return r;
 }
 

@@ -233,6 +233,34 @@ TEST(CalculatorCommands, CalculationFailuresPrintTheDialogMessage) {
               "Invalid Input\n");
 }
 
+// A figure no double can hold fails as in the window, with the core's message.
+TEST(CalculatorCommands, UnusableCleanAgentFiguresFail) {
+    struct Case {
+        const char* option;
+        const char* value;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"--length", "1e400", "Invalid Inputs: the volume inf m\u00B3 is not a usable number"},
+        {"--temp", "1e400",
+         "Invalid Inputs: the specific volume inf m\u00B3/kg is not a usable number"},
+        {"--temp", "1e300",
+         "Invalid Inputs: the specific volume 5e+296 m\u00B3/kg is not a usable number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Args args = {"clean-agent", "--length", "10", "--width", "8", "--height", "3"};
+        if (std::string(c.option) == "--length")
+            args[2] = c.value;
+        else
+            args.insert(args.end(), {c.option, c.value});
+        const auto run = run_tool(args);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.message + "\n");
+    }
+}
+
 TEST(CalculatorCommands, MalformedCommandLinesGiveUsage) {
     const std::vector<Args> cases = {
         {},
@@ -325,12 +353,11 @@ TEST(JsonOutput, CleanAgentRecordHasEveryFieldInOrderWithTheCoresValues) {
 }
 
 TEST(JsonOutput, NonFiniteValuesAreStrings) {
-    const auto json = json_of({"clean-agent", "--length", "1e999", "--width", "1", "--height", "1",
-                               "--temp", "1e999", "--json"});
-    EXPECT_EQ(json["vol"], "inf");
-    EXPECT_EQ(json["s"], "inf");
-    EXPECT_EQ(json["weight"], "nan");
-    EXPECT_TRUE(json["alt"].is_number());
+    const auto json = json_of({"clean-agent", "--length", "1", "--width", "1", "--height", "1",
+                               "--altitude", "1e999", "--json"});
+    EXPECT_EQ(json["alt"], "inf");
+    EXPECT_EQ(json["cor_factor"], 0.75);
+    EXPECT_TRUE(json["final_w"].is_number());
 }
 
 TEST(JsonOutput, Co2RecordHasEveryFieldInOrderWithTheCoresValues) {

@@ -142,13 +142,47 @@ TEST(CleanAgentEdges, SafetyFactorShowsTheFractionTimesHundred) {
     }
 }
 
-TEST(CleanAgentEdges, InfiniteInputsDoNotFail) {
+// A figure the summary would print as infinity, as not a number, or with more
+// digits than a double holds is no result: the calculation fails and names it.
+TEST(CleanAgentEdges, UnusableFiguresFailAndNameTheFigure) {
+    struct Case {
+        void (*edit)(Room&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {[](Room& r) { r.l = "1e400"; }, "the volume inf m\u00B3"},
+        {[](Room& r) { r.l = "1e200", r.w = "1e200"; }, "the volume inf m\u00B3"},
+        {[](Room& r) { r.l = "1e5", r.w = "1e5", r.h = "1e5"; },
+         "the volume 1000000000000000.0 m\u00B3"},
+        {[](Room& r) { r.temp = "1e400"; }, "the specific volume inf m\u00B3/kg"},
+        {[](Room& r) { r.temp = "1e300"; }, "the specific volume 5e+296 m\u00B3/kg"},
+        {[](Room& r) { r.temp = "1e15"; }, "the specific volume 500000000000.1269 m\u00B3/kg"},
+        // Below the agent's own zero of s = ka + kb * T the formula has no meaning.
+        {[](Room& r) { r.temp = "-300"; }, "the specific volume -0.0231 m\u00B3/kg"},
+        {[](Room& r) { r.safety = "1e400"; }, "the total weight inf kg"},
+        {[](Room& r) { r.safety = "1e300"; }, "the total weight 1.258928172980489e+300 kg"},
+        {[](Room& r) { r.conc = "99.99999999999999"; }, "the total weight "},
+    };
+    for (const auto& c : cases) {
+        Room room;
+        c.edit(room);
+        const std::string message = room.failure();
+        SCOPED_TRACE(message);
+        EXPECT_EQ(message.rfind(std::string("Invalid Inputs: ") + c.message, 0), 0u);
+        EXPECT_NE(message.find(" is not a usable number"), std::string::npos);
+    }
+}
+
+TEST(CleanAgentEdges, LargeButHeldFiguresStillCalculate) {
     Room room;
-    room.l = "1e999";
-    const auto r = room.compute();
-    ASSERT_TRUE(r.ok());
-    EXPECT_EQ(line(format_fm_summary(r.value()), 3), "Volume              : inf m\u00B3");
-    EXPECT_EQ(line(format_fm_summary(r.value()), 10), "Total Weight Required: inf kg");
+    room.conc = "99.99";
+    EXPECT_EQ(line(room.summary(), 10), "Total Weight Required: 19282220.60 kg");
+    room = Room{};
+    room.l = "10000", room.w = "10000", room.h = "10000";
+    EXPECT_EQ(line(room.summary(), 3), "Volume              : 1000000000000.00 m\u00B3");
+    room = Room{};
+    room.temp = "1e10";
+    EXPECT_EQ(line(room.summary(), 4), "Specific Volume     : 5000000.1269 m\u00B3/kg");
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QLabel>
 
@@ -53,6 +55,28 @@ TEST_F(CleanAgentPage, TypedRoomGivesTheWorkedExample) {
     EXPECT_EQ(window->fm_res.substr(0, window->fm_res.find('\n')), "System              : HFC-227ea (FM-200)");
     EXPECT_EQ(last_line(window->fm_res), "Total Weight Required: 138.48 kg");
     EXPECT_EQ(window->fm_res_box->toPlainText().toStdString(), window->fm_res);
+}
+
+TEST_F(CleanAgentPage, UnusableFigureShowsTheErrorAndKeepsTheLastSummary) {
+    type(window->fm_l, "10");
+    type(window->fm_w, "8");
+    type(window->fm_h, "3");
+    QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
+    const std::string kept = window->fm_res;
+    ASSERT_FALSE(kept.empty());
+    // Typed key by key "1e" is refused on the way; a paste brings the whole number.
+    QApplication::clipboard()->setText("1e400");
+    window->fm_temp->setFocus();
+    window->fm_temp->selectAll();
+    QTest::keyClick(window->fm_temp, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(window->fm_temp->text(), "1e400");
+    QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].title, "Error");
+    EXPECT_EQ(dialogs()[0].text,
+              "Invalid Inputs: the specific volume inf m\u00B3/kg is not a usable number");
+    EXPECT_EQ(window->fm_res, kept);
+    EXPECT_EQ(window->fm_res_box->toPlainText().toStdString(), kept);
 }
 
 TEST_F(CleanAgentPage, MenuPicksRefillTheConcentration) {
