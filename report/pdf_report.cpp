@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "report/atomic_file.hpp"
+#include "core/atomic_file.hpp"
 #include "report/hpdf_document.hpp"
 #include "report/logo.hpp"
 #include "report/report_rows.hpp"
