@@ -13,14 +13,20 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "core/number.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
 #include "app/theme.hpp"
+#include "core/number.hpp"
+#include "core/resource_folder.hpp"
+#include "core/version.hpp"
 
 namespace brisane {
 
-brisaneApp::brisaneApp(Services services_in) : QWidget(nullptr), services(std::move(services_in)) {
+brisaneApp::brisaneApp(Services services_in)
+    : QWidget(nullptr),
+      co2_factors(co2_factor_table()),
+      deep_seated_factors(deep_seated_table()),
+      services(std::move(services_in)) {
     setObjectName("brisaneApp");
     setWindowTitle("Brisane Design Tool (NFPA Edition)");
     resize(900, 850);
@@ -29,8 +35,6 @@ brisaneApp::brisaneApp(Services services_in) : QWidget(nullptr), services(std::m
     if (!icon.isNull() && !icon.availableSizes().isEmpty()) setWindowIcon(icon);
     vcmd = new NumericRule(this);
     vcmd->setObjectName("vcmd");
-    co2_factors = default_co2_factors();
-    deep_seated_factors = default_deep_seated_factors();
     setup_main_layout();
 }
 
@@ -81,7 +85,7 @@ void brisaneApp::setup_main_layout() {
     project_name->setMinimumHeight(CONTROL_HEIGHT);
     stack(nav_layout, project_name, 0, 0);
 
-    CURRENT_VERSION = "1.0.1";
+    CURRENT_VERSION = std::string(brisane::CURRENT_VERSION);
     UPDATE_URL = services.update.manifest_url;
 
     ver_label = new QLabel(QString::fromStdString("Version: " + CURRENT_VERSION), nav_frame);
@@ -183,13 +187,7 @@ NumericEntry* brisaneApp::create_input(QWidget* parent, const QString& label,
 }
 
 std::string brisaneApp::asset_path(const std::string& rel_path) const {
-    namespace fs = std::filesystem;
-    const fs::path beside_executable =
-        fs::path(QCoreApplication::applicationDirPath().toStdString()) / "_internal";
-    std::error_code ec;
-    const fs::path folder =
-        fs::is_directory(beside_executable, ec) ? beside_executable : fs::current_path(ec);
-    return (folder / rel_path).string();
+    return (resource_folder() / rel_path).string();
 }
 
 bool brisaneApp::validate_numbers(const QString& P) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/services.hpp"
-#include "co2/co2_calc.hpp"
 
 class QComboBox;
 class QFrame;
@@ -26,12 +25,15 @@ namespace brisane {
 
 class NumericEntry;
 class NumericRule;
+// Rows of the CO2 tables (co2/co2_calc.hpp).
+struct SurfaceStep;
+struct DeepSeatedHazard;
 struct UpdateChannel;
 
 class brisaneApp : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit brisaneApp(Services services = Services::production());
     ~brisaneApp() override;
 
@@ -51,7 +53,8 @@ public:
     void setup_co2_ui(QWidget* frame);
     void co2_type_action(const QString& selected_options);
     // Shell
-    NumericEntry* create_input(QWidget* parent, const QString& label, const QString& default_text = {});
+    NumericEntry* create_input(QWidget* parent, const QString& label,
+                               const QString& default_text = {});
     void show_frame(const std::string& name);
     // Clean agent page
     void update_fm_inputs();
@@ -85,9 +88,10 @@ public:
     QWidget* container = nullptr;
     std::vector<std::pair<std::string, QWidget*>> frames;
 
-    // CO2 tables, filled before any page is built.
-    Co2Factors co2_factors;
-    DeepSeatedFactors deep_seated_factors;
+    // CO2 tables, built before any page. The CO2 page owns and fills them; the
+    // window refers to them, so that its header needs no CO2 declarations.
+    const std::vector<SurfaceStep>& co2_factors;
+    const std::vector<DeepSeatedHazard>& deep_seated_factors;
 
     // Clean agent page.
     std::string fm_res;
@@ -126,10 +130,13 @@ public:
 
     Services services;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
+    // Defined by the CO2 page (co2/): the tables, built once per process.
+    static const std::vector<SurfaceStep>& co2_factor_table();
+    static const std::vector<DeepSeatedHazard>& deep_seated_table();
     void show_error(const std::string& text);
     void show_info(const std::string& title, const std::string& text);
 

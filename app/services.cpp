@@ -3,10 +3,9 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <chrono>
 
+#include "core/clock.hpp"
 #include "update/handover.hpp"
-
 
 namespace brisane {
 
@@ -28,13 +27,6 @@ QString Dialogs::ask_save_path(QWidget* parent, const QString& initial_name,
     dialog.selectFile(initial_name);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front();
-}
-
-std::tm local_time_now() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local;
 }
 
 Services Services::production() {

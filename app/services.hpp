@@ -3,20 +3,19 @@
 // endpoint and the start of the hand-over script. Production values are built in;
 // tests replace them.
 
+#include <QString>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include <QString>
-
 class QWidget;
 
 namespace brisane {
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     virtual void show_error(QWidget* parent, const QString& title, const QString& text);
     virtual void show_info(QWidget* parent, const QString& title, const QString& text);
@@ -42,8 +41,5 @@ struct Services {
 
     static Services production();
 };
-
-// The local time now, from the system clock.
-std::tm local_time_now();
 
 }  // namespace brisane

@@ -97,6 +97,16 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     column->addStretch(1);
 }
 
+const Co2Factors& brisaneApp::co2_factor_table() {
+    static const Co2Factors table = default_co2_factors();
+    return table;
+}
+
+const DeepSeatedFactors& brisaneApp::deep_seated_table() {
+    static const DeepSeatedFactors table = default_deep_seated_factors();
+    return table;
+}
+
 void brisaneApp::co2_type_action(const QString& selected_options) {
     co2_subtype->setEnabled(selected_options != QString::fromUtf8(SURFACE_FIRE.data()));
 }
@@ -104,10 +114,11 @@ void brisaneApp::co2_type_action(const QString& selected_options) {
 void brisaneApp::run_co2_calc() {
     try {
         const QString type = co2_type->currentText();
-        const std::string hazard =
-            to_utf8(type == QString::fromUtf8(SURFACE_FIRE.data()) ? type : co2_subtype->currentText());
-        const std::string l = to_utf8(co2_l->text()), w = to_utf8(co2_w->text()), h = to_utf8(co2_h->text()),
-                          area = to_utf8(co2_area->text()), opening = to_utf8(co2_height->text());
+        const std::string hazard = to_utf8(
+            type == QString::fromUtf8(SURFACE_FIRE.data()) ? type : co2_subtype->currentText());
+        const std::string l = to_utf8(co2_l->text()), w = to_utf8(co2_w->text()),
+                          h = to_utf8(co2_h->text()), area = to_utf8(co2_area->text()),
+                          opening = to_utf8(co2_height->text());
         const auto result = compute_co2_quantity({hazard, l, w, h, area, opening}, co2_factors);
         if (!result) {
             show_error(result.message());

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.hpp"
+
 namespace brisane {
 
 // Receives each member of the object in the order written. Returning false stops
@@ -42,16 +44,8 @@ class FlatObjectReader {
     std::string value_;
 };
 
-// Appends `text` as a JSON string with its quotes. UTF-8 is written as is;
-// bytes that are not valid UTF-8 become U+FFFD so the output is always valid.
-void append_json_string(std::string& out, std::string_view text);
-
 // A finite value in the shortest round-trip form (a valid JSON number); a value
 // that is not finite as the string "inf", "-inf" or "nan".
 void append_json_number(std::string& out, double value);
-
-// Length of the valid UTF-8 sequence starting at `p` (1 to 4), or 0 when the
-// bytes there are not one.
-std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end);
 
 }  // namespace brisane

@@ -6,6 +6,8 @@
 #include <limits>
 #include <system_error>
 
+#include "core/text.hpp"
+
 namespace brisane {
 namespace {
 
@@ -13,37 +15,12 @@ bool is_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The text as a failure description shows it: quoted, control bytes escaped, and
-// cut short so that a pasted megabyte does not become a megabyte of message.
-std::string quoted_for_message(std::string_view text) {
-    constexpr std::size_t kShown = 60;
-    std::string out = "\"";
-    std::size_t i = 0;
-    for (; i < text.size() && i < kShown; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7f) {
-            constexpr char kHex[] = "0123456789abcdef";
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xf];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (i < text.size()) {
-        // Never end inside a UTF-8 sequence.
-        while (!out.empty() && (static_cast<unsigned char>(out.back()) & 0xC0) == 0x80) out.pop_back();
-        if (!out.empty() && static_cast<unsigned char>(out.back()) >= 0xC0) out.pop_back();
-        out += "...";
-    }
-    out += "\"";
-    return out;
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 Failure not_a_number(std::string_view text) {
-    return Failure{"could not read a number from " + quoted_for_message(text)};
+    return Failure{"could not read a number from " + quote_for_message(text)};
 }
 
 // What the grammar scan learned about a valid number text.
@@ -103,9 +80,9 @@ bool scan_number(std::string_view s, Scan& out) {
     if (i != s.size()) return false;
     out.body = s.substr(body_start);
     out.all_zero = !seen_nonzero;
-    out.magnitude = (int_digits_after_lead > 0 ? int_digits_after_lead - 1
-                                               : -(leading_fraction_zeros + 1)) +
-                    exponent;
+    out.magnitude =
+        (int_digits_after_lead > 0 ? int_digits_after_lead - 1 : -(leading_fraction_zeros + 1)) +
+        exponent;
     return true;
 }
 
@@ -160,8 +137,8 @@ const char* non_finite(double value) {
 
 namespace {
 
-constexpr std::uint64_t kPow10[] = {1,         10,         100,         1000,       10000,
-                                    100000,    1000000,    10000000,    100000000,  1000000000};
+constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
+                                    100000, 1000000, 10000000, 100000000, 1000000000};
 
 // Fixed notation by integer arithmetic on the double's exact binary value m·2^e:
 // q = round(m·10^d·2^e), halfway to even. Covers every value below 2^63 with up to
@@ -233,7 +210,8 @@ void append_shortest(std::string& out, double value) {
         return;
     }
     char buf[64];
-    const auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    const auto [ptr, ec] =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
     if (ec != std::errc()) return;
     const std::string_view sci(buf, static_cast<std::size_t>(ptr - buf));
 

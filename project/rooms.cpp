@@ -162,22 +162,6 @@ std::string calculator_names() {
     return quoted_list(std::array{CLEAN_AGENT_FORM.name, CO2_FORM.name});
 }
 
-std::string quote_for_message(std::string_view text) {
-    constexpr std::size_t kShown = 60;
-    if (text.size() <= kShown) {
-        std::string out;
-        append_json_string(out, text);
-        return out;
-    }
-    std::size_t cut = kShown;
-    // Never cut inside a UTF-8 sequence.
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    std::string out;
-    append_json_string(out, text.substr(0, cut));
-    out.insert(out.size() - 1, "...");
-    return out;
-}
-
 std::string check_value(const RoomOption& option, std::string_view text) {
     switch (option.kind) {
         case ValueKind::field_text:

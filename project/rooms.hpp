@@ -13,6 +13,7 @@
 #include "clean_agent/clean_agent_calc.hpp"
 #include "co2/co2_calc.hpp"
 #include "core/outcome.hpp"
+#include "core/text.hpp"
 
 namespace brisane {
 
@@ -73,9 +74,6 @@ struct RoomTexts {
 
 // Why `text` cannot be the value of `option`, or the empty text when it can.
 std::string check_value(const RoomOption& option, std::string_view text);
-
-// A text as a message quotes it: JSON escapes, cut short after 60 bytes.
-std::string quote_for_message(std::string_view text);
 
 using RoomRecord = std::variant<FmResult, Co2Result>;
 

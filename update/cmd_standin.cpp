@@ -9,6 +9,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/text.hpp"
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
@@ -43,16 +45,8 @@ using Tokens = std::vector<Token>;
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kUnsupportedOutsideQuotes = "&|<^()";
 
-std::string lowered(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    }
-    return result;
-}
-
 bool is_word(const Token& token, std::string_view word) {
-    return !token.quoted && lowered(token.text) == word;
+    return !token.quoted && ascii_lower(token.text) == word;
 }
 
 bool is_blank(char c) {

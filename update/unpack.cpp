@@ -11,6 +11,8 @@
 #include <system_error>
 #include <vector>
 
+#include "core/text.hpp"
+
 namespace brisane {
 namespace fs = std::filesystem;
 
@@ -33,15 +35,6 @@ bool is_dots_and_blanks(std::string_view part) {
     return part.find_first_not_of(". ") == std::string_view::npos;
 }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 std::vector<std::string_view> split_at_separators(std::string_view name) {
     std::vector<std::string_view> parts;
     size_t begin = 0;
@@ -59,7 +52,7 @@ std::vector<std::string_view> split_at_separators(std::string_view name) {
 size_t network_prefix_length(const std::vector<std::string_view>& parts) {
     const size_t first = 2;  // the two empty components before the host or device
     if (parts.size() > first && (parts[first] == "?" || parts[first] == ".")) {
-        const bool unc = parts.size() > first + 1 && equals_ignoring_case(parts[first + 1], "UNC");
+        const bool unc = parts.size() > first + 1 && iequals(parts[first + 1], "UNC");
         return first + (unc ? 4 : 2);
     }
     return first + 2;

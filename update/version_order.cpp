@@ -5,29 +5,14 @@
 #include <cctype>
 #include <utility>
 
+#include "core/text.hpp"
+
 namespace brisane {
 namespace {
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 // Takes a run of digits off the front of `text`; empty when there is none.
 std::string take_number(std::string_view& text) {
     std::size_t n = 0;
@@ -85,7 +70,7 @@ Failure unreadable(std::string_view text) {
 }  // namespace
 
 Outcome<ReleaseVersion> parse_release_version(std::string_view text) {
-    const std::string folded = lower(trim(text));
+    const std::string folded = ascii_lower(trim(text));
     std::string_view rest = folded;
     if (!rest.empty() && rest.front() == 'v') rest.remove_prefix(1);
 

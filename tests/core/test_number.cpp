@@ -2,9 +2,9 @@
 
 #include <bit>
 #include <charconv>
-#include <random>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "core/number.hpp"
@@ -20,10 +20,13 @@ struct ReadCase {
 
 TEST(ReadNumber, ReadsTheGrammar) {
     const ReadCase cases[] = {
-        {"12", 12},        {"12.", 12},        {".5", 0.5},       {"0.25", 0.25},
-        {"1e3", 1000},     {"2.5E-2", 0.025},  {"+4", 4},         {" 7", 7},
-        {"7 \t\n", 7},     {"5.25", 5.25},     {"00012", 12},     {"1E+2", 100},
-        {"0.1", 0.1},      {"123456789012345678901234567890", 1.2345678901234568e29},
+        {"12", 12},    {"12.", 12},
+        {".5", 0.5},   {"0.25", 0.25},
+        {"1e3", 1000}, {"2.5E-2", 0.025},
+        {"+4", 4},     {" 7", 7},
+        {"7 \t\n", 7}, {"5.25", 5.25},
+        {"00012", 12}, {"1E+2", 100},
+        {"0.1", 0.1},  {"123456789012345678901234567890", 1.2345678901234568e29},
     };
     for (const auto& c : cases) {
         const auto r = read_number(c.text);
@@ -60,9 +63,9 @@ TEST(ReadNumber, RoundsHalfwayToEven) {
 }
 
 TEST(ReadNumber, RefusesOtherText) {
-    for (const char* text : {"", ".", " ", "-", "+", "1e", "1e+", "e5", "1,5", "abc", "5m", "1.2.3",
-                             "--1", "+-1", "1 2", "inf", "nan", "0x10", "1e5.5", "\xd9\xa3",
-                             "\xef\xbc\x91"}) {
+    for (const char* text : {"",    ".",   " ",   "-",    "+",     "1e",       "1e+",
+                             "e5",  "1,5", "abc", "5m",   "1.2.3", "--1",      "+-1",
+                             "1 2", "inf", "nan", "0x10", "1e5.5", "\xd9\xa3", "\xef\xbc\x91"}) {
         const auto r = read_number(text);
         EXPECT_FALSE(r.ok()) << text;
     }
@@ -72,7 +75,7 @@ TEST(ReadNumber, DescriptionNamesTheTextAndStaysShort) {
     EXPECT_NE(read_number("abc").message().find("\"abc\""), std::string::npos);
     EXPECT_NE(read_number("").message().find("\"\""), std::string::npos);
     const std::string nul("1\0002", 3);
-    EXPECT_NE(read_number(nul).message().find("\\x00"), std::string::npos);
+    EXPECT_NE(read_number(nul).message().find("\\u0000"), std::string::npos);
     const std::string pasted(4 << 20, '7');
     const auto huge = read_number(pasted + "x");
     ASSERT_FALSE(huge.ok());
@@ -87,14 +90,14 @@ TEST(ValidateNumbers, FollowsTheFieldRule) {
         bool accepted;
     };
     const Case cases[] = {
-        {"", true},     {".", true},     {"12", true},    {"12.", true},   {".5", true},
-        {"0.25", true}, {"1e3", true},   {"2.5E-2", true}, {"+4", true},   {" 7", true},
-        {"-0", true},   {"-0.0", true},  {"-", false},    {"+", false},    {"1e", false},
-        {"1e+", false}, {"e5", false},   {" ", false},    {"-5", false},   {"-0.1", false},
-        {"1,5", false}, {"abc", false},  {"5m", false},   {"-1e-999", true},
-        {"1e999999", true},
+        {"", true},     {".", true},    {"12", true},     {"12.", true},     {".5", true},
+        {"0.25", true}, {"1e3", true},  {"2.5E-2", true}, {"+4", true},      {" 7", true},
+        {"-0", true},   {"-0.0", true}, {"-", false},     {"+", false},      {"1e", false},
+        {"1e+", false}, {"e5", false},  {" ", false},     {"-5", false},     {"-0.1", false},
+        {"1,5", false}, {"abc", false}, {"5m", false},    {"-1e-999", true}, {"1e999999", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(validate_numbers(c.text), c.accepted) << '"' << c.text << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(validate_numbers(c.text), c.accepted) << '"' << c.text << '"';
 }
 
 TEST(FormatFixed, RoundsFromTheExactValue) {
@@ -104,15 +107,20 @@ TEST(FormatFixed, RoundsFromTheExactValue) {
         const char* expected;
     };
     const Case cases[] = {
-        {7.125, 2, "7.12"},          // exact tie: to even
-        {7.135, 2, "7.13"},          // the double lies below the half
-        {8.615, 2, "8.62"},          // the double lies above the half
-        {0.125, 2, "0.12"},          {0.375, 2, "0.38"},
-        {2.5, 0, "2"},               {3.5, 0, "4"},
-        {0.07188, 4, "0.0719"},      {240, 2, "240.00"},
-        {-0.0, 2, "-0.00"},          {1e16, 2, "10000000000000000.00"},
+        {7.125, 2, "7.12"},  // exact tie: to even
+        {7.135, 2, "7.13"},  // the double lies below the half
+        {8.615, 2, "8.62"},  // the double lies above the half
+        {0.125, 2, "0.12"},
+        {0.375, 2, "0.38"},
+        {2.5, 0, "2"},
+        {3.5, 0, "4"},
+        {0.07188, 4, "0.0719"},
+        {240, 2, "240.00"},
+        {-0.0, 2, "-0.00"},
+        {1e16, 2, "10000000000000000.00"},
         {123456789012345678.0, 2, "123456789012345680.00"},
-        {1e-300, 2, "0.00"},         {6.62 * 1.3, 2, "8.61"},
+        {1e-300, 2, "0.00"},
+        {6.62 * 1.3, 2, "8.61"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_fixed(c.value, c.decimals), c.expected) << c.value;
 }
@@ -174,20 +182,33 @@ TEST(FormatShortest, ChoosesPositionalOrExponentByTheDecimalExponent) {
         const char* expected;
     };
     const Case cases[] = {
-        {0, "0.0"},                 {-0.0, "-0.0"},              {350, "350.0"},
-        {12.5, "12.5"},             {1.0, "1.0"},                {0.96, "0.96"},
-        {0.1 + 0.2, "0.30000000000000004"},                      {7.000000000000001, "7.000000000000001"},
-        {1e15, "1000000000000000.0"},                            {1e16, "1e+16"},
-        {1.5e16, "1.5e+16"},        {9999999999999998.0, "9999999999999998.0"},
-        {0.0001, "0.0001"},         {0.00012, "0.00012"},        {2.5e-05, "2.5e-05"},
-        {1e-05, "1e-05"},           {1e300, "1e+300"},           {5e-324, "5e-324"},
-        {123456789012345678.0, "1.2345678901234568e+17"},        {-1234.5, "-1234.5"},
+        {0, "0.0"},
+        {-0.0, "-0.0"},
+        {350, "350.0"},
+        {12.5, "12.5"},
+        {1.0, "1.0"},
+        {0.96, "0.96"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {7.000000000000001, "7.000000000000001"},
+        {1e15, "1000000000000000.0"},
+        {1e16, "1e+16"},
+        {1.5e16, "1.5e+16"},
+        {9999999999999998.0, "9999999999999998.0"},
+        {0.0001, "0.0001"},
+        {0.00012, "0.00012"},
+        {2.5e-05, "2.5e-05"},
+        {1e-05, "1e-05"},
+        {1e300, "1e+300"},
+        {5e-324, "5e-324"},
+        {123456789012345678.0, "1.2345678901234568e+17"},
+        {-1234.5, "-1234.5"},
     };
     for (const auto& c : cases) EXPECT_EQ(format_shortest(c.value), c.expected) << c.expected;
 }
 
 TEST(FormatShortest, ReadsBackToTheSameDouble) {
-    for (double v : {0.1, 1.0 / 3, 2.0 / 3, 1e-310, 123.456, 1e23, 8.606, 0.07188, 9007199254740993.0}) {
+    for (double v :
+         {0.1, 1.0 / 3, 2.0 / 3, 1e-310, 123.456, 1e23, 8.606, 0.07188, 9007199254740993.0}) {
         const auto back = read_number(format_shortest(v));
         ASSERT_TRUE(back.ok());
         EXPECT_EQ(std::bit_cast<std::uint64_t>(back.value()), std::bit_cast<std::uint64_t>(v));

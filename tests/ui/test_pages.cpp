@@ -3,12 +3,15 @@
 #include <QFontInfo>
 #include <QLabel>
 
+#include "co2/co2_calc.hpp"
 #include "tests/ui/window_fixture.hpp"
 
 namespace brisane::testing {
 namespace {
 
-std::string last_line(const std::string& summary) { return summary.substr(summary.rfind('\n') + 1); }
+std::string last_line(const std::string& summary) {
+    return summary.substr(summary.rfind('\n') + 1);
+}
 
 using CleanAgentPage = WindowTest;
 
@@ -52,7 +55,8 @@ TEST_F(CleanAgentPage, TypedRoomGivesTheWorkedExample) {
     type(window->fm_h, "3");
     QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
     EXPECT_TRUE(dialogs().empty());
-    EXPECT_EQ(window->fm_res.substr(0, window->fm_res.find('\n')), "System              : HFC-227ea (FM-200)");
+    EXPECT_EQ(window->fm_res.substr(0, window->fm_res.find('\n')),
+              "System              : HFC-227ea (FM-200)");
     EXPECT_EQ(last_line(window->fm_res), "Total Weight Required: 138.48 kg");
     EXPECT_EQ(window->fm_res_box->toPlainText().toStdString(), window->fm_res);
 }
@@ -81,8 +85,10 @@ TEST_F(CleanAgentPage, UnusableFigureShowsTheErrorAndKeepsTheLastSummary) {
 
 TEST_F(CleanAgentPage, MenuPicksRefillTheConcentration) {
     const std::pair<QComboBox*, const char*> sequence[] = {
-        {window->fire_class, "Class B"}, {window->agent_type, "HFC-125"},
-        {window->fire_class, "Class C"}, {window->agent_type, "FK-5-1-12 (Novec 1230)"}};
+        {window->fire_class, "Class B"},
+        {window->agent_type, "HFC-125"},
+        {window->fire_class, "Class C"},
+        {window->agent_type, "FK-5-1-12 (Novec 1230)"}};
     const char* expected[] = {"8.61", "11.31", "9.00", "4.50"};
     for (std::size_t i = 0; i < std::size(sequence); ++i) {
         pick(sequence[i].first, sequence[i].second);
@@ -128,9 +134,11 @@ TEST_F(Co2Page, FreshStateAndDefaults) {
     EXPECT_EQ(window->co2_type->count(), 2);
     EXPECT_FALSE(window->co2_subtype->isEnabled());
     ASSERT_EQ(window->co2_subtype->count(), 4);
-    EXPECT_EQ(window->co2_subtype->currentText(), QString::fromUtf8("Electrical (Gen) < 56.6m\u00B3"));
+    EXPECT_EQ(window->co2_subtype->currentText(),
+              QString::fromUtf8("Electrical (Gen) < 56.6m\u00B3"));
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(window->co2_subtype->itemText(i).toStdString(), window->deep_seated_factors[i].label);
+        EXPECT_EQ(window->co2_subtype->itemText(i).toStdString(),
+                  window->deep_seated_factors[i].label);
     EXPECT_EQ(window->co2_area->text(), "0");
     EXPECT_EQ(window->co2_height->text(), "0");
     EXPECT_EQ(window->co2_res_box->size(), QSize(500, 170));

@@ -20,10 +20,6 @@ struct PdfExport {
 // "Clean Agent" or "CO2": the report's title and the page whose space tag it shows.
 std::string system_type_of(Calculator id);
 
-// Where the window looks for its logo: "_internal" beside the running executable when that
-// folder exists, else the current working directory.
-std::filesystem::path resource_folder();
-
 // The failure's message is the description that follows "Failed to export PDF: ".
 Outcome<std::monostate> export_pdf(Calculator id, const std::string& summary,
                                    const PdfExport& request);

@@ -1,0 +1,33 @@
+#pragma once
+// Small text helpers shared by every subsystem: ASCII white space and case, UTF-8
+// sequences, and texts quoted for messages and JSON.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace brisane {
+
+// Without blanks, tabs, carriage returns and line feeds at either end.
+std::string_view trim(std::string_view text);
+
+// Equal when ASCII letters are compared without regard to case.
+bool iequals(std::string_view a, std::string_view b);
+
+// ASCII letters lowered; every other byte as it is.
+std::string ascii_lower(std::string_view text);
+
+// Length of the valid UTF-8 sequence starting at `p` (1 to 4), or 0 when the
+// bytes there are not one.
+std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end);
+
+// Appends `text` as a JSON string with its quotes. UTF-8 is written as is;
+// bytes that are not valid UTF-8 become U+FFFD so the output is always valid.
+void append_json_string(std::string& out, std::string_view text);
+
+// A text as a message quotes it: JSON escapes, cut short after 60 bytes (never
+// inside a UTF-8 sequence) with "..." inside the quotes, so that a pasted megabyte
+// does not become a megabyte of message.
+std::string quote_for_message(std::string_view text);
+
+}  // namespace brisane
