@@ -56,6 +56,15 @@ std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* en
     return 0;
 }
 
+namespace {
+
+// U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR, given a valid sequence.
+bool is_line_or_paragraph_separator(const unsigned char* p, std::size_t length) {
+    return length == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
+}
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -63,21 +72,23 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
     const auto* run = bytes;  // start of bytes copied unchanged
     // Bytes that are copied as they stand; the summaries are almost all of them.
+    // DEL is escaped so that a message never carries an invisible control byte.
     static constexpr auto kPlain = [] {
         std::array<bool, 256> plain{};
-        for (int c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\';
+        for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\';
         return plain;
     }();
     for (const auto* p = bytes; p < end;) {
         while (p < end && kPlain[*p]) ++p;
         if (p == end) break;
         const unsigned char c = *p;
-        if (c >= 0x80) {
-            const std::size_t length = utf8_sequence_length(p, end);
-            if (length > 0) {
-                p += length;
-                continue;
-            }
+        const std::size_t length = c >= 0x80 ? utf8_sequence_length(p, end) : 1;
+        // U+2028 and U+2029 are valid JSON, but line breaks to JavaScript source and
+        // to many viewers: they are escaped like the control characters.
+        const bool separator = is_line_or_paragraph_separator(p, length);
+        if (c >= 0x80 && length > 0 && !separator) {
+            p += length;
+            continue;
         }
         out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
         switch (c) {
@@ -103,10 +114,13 @@ void append_json_string(std::string& out, std::string_view text) {
                 out += "\\f";
                 break;
             default:
-                if (c < 0x20) {
+                if (c < 0x20 || c == 0x7F) {
                     out += "\\u00";
                     out += kHex[c >> 4];
                     out += kHex[c & 0xF];
+                } else if (separator) {
+                    out += p[2] == 0xA8 ? "\\u2028" : "\\u2029";
+                    p += length - 1;
                 } else {
                     out += "\\ufffd";
                 }

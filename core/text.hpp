@@ -21,8 +21,10 @@ std::string ascii_lower(std::string_view text);
 // bytes there are not one.
 std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end);
 
-// Appends `text` as a JSON string with its quotes. UTF-8 is written as is;
-// bytes that are not valid UTF-8 become U+FFFD so the output is always valid.
+// Appends `text` as a JSON string with its quotes. UTF-8 is written as is, but
+// for U+2028 and U+2029, which are escaped like the control characters and DEL
+// so that the text is safe inside JavaScript and shows no invisible break; bytes
+// that are not valid UTF-8 become U+FFFD so the output is always valid.
 void append_json_string(std::string& out, std::string_view text);
 
 // A text as a message quotes it: JSON escapes, cut short after 60 bytes (never

@@ -133,6 +133,32 @@ TEST(Batch, RefusedLinesNameTheLineAndTheProblem) {
     EXPECT_EQ(answers.back()["ok"], true);
 }
 
+// A quoted text never carries DEL or a line or paragraph separator raw into the
+// answer: one raw U+2028 would split the line for a JavaScript reader.
+TEST(Batch, MessagesEscapeInvisibleAndLineBreakingCharacters) {
+    const std::string input =
+        "{\"calculator\":\"co2\",\"hazard\":\"a\x7F"
+        "b\u2028"
+        "c\u2029"
+        "d\"}\n"
+        R"({"calculator":"co2","hazard":"a\u007fb\u2028c\u2029d"})";
+    const auto run = run_tool({"batch"}, input);
+    const auto lines = split_lines(run.out);
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines) {
+        // Escaped once by the message's quote, and its backslash again by the answer.
+        EXPECT_NE(line.find(R"(unknown hazard \"a\\u007fb\\u2028c\\u2029d\")"), std::string::npos)
+            << line;
+        EXPECT_EQ(line.find('\x7F'), std::string::npos);
+        EXPECT_EQ(line.find("\u2028"), std::string::npos);
+        EXPECT_EQ(line.find("\u2029"), std::string::npos);
+    }
+    // The command line's messages quote the same way.
+    const auto refused = run_tool({"co2", "--hazard", "a\x7F\u2028"});
+    EXPECT_NE(refused.err.find(R"(unknown hazard "a\u007f\u2028")"), std::string::npos)
+        << refused.err;
+}
+
 TEST(Batch, EscapedTextsAreTheSameAsPlainOnes) {
     const auto answers = run_batch_text(
         R"({"calculator":"clean-agent","length":"1\u0030","width":"\u0038","height":"\/3"})"

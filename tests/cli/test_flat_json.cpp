@@ -185,14 +185,24 @@ TEST(FlatObjectReader, ReadsWhatAnotherJsonWriterWrites) {
     }
 }
 
-TEST(JsonWriter, EscapesOnlyWhatJsonRequires) {
+// What JSON requires, and what would be an invisible or a line-breaking character
+// in a message or to a JavaScript reader: DEL, U+2028 and U+2029.
+TEST(JsonWriter, EscapesWhatJsonRequiresAndWhatWouldHideInAMessage) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", "\"\""},
         {"plain", "\"plain\""},
         {"a\"b\\c", R"("a\"b\\c")"},
         {"l1\nl2\r\t\b\f", R"("l1\nl2\r\t\b\f")"},
         {std::string("\0\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
-        {"m\u00B3 \u20AC \xF0\x9F\x98\x80 /\x7F", "\"m\u00B3 \u20AC \xF0\x9F\x98\x80 /\x7F\""},
+        {"m\u00B3 \u20AC \xF0\x9F\x98\x80 /", "\"m\u00B3 \u20AC \xF0\x9F\x98\x80 /\""},
+        {"a\x7F"
+         "b",
+         R"("a\u007fb")"},
+        {"1\u2028"
+         "2\u2029"
+         "3\u2027\u202A",
+         "\"1\\u20282\\u20293\u2027\u202A\""},
+        {"\xE2\x80\xA8\xE2\x80", R"("\u2028\ufffd\ufffd")"},
         // Bytes that are not UTF-8 must not make the line invalid.
         {"a\xFF"
          "b",
