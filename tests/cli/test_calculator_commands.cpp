@@ -5,9 +5,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "core/number.hpp"
 #include "clean_agent/clean_agent_calc.hpp"
 #include "co2/co2_calc.hpp"
+#include "core/number.hpp"
 #include "tests/cli/cli_run.hpp"
 #include "tests/support/worked_examples.hpp"
 
@@ -298,6 +298,72 @@ TEST(CalculatorCommands, HelpListsEveryOption) {
         EXPECT_EQ(run.code, 0);
         EXPECT_EQ(run.err, "");
         for (const auto& word : words) EXPECT_NE(run.out.find(word), std::string::npos) << word;
+    }
+}
+
+TEST(CalculatorCommands, OptionValuesAreNeverReadAsOptions) {
+    struct Case {
+        Args args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"co2", "--project", "-h"}, "brisane-calc: co2: --project needs --pdf\n"},
+        {{"co2", "--project", "--help"}, "brisane-calc: co2: --project needs --pdf\n"},
+        {{"co2", "--space-tag", "-h"}, "brisane-calc: co2: --space-tag needs --pdf\n"},
+        {{"co2", "--project=--help"}, "brisane-calc: co2: --project needs --pdf\n"},
+        {{"co2", "--length", "--help"},
+         "brisane-calc: co2: option --length: \"--help\" is not a number of zero or more\n"},
+        {{"co2", "--hazard", "-h"}, "brisane-calc: co2: option --hazard: unknown hazard \"-h\""},
+        {{"clean-agent", "--agent", "--help"},
+         "brisane-calc: clean-agent: option --agent: unknown agent \"--help\""},
+        // A negative temperature is a value, judged by the field rule like any other.
+        {{"clean-agent", "--temp", "-5", "--length", "10", "--width", "8", "--height", "3"},
+         "brisane-calc: clean-agent: option --temp: \"-5\" is not a number of zero or more\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args.back());
+        const auto run = run_tool(c.args);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, "") << "no help";
+        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
+    }
+}
+
+// Every answer a command prints goes through one check: an output that fails,
+// however late, turns the run into a failure with one message.
+TEST(CalculatorCommands, OutputThatCannotBeWrittenFailsTheRun) {
+    std::string many_rooms;
+    for (int i = 0; i < 2000; ++i)
+        many_rooms += R"({"calculator":"co2","length":"2","width":"2","height":"2"})"
+                      "\n";
+    struct Case {
+        const char* name;
+        Args args;
+        std::string input;
+    };
+    Args json = kWorkedExamples[2].args;
+    json.push_back("--json");
+    const std::vector<Case> cases = {
+        {"summary", kWorkedExamples[0].args, ""},
+        {"json record", json, ""},
+        {"help", {"--help"}, ""},
+        {"command help", {"co2", "--help"}, ""},
+        {"batch help", {"batch", "--help"}, ""},
+        {"batch", {"batch"}, many_rooms},
+    };
+    for (const auto& c : cases) {
+        const std::size_t whole = run_tool(c.args, c.input).out.size();
+        ASSERT_GT(whole, 0u);
+        // Nothing taken, cut in the middle, and short by the last byte only.
+        for (const std::size_t capacity : {std::size_t{0}, whole / 2, whole - 1}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(capacity) + " bytes");
+            FullOutput output(capacity);
+            const auto run = run_tool_into(output, c.args, c.input);
+            EXPECT_EQ(run.code, 1);
+            EXPECT_EQ(run.err, "brisane-calc: cannot write the output\n");
+        }
+        FullOutput roomy(whole);
+        EXPECT_EQ(run_tool_into(roomy, c.args, c.input).code, 0) << c.name << ": exactly enough";
     }
 }
 

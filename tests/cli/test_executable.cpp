@@ -30,9 +30,13 @@ std::string read_file(const std::filesystem::path& path) {
     return text.str();
 }
 
+// Where the child's standard output goes.
+enum class Output { file, full_device, closed };
+
 // Runs the program with `input` on its standard input; stdout and stderr go to files
 // so that a large output cannot block the child on a full pipe.
-ProcessRun run_program(const std::vector<std::string>& args, const std::string& input = "") {
+ProcessRun run_program(const std::vector<std::string>& args, const std::string& input = "",
+                       Output output = Output::file) {
     const std::string stem = "exe_" + std::to_string(::getpid());
     const std::filesystem::path in_path = stem + ".in", out_path = stem + ".out",
                                 err_path = stem + ".err";
@@ -47,8 +51,18 @@ ProcessRun run_program(const std::vector<std::string>& args, const std::string& 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    switch (output) {
+        case Output::file:
+            posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            break;
+        case Output::full_device:
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+            break;
+        case Output::closed:
+            posix_spawn_file_actions_addclose(&actions, 1);
+            break;
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     pid_t pid = 0;
@@ -134,6 +148,44 @@ TEST(Executable, BatchAnswersEveryLineOfALargeInput) {
     }
     EXPECT_EQ(count, kRooms);
     EXPECT_EQ(good, kRooms - kRooms / 3);
+}
+
+// A full disk or a closed standard output is a failure, never a silent success:
+// exit 1 with one message naming the cause, whatever the command printed.
+TEST(Executable, OutputThatCannotBeWrittenExitsOneWithOneMessage) {
+    std::string rooms;
+    for (int i = 0; i < 20000; ++i)
+        rooms += R"({"calculator":"co2","length":"2","width":"2","height":"2"})"
+                 "\n";
+    const std::filesystem::path rooms_file = "exe_rooms_" + std::to_string(::getpid()) + ".jsonl";
+    std::ofstream(rooms_file, std::ios::binary) << rooms;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+    };
+    const std::vector<Case> cases = {
+        {"summary", {"co2", "--length", "10", "--width", "8", "--height", "3"}, ""},
+        {"json", {"clean-agent", "--length", "10", "--width", "8", "--height", "3", "--json"}, ""},
+        {"help", {"--help"}, ""},
+        {"command help", {"clean-agent", "-h"}, ""},
+        {"batch from standard input", {"batch"}, rooms},
+        // The file opened for reading must not take the closed descriptor's place.
+        {"batch from a file", {"batch", rooms_file.string()}, ""},
+    };
+    const std::vector<std::pair<Output, std::string>> outputs = {
+        {Output::full_device, "brisane-calc: cannot write the output: No space left on device\n"},
+        {Output::closed, "brisane-calc: cannot write the output: Bad file descriptor\n"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [output, message] : outputs) {
+            SCOPED_TRACE(std::string(c.name) + (output == Output::closed ? ", closed" : ", full"));
+            const auto run = run_program(c.args, c.input, output);
+            EXPECT_EQ(run.code, 1);
+            EXPECT_EQ(run.err, message);
+        }
+    }
+    std::filesystem::remove(rooms_file);
 }
 
 }  // namespace

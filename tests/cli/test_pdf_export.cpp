@@ -122,6 +122,12 @@ TEST(PdfExport, ReportHoldsTheHeaderTheTagAndEveryRowOfTheSummary) {
          "CO2",
          "Project: Depot",
          "Space Tag : B2 <Archive>"},
+        {"values that look like options",
+         kCleanAgentRoom,
+         {"--project", "-h", "--space-tag", "--help"},
+         "Clean Agent",
+         "Project: -h",
+         "Space Tag : --help"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -258,6 +258,17 @@ void LineAnswerer::answer_too_long(std::size_t line_number, std::size_t max_line
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Hands the answers written so far to `out`; false once `out` has stopped taking them.
+bool pass_on(std::string& pending, std::ostream& out) {
+    out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
+    pending.clear();
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
 int run_batch(std::istream& in, std::ostream& out, std::ostream& err, BatchLimits limits) {
     constexpr std::size_t kFlushAt = 64 * 1024;
     LineReader reader(in, limits.max_line, limits.chunk_size);
@@ -270,8 +281,7 @@ int run_batch(std::istream& in, std::ostream& out, std::ostream& err, BatchLimit
         const auto status = reader.next(line);
         if (status == LineReader::Status::end) break;
         if (status == LineReader::Status::read_error) {
-            out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
-            out.flush();
+            if (pass_on(pending, out)) out.flush();
             err << "brisane-calc: batch: read error after line " << line_number << "\n";
             return 1;
         }
@@ -282,14 +292,10 @@ int run_batch(std::istream& in, std::ostream& out, std::ostream& err, BatchLimit
             answerer.answer(line_number, line, pending);
         }
         pending += '\n';
-        if (pending.size() >= kFlushAt) {
-            out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
-            pending.clear();
-        }
+        // Answers that cannot be delivered are not worth computing.
+        if (pending.size() >= kFlushAt && !pass_on(pending, out)) return 1;
     }
-    out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
-    out.flush();
-    return 0;
+    return pass_on(pending, out) && out.flush() ? 0 : 1;
 }
 
 }  // namespace brisane::cli

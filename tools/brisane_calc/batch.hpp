@@ -52,7 +52,9 @@ struct BatchLimits {
 };
 
 // Answers every line of `in` on `out`. Returns 0 when the input could be read to
-// its end (error lines included), 1 after a read error, reported on `err`.
+// its end (error lines included) and every answer was written; 1 after a read
+// error, reported on `err`, or as soon as `out` fails, which is left to the
+// caller to report (it reports every command's output failure alike).
 int run_batch(std::istream& in, std::ostream& out, std::ostream& err, BatchLimits limits = {});
 
 // The answer to one line, without its line feed: the batch's unit of work. Keeps

@@ -1,5 +1,6 @@
 #include "tools/brisane_calc/cli.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "project/rooms.hpp"
 #include "tools/brisane_calc/batch.hpp"
 #include "tools/brisane_calc/pdf_export.hpp"
+#include "tools/brisane_calc/standard_streams.hpp"
 
 namespace brisane::cli {
 namespace {
@@ -201,16 +203,36 @@ std::optional<PdfExport> pdf_request(const CalculatorCommand& command) {
                      tag ? *tag : std::string()};
 }
 
-bool asks_for_help(std::span<const std::string> args) {
-    for (const auto& arg : args)
-        if (arg == "--help" || arg == "-h") return true;
+bool is_help_flag(std::string_view arg) {
+    return arg == "--help" || arg == "-h";
+}
+
+// Whether `arg`, standing where an option stands, takes the next argument as its
+// value: a known option that takes one, written without "=VALUE".
+bool takes_next_as_value(std::string_view arg, const CalculatorForm& form) {
+    if (arg.find('=') != std::string_view::npos) return false;
+    for (const auto& option : form.options)
+        if (option.flag == arg) return true;
+    for (const auto& option : COMMON_OPTIONS)
+        if (option.flag == arg) return !option.value_name.empty();
+    return false;
+}
+
+// Help wins over every other fault of the command line, but only where an option
+// stands: the value of an option is never read as one ("--project -h" names a
+// project "-h", "--temp -5" is a temperature).
+bool asks_for_help(std::span<const std::string> args, const CalculatorForm& form) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (is_help_flag(args[i])) return true;
+        if (takes_next_as_value(args[i], form)) ++i;
+    }
     return false;
 }
 
 int run_calculator(const CalculatorForm& form, std::span<const std::string> args, std::ostream& out,
                    std::ostream& err) {
     auto usage = [&form](std::ostream& stream) { write_calculator_usage(stream, form); };
-    if (asks_for_help(args)) {
+    if (asks_for_help(args, form)) {
         usage(out);
         return kExitOk;
     }
@@ -240,13 +262,12 @@ int run_calculator(const CalculatorForm& form, std::span<const std::string> args
     }
     out << (command.common_value("--json") ? json_record(record.value(), summary) : summary)
         << '\n';
-    out.flush();
     return kExitOk;
 }
 
 int run_batch_command(std::span<const std::string> args, std::istream& in, std::ostream& out,
                       std::ostream& err) {
-    if (asks_for_help(args)) {
+    if (std::ranges::any_of(args, is_help_flag)) {
         write_batch_usage(out);
         return kExitOk;
     }
@@ -270,10 +291,8 @@ int run_batch_command(std::span<const std::string> args, std::istream& in, std::
     return run_batch(file, out, err);
 }
 
-}  // namespace
-
-int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
-            std::ostream& err) {
+int run_command(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                std::ostream& err) {
     if (args.empty()) return usage_failure(err, "no command given", write_usage);
     const std::string& command = args[0];
     const std::span<const std::string> rest(args.begin() + 1, args.end());
@@ -285,6 +304,26 @@ int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream
     if (const CalculatorForm* form = find_calculator(command))
         return run_calculator(*form, rest, out, err);
     return usage_failure(err, "unknown command " + quote_for_message(command), write_usage);
+}
+
+// An answer that did not reach its reader is a failure however the command went:
+// a script must never take a full disk or a closed pipe for a result.
+int check_output(int code, std::ostream& out, std::ostream& err) {
+    if (out.flush()) return code;
+    err << kProgram << ": cannot write the output";
+    if (const auto* checked = dynamic_cast<const CheckedOutput*>(out.rdbuf());
+        checked != nullptr && checked->error())
+        err << ": " << checked->error().message();
+    err << '\n';
+    err.flush();
+    return kExitFailed;
+}
+
+}  // namespace
+
+int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+            std::ostream& err) {
+    return check_output(run_command(args, in, out, err), out, err);
 }
 
 }  // namespace brisane::cli
