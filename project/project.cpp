@@ -1,0 +1,152 @@
+#include "project/project.hpp"
+
+#include <cmath>
+
+#include "core/flat_json.hpp"
+#include "core/number.hpp"
+
+namespace brisane {
+namespace {
+
+constexpr std::string_view kCo2System = "CO2 Total Flooding";
+constexpr std::string_view kCo2Total = "CO2";
+constexpr std::string_view kCo2Cylinders = "CO2 Cylinders";
+// As wide as the longest agent name, so that the colons line up.
+constexpr std::size_t kTotalsLabelWidth = 22;
+
+std::string_view given_or(const ProjectRoom& room, std::size_t option, std::string_view fallback) {
+    return room.texts.given[option] ? std::string_view(room.texts.value[option]) : fallback;
+}
+
+std::size_t agent_position(std::string_view agent) {
+    for (std::size_t i = 0; i < AGENT_DATA.size(); ++i)
+        if (AGENT_DATA[i].name == agent) return i;
+    return AGENT_DATA.size();
+}
+
+// A count too large to be finite has no digits to write.
+std::string count_text(double count) {
+    return std::isfinite(count) ? format_whole(count) : format_shortest(count);
+}
+
+void append_line(std::string& out, std::string_view label, std::string_view value) {
+    if (!out.empty()) out += '\n';
+    out += label;
+    if (label.size() < kTotalsLabelWidth) out.append(kTotalsLabelWidth - label.size(), ' ');
+    out += ": ";
+    out += value;
+}
+
+std::string kilograms(double mass) {
+    std::string text = format_fixed(mass, 2);
+    text += " kg";
+    return text;
+}
+
+}  // namespace
+
+Outcome<RoomRecord> compute_room(const ProjectRoom& room) {
+    return compute_room(room.calculator, room.texts);
+}
+
+RoomFigures room_figures(const RoomRecord& record) {
+    RoomFigures figures;
+    if (const auto* fm = std::get_if<FmResult>(&record)) {
+        figures.system = fm->agent;
+        figures.hazard = fm->f_class;
+        figures.volume = fm->vol;
+        figures.mass = fm->final_w;
+        return figures;
+    }
+    const auto& co2 = std::get<Co2Result>(record);
+    figures.system = kCo2System;
+    figures.hazard = co2.hazard;
+    figures.volume = co2.vol;
+    figures.mass = co2.total_weight;
+    figures.cylinders = co2.No_of_cylinders;
+    return figures;
+}
+
+RoomFigures requested_figures(const ProjectRoom& room) {
+    RoomFigures figures;
+    if (room.calculator == Calculator::clean_agent) {
+        figures.system = given_or(room, fm_opt::agent, AGENT_DATA.front().name);
+        figures.hazard = given_or(room, fm_opt::f_class, FIRE_CLASSES.front());
+    } else {
+        figures.system = kCo2System;
+        figures.hazard = given_or(room, co2_opt::hazard, SURFACE_FIRE);
+    }
+    return figures;
+}
+
+void add_to_totals(ProjectTotals& totals, const Outcome<RoomRecord>& room) {
+    ++totals.rooms;
+    if (!room) {
+        ++totals.failed;
+        return;
+    }
+    if (const auto* fm = std::get_if<FmResult>(&room.value())) {
+        const std::size_t agent = agent_position(fm->agent);
+        if (agent == AGENT_DATA.size()) return;  // compute_room only accepts table agents
+        totals.agent_mass[agent] += fm->final_w;
+        ++totals.agent_rooms[agent];
+        return;
+    }
+    const auto& co2 = std::get<Co2Result>(room.value());
+    totals.co2_mass += co2.total_weight;
+    totals.co2_cylinders += co2.No_of_cylinders;
+    ++totals.co2_rooms;
+}
+
+ProjectResults compute_project(const Project& project) {
+    ProjectResults results;
+    results.rooms.reserve(project.rooms.size());
+    for (const ProjectRoom& room : project.rooms) {
+        results.rooms.push_back(compute_room(room));
+        add_to_totals(results.totals, results.rooms.back());
+    }
+    return results;
+}
+
+std::string format_project_totals(const ProjectTotals& totals) {
+    std::string out;
+    append_line(out, "Rooms", std::to_string(totals.rooms));
+    if (totals.failed > 0) append_line(out, "Failed Rooms", std::to_string(totals.failed));
+    for (std::size_t i = 0; i < AGENT_DATA.size(); ++i)
+        if (totals.agent_rooms[i] > 0)
+            append_line(out, AGENT_DATA[i].name, kilograms(totals.agent_mass[i]));
+    if (totals.co2_rooms > 0) {
+        append_line(out, kCo2Total, kilograms(totals.co2_mass));
+        append_line(out, kCo2Cylinders, count_text(totals.co2_cylinders) + " x 45 kg");
+    }
+    return out;
+}
+
+std::string json_project_totals(const ProjectTotals& totals) {
+    std::string out = "{\"totals\":true,\"rooms\":";
+    out += std::to_string(totals.rooms);
+    out += ",\"failed\":";
+    out += std::to_string(totals.failed);
+    out += ",\"agents\":[";
+    bool first = true;
+    for (std::size_t i = 0; i < AGENT_DATA.size(); ++i) {
+        if (totals.agent_rooms[i] == 0) continue;
+        out += first ? "{\"agent\":" : ",{\"agent\":";
+        first = false;
+        append_json_string(out, AGENT_DATA[i].name);
+        out += ",\"total_weight\":";
+        append_json_number(out, totals.agent_mass[i]);
+        out += '}';
+    }
+    out += "],\"co2_total_weight\":";
+    append_json_number(out, totals.co2_mass);
+    // As digits in a string, like a room's count: a JSON number would lose digits.
+    out += ",\"No_of_cylinders\":";
+    append_json_string(out, count_text(totals.co2_cylinders));
+    out += ",\"summary\":";
+    append_json_string(out, format_project_totals(totals));
+    out += '}';
+    return out;
+}
+
+}  // namespace brisane

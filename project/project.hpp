@@ -1,0 +1,84 @@
+#pragma once
+// A project: its name and an ordered list of rooms, each held as the inputs its
+// page would show. Results are never kept; they are computed again from the
+// inputs, so a reopened project gives the same summaries byte for byte.
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/outcome.hpp"
+#include "project/rooms.hpp"
+
+namespace brisane {
+
+struct ProjectRoom {
+    Calculator calculator = Calculator::clean_agent;
+    std::string space_tag;
+    // Indexed like calculator_form(calculator).options; an option not given takes
+    // the page's default when the room is computed.
+    RoomTexts texts;
+};
+
+struct Project {
+    std::string name;  // the navigation panel's project name; may be empty
+    std::vector<ProjectRoom> rooms;
+};
+
+// The room's calculation, exactly as its page would run it.
+Outcome<RoomRecord> compute_room(const ProjectRoom& room);
+
+// What the project table and the report's cover list show of one room.
+struct RoomFigures {
+    std::string system;  // the summary's "System" value: the agent, or "CO2 Total Flooding"
+    std::string hazard;  // the fire class or the CO2 hazard
+    double volume = 0;   // m³
+    double mass = 0;     // total agent mass, kg
+    std::optional<double> cylinders;  // 45 kg cylinders; CO2 rooms only
+};
+
+RoomFigures room_figures(const RoomRecord& record);
+
+// The system and the hazard or class a room asks for, defaults filled in, for a
+// room whose calculation failed and so has no figures.
+RoomFigures requested_figures(const ProjectRoom& room);
+
+// Unrounded sums; each is formatted once, so the totals do not carry the rounding
+// of every room.
+struct ProjectTotals {
+    std::array<double, AGENT_DATA.size()> agent_mass{};  // kg, by AGENT_DATA position
+    std::array<std::size_t, AGENT_DATA.size()> agent_rooms{};
+    double co2_mass = 0;       // kg
+    double co2_cylinders = 0;  // each CO2 room is a system of its own: counts add up
+    std::size_t co2_rooms = 0;
+    std::size_t rooms = 0;
+    std::size_t failed = 0;
+};
+
+struct ProjectResults {
+    std::vector<Outcome<RoomRecord>> rooms;  // one per room, in order
+    ProjectTotals totals;
+};
+
+void add_to_totals(ProjectTotals& totals, const Outcome<RoomRecord>& room);
+
+ProjectResults compute_project(const Project& project);
+
+// The totals as summary-style lines ("label: value"), one line per agent used,
+// then the CO2 mass and cylinders when the project has CO2 rooms:
+//   Rooms                 : 4
+//   HFC-227ea (FM-200)    : 138.48 kg
+//   CO2                   : 343.38 kg
+//   CO2 Cylinders         : 9 x 45 kg
+// A "Failed Rooms" line follows "Rooms" when a room could not be computed.
+std::string format_project_totals(const ProjectTotals& totals);
+
+// The totals record for --json: the room counts, "agents" (each agent used with its
+// unrounded "total_weight"), "co2_total_weight", "No_of_cylinders" as digits, and
+// "summary" holding format_project_totals. One JSON object without a line feed.
+std::string json_project_totals(const ProjectTotals& totals);
+
+}  // namespace brisane

@@ -1,0 +1,43 @@
+#pragma once
+// The project file NAME.brisane: UTF-8 JSON
+//   {"format": "brisane-project", "version": 1, "project": TEXT, "rooms": [ROOM, ...]}
+// where each ROOM holds "calculator", "space_tag" and the room's option keys (the
+// keys of a batch line), every value a text as typed. Unknown keys are ignored, so
+// a later version may add keys that this one passes over.
+//
+// The writer's form is fixed (key order, two-space indentation, escaping, a final
+// line feed), so a file this program wrote reads back and writes out byte for byte.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/outcome.hpp"
+#include "project/project.hpp"
+
+namespace brisane {
+
+inline constexpr std::string_view kProjectFormat = "brisane-project";
+inline constexpr unsigned kProjectVersion = 1;
+inline constexpr std::string_view kProjectExtension = ".brisane";
+// Far above any real project (10,000 rooms take about 3 MB), and a bound on what a
+// wrong or hostile file can make the reader hold.
+inline constexpr std::size_t kMaxProjectFileBytes = 32u << 20;
+
+// The file's complete text.
+std::string project_file_text(const Project& project);
+
+// Reads a file's text. On a refusal the message names `file_label` and the place:
+// "Cannot open \"site.brisane\": line 3, column 7: invalid JSON: ..." or
+// "Cannot open \"site.brisane\": room 3, \"length\": \"-4\" is not a number of zero or more".
+Outcome<Project> parse_project(std::string_view text, std::string_view file_label);
+
+// Opens, reads (never more than kMaxProjectFileBytes) and parses the file at `path`.
+// A missing, empty, oversized or non-regular file is refused with such a message.
+Outcome<Project> load_project(const std::filesystem::path& path);
+
+// The path as messages show it: UTF-8, in double quotes, JSON-escaped.
+std::string quoted_path(const std::filesystem::path& path);
+
+}  // namespace brisane

@@ -1,0 +1,109 @@
+// Computing a project: every room as its page would, and the totals per agent.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "core/number.hpp"
+#include "project/project.hpp"
+#include "tests/support/worked_examples.hpp"
+#include "tests/support/worked_project.hpp"
+
+namespace brisane::testing {
+namespace {
+
+TEST(Project, WorkedExamplesGiveTheSingleRoomSummariesAndTheirTotals) {
+    const ProjectResults results = compute_project(worked_examples_project());
+    ASSERT_EQ(results.rooms.size(), 4u);
+    const char* const expected[] = {kCleanAgentExampleOne, kCleanAgentExampleTwo, kCo2ExampleOne,
+                                    kCo2ExampleTwo};
+    for (std::size_t i = 0; i < 4; ++i) {
+        ASSERT_TRUE(results.rooms[i]) << results.rooms[i].message();
+        EXPECT_EQ(format_summary(results.rooms[i].value()), expected[i]) << "room " << i + 1;
+    }
+    EXPECT_EQ(format_project_totals(results.totals),
+              "Rooms                 : 4\n"
+              "HFC-227ea (FM-200)    : 138.48 kg\n"
+              "FK-5-1-12 (Novec 1230): 49.39 kg\n"
+              "CO2                   : 343.38 kg\n"
+              "CO2 Cylinders         : 9 x 45 kg");
+}
+
+TEST(Project, TotalsSumTheUnroundedMassesAndFormatOnce) {
+    // Rooms of 1.004985 kg each show "1.00"; their sum is shown "3.01", not "3.00".
+    Project project;
+    for (int i = 0; i < 3; ++i)
+        project.rooms.push_back(make_room(
+            Calculator::co2, "Cabinet",
+            {{"length", "1"}, {"width", "1"}, {"height", "0.8739"}, {"hazard", "Surface Fire"}}));
+    const ProjectResults results = compute_project(project);
+    double sum = 0;
+    double cylinders = 0;
+    for (const auto& room : results.rooms) {
+        sum += std::get<Co2Result>(room.value()).total_weight;
+        cylinders += std::get<Co2Result>(room.value()).No_of_cylinders;
+    }
+    EXPECT_EQ(results.totals.co2_mass, sum);
+    EXPECT_EQ(results.totals.co2_cylinders, 3);  // one each, not ceil(3.015 / 45) = 1
+    const std::string totals = format_project_totals(results.totals);
+    EXPECT_NE(totals.find("CO2                   : " + format_fixed(sum, 2) + " kg"),
+              std::string::npos)
+        << totals;
+    EXPECT_NE(totals.find("CO2 Cylinders         : 3 x 45 kg"), std::string::npos) << totals;
+}
+
+TEST(Project, AFailingRoomIsCountedAndLeftOutOfTheSums) {
+    Project project = worked_examples_project();
+    project.rooms[1].texts.set(fm_opt::width, "0");
+    const ProjectResults results = compute_project(project);
+    ASSERT_FALSE(results.rooms[1]);
+    EXPECT_EQ(results.rooms[1].message(), "Invalid Input");
+    EXPECT_EQ(results.totals.failed, 1u);
+    const std::string totals = format_project_totals(results.totals);
+    EXPECT_EQ(totals.rfind("Rooms                 : 4\nFailed Rooms          : 1\n", 0), 0u);
+    EXPECT_EQ(totals.find("FK-5-1-12"), std::string::npos) << totals;
+}
+
+TEST(Project, RoomFiguresAreWhatTheSummaryShows) {
+    const ProjectResults results = compute_project(worked_examples_project());
+    const RoomFigures fm = room_figures(results.rooms[0].value());
+    EXPECT_EQ(fm.system, "HFC-227ea (FM-200)");
+    EXPECT_EQ(fm.hazard, "Class A");
+    EXPECT_EQ(format_fixed(fm.volume, 2), "240.00");
+    EXPECT_EQ(format_fixed(fm.mass, 2), "138.48");
+    EXPECT_FALSE(fm.cylinders);
+    const RoomFigures co2 = room_figures(results.rooms[3].value());
+    EXPECT_EQ(co2.system, "CO2 Total Flooding");
+    EXPECT_EQ(co2.hazard, "Electrical (Gen) < 56.6m\u00B3");
+    EXPECT_EQ(format_fixed(co2.mass, 2), "112.58");
+    EXPECT_EQ(co2.cylinders, 3);
+
+    ProjectRoom bare;  // nothing typed: the page's defaults
+    EXPECT_EQ(requested_figures(bare).system, "HFC-227ea (FM-200)");
+    EXPECT_EQ(requested_figures(bare).hazard, "Class A");
+    bare.calculator = Calculator::co2;
+    EXPECT_EQ(requested_figures(bare).hazard, "Surface Fire");
+}
+
+TEST(Project, JsonTotalsCarryTheUnroundedFiguresAndTheText) {
+    const ProjectResults results = compute_project(worked_examples_project());
+    const auto json = nlohmann::json::parse(json_project_totals(results.totals));
+    EXPECT_EQ(json["rooms"], 4);
+    EXPECT_EQ(json["failed"], 0);
+    ASSERT_EQ(json["agents"].size(), 2u);
+    EXPECT_EQ(json["agents"][0]["agent"], "HFC-227ea (FM-200)");
+    EXPECT_EQ(json["agents"][0]["total_weight"].get<double>(),
+              std::get<FmResult>(results.rooms[0].value()).final_w);
+    EXPECT_EQ(json["co2_total_weight"].get<double>(), results.totals.co2_mass);
+    EXPECT_EQ(json["No_of_cylinders"], "9");
+    EXPECT_EQ(json["summary"], format_project_totals(results.totals));
+}
+
+TEST(Project, AnEmptyProjectHasOnlyARoomCount) {
+    const ProjectResults results = compute_project(Project{});
+    EXPECT_EQ(format_project_totals(results.totals), "Rooms                 : 0");
+}
+
+}  // namespace
+}  // namespace brisane::testing
