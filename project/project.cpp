@@ -4,6 +4,7 @@
 
 #include "core/flat_json.hpp"
 #include "core/number.hpp"
+#include "core/text.hpp"
 
 namespace brisane {
 namespace {

@@ -8,7 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "core/flat_json.hpp"
+#include "core/atomic_file.hpp"
+#include "core/text.hpp"
 
 namespace brisane {
 namespace {
@@ -487,6 +488,12 @@ Outcome<Project> load_project(const fs::path& path) {
     auto text = read_bounded(in);
     if (!text) return refusal(label, text.message());
     return parse_project(text.value(), label);
+}
+
+Outcome<std::monostate> save_project(const fs::path& path, const Project& project) {
+    auto written = replace_file(path, project_file_text(project));
+    if (!written) return Failure{"Cannot save " + quoted_path(path) + ": " + written.message()};
+    return written;
 }
 
 }  // namespace brisane

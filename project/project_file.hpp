@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "core/outcome.hpp"
 #include "project/project.hpp"
@@ -36,6 +37,11 @@ Outcome<Project> parse_project(std::string_view text, std::string_view file_labe
 // Opens, reads (never more than kMaxProjectFileBytes) and parses the file at `path`.
 // A missing, empty, oversized or non-regular file is refused with such a message.
 Outcome<Project> load_project(const std::filesystem::path& path);
+
+// Writes the file text to a fresh file beside `path` and renames it over, so a failed
+// save leaves the old file as it was. The failure's message names the file:
+// "Cannot save \"site.brisane\": {why}".
+Outcome<std::monostate> save_project(const std::filesystem::path& path, const Project& project);
 
 // The path as messages show it: UTF-8, in double quotes, JSON-escaped.
 std::string quoted_path(const std::filesystem::path& path);

@@ -10,7 +10,6 @@
 #include <random>
 
 #include "project/project_file.hpp"
-#include "project/project_save.hpp"
 #include "tests/support/worked_project.hpp"
 
 namespace brisane::testing {
@@ -83,8 +82,8 @@ TEST(ProjectFile, WritesTheFixedForm) {
 
 TEST(ProjectFile, EveryTextReadsBackAsWritten) {
     Project project = worked_examples_project();
-    project.name = std::string("Tab\there, line\nfeed, NUL ") + '\0' +
-                   " byte, \u00E9\u4E2D\U0001F525 \u2028";
+    project.name =
+        std::string("Tab\there, line\nfeed, NUL ") + '\0' + " byte, \u00E9\u4E2D\U0001F525 \u2028";
     project.rooms[0].space_tag = "<&> \"quoted\" \\ / \x7F\x01";
     project.rooms[2].space_tag = "Stra\u00DFe 5 \u2013 Halle";
     const std::string text = project_file_text(project);
