@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "core/outcome.hpp"
+#include "report/unicode_fonts.hpp"
 
 namespace brisane {
 
@@ -22,6 +23,8 @@ struct ReportRequest {
     std::string project_name;  // UTF-8; empty -> "General Project"
     std::string logo_path;  // "logo.png" in the resource folder; any failure to use it is ignored
     std::function<std::tm()> clock;  // read once for each page drawn
+    // For text that WinAnsi cannot show; without them such text prints as "?".
+    UnicodeFontFiles unicode_fonts = system_unicode_fonts();
 };
 
 // Writes the whole report to a temporary file in the target's folder and renames it over

@@ -16,6 +16,8 @@ class FontMetrics {
     explicit FontMetrics(HPDF_Font font);
     HPDF_Font font() const { return font_; }
     double width(std::string_view winansi, double size) const;
+    // In thousandths of the font size.
+    double advance(char winansi) const { return advance_[static_cast<unsigned char>(winansi)]; }
 
   private:
     HPDF_Font font_;

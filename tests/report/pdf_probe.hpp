@@ -84,7 +84,8 @@ inline std::string unescape_html(std::string text) {
 }
 
 inline std::vector<Word> words_of(const fs::path& pdf) {
-    const std::string html = run("pdftotext -bbox " + shell_quote(pdf) + " -");
+    // libharu's ToUnicode maps draw a syntax warning from poppler that says nothing here.
+    const std::string html = run("pdftotext -bbox " + shell_quote(pdf) + " - 2>/dev/null");
     static const std::regex kPage("<page ");
     static const std::regex kWord(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
@@ -191,6 +192,41 @@ inline Rgb pixel_at(const fs::path& pdf, int page, double x, double y, int dpi =
     if (ppm.size() < 3) return {-1, -1, -1};
     const auto* end = reinterpret_cast<const unsigned char*>(ppm.data() + ppm.size());
     return {end[-3], end[-2], end[-1]};
+}
+
+// A rectangle of a rendered page, in pixels from its top-left corner, for looking at
+// what a reader sees rather than at what was written.
+struct Raster {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    bool dark(int x, int y) const {
+        const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+        return rgb[at] + rgb[at + 1] + rgb[at + 2] < 3 * 128;
+    }
+};
+
+// The page area from (x, y_top) to (x + w, y_top + h), given in points from the top-left
+// corner as pdftotext -bbox reports them, rendered at `dpi`.
+inline Raster render_area(const fs::path& pdf, int page, double x, double y_top, double w, double h,
+                          int dpi) {
+    const double scale = dpi / 72.0;
+    const auto px = [&](double points) { return std::to_string(static_cast<int>(points * scale)); };
+    const std::string ppm =
+        run("pdftoppm -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+            std::to_string(page) + " -x " + px(x) + " -y " + px(y_top) + " -W " + px(w) + " -H " +
+            px(h) + " " + shell_quote(pdf) + " 2>/dev/null");
+    Raster raster;
+    std::istringstream header(ppm);
+    std::string magic;
+    int max_value = 0;
+    header >> magic >> raster.width >> raster.height >> max_value;
+    const std::size_t pixels = static_cast<std::size_t>(raster.width) * raster.height * 3;
+    if (magic != "P6" || ppm.size() < pixels) {
+        ADD_FAILURE() << "no picture of the page area";
+        return {};
+    }
+    raster.rgb.assign(ppm.end() - static_cast<std::ptrdiff_t>(pixels), ppm.end());
+    return raster;
 }
 
 struct ImageRow {

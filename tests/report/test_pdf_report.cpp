@@ -353,7 +353,8 @@ TEST_F(ReportTest, PrintsMarkupCharactersOfTheSpaceTagAsTyped) {
     EXPECT_NEAR(line->size, 10, 0.1);
 }
 
-TEST_F(ReportTest, ShowsWhatWinAnsiCannotAsOneQuestionMarkPerCharacter) {
+TEST_F(ReportTest, ShowsWhatWinAnsiCannotAsOneQuestionMarkPerCharacterWithoutAUnicodeFont) {
+    request.unicode_fonts = {};
     struct Case {
         std::string project;
         std::string printed;

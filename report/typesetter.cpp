@@ -1,0 +1,324 @@
+#include "report/typesetter.hpp"
+
+#include <hpdf_fontdef.h>
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+
+#include "report/bidi.hpp"
+#include "report/utf8.hpp"
+#include "report/winansi.hpp"
+
+namespace brisane {
+namespace {
+
+constexpr char32_t kFirstStrongIsolate = 0x2068;
+constexpr char32_t kPopDirectionalIsolate = 0x2069;
+constexpr char32_t kLeftToRightMark = 0x200E;
+constexpr char32_t kRightToLeftMark = 0x200F;
+
+// Format characters that steer joining, direction or variation but have no glyph of their
+// own; FriBidi's lam-alef ligature leaves U+FEFF behind as well.
+bool is_invisible(char32_t c) {
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0x061C ||
+           c == 0xFEFF || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0000 && c <= 0xE01EF);
+}
+
+bool is_control(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
+
+// libharu reads only the basic multilingual plane of a TrueType font.
+constexpr char32_t kLastTrueTypeCodePoint = 0xFFFF;
+
+std::uint16_t big_endian_16(const HPDF_BYTE* bytes) {
+    return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
+}
+
+// The glyphs a composite glyph is made of, from its record in the font's glyf table.
+std::vector<HPDF_UINT16> components_of(HPDF_TTFontDefAttr attr, HPDF_UINT16 gid) {
+    const HPDF_UINT32* offsets = attr->glyph_tbl.offsets;
+    if (offsets[gid + 1] <= offsets[gid]) return {};  // an empty glyph, such as a blank
+    const HPDF_UINT32 scale = attr->header.index_to_loc_format == 0 ? 2 : 1;
+    HPDF_UINT32 at = attr->glyph_tbl.base_offset + offsets[gid] * scale;
+    const auto read = [&](HPDF_BYTE* into, HPDF_UINT size) {
+        return HPDF_Stream_Seek(attr->stream, static_cast<HPDF_INT32>(at), HPDF_SEEK_SET) ==
+                   HPDF_OK &&
+               HPDF_Stream_Read(attr->stream, into, &size) == HPDF_OK;
+    };
+    HPDF_BYTE contours[2];
+    if (!read(contours, 2) || static_cast<std::int16_t>(big_endian_16(contours)) >= 0) return {};
+    constexpr std::uint16_t kWords = 0x1, kScale = 0x8, kMore = 0x20, kXyScale = 0x40,
+                            kTwoByTwo = 0x80;
+    std::vector<HPDF_UINT16> components;
+    at += 10;  // past the number of contours and the bounding box
+    for (std::uint16_t flags = kMore; flags & kMore;) {
+        HPDF_BYTE record[4];
+        if (!read(record, 4)) break;
+        flags = big_endian_16(record);
+        components.push_back(big_endian_16(record + 2));
+        at += 4 + ((flags & kWords) ? 4 : 2) +
+              ((flags & kScale)      ? 2
+               : (flags & kXyScale)  ? 4
+               : (flags & kTwoByTwo) ? 8
+                                     : 0);
+    }
+    return components;
+}
+
+// libharu embeds the components of a composite glyph, but not the components of those:
+// DejaVu builds Arabic presentation forms that way (initial beh is a dot below and a
+// dotless form that is a composite itself), so the whole tree is marked for embedding.
+void mark_for_embedding(HPDF_FontDef definition, HPDF_UINT16 gid, int depth = 0) {
+    const auto attr = static_cast<HPDF_TTFontDefAttr>(definition->attr);
+    constexpr int kDeepestComposite = 8;
+    if (gid >= attr->num_glyphs || depth > kDeepestComposite) return;
+    attr->glyph_tbl.flgs[gid] = 1;
+    for (const HPDF_UINT16 component : components_of(attr, gid)) {
+        mark_for_embedding(definition, component, depth + 1);
+    }
+}
+
+}  // namespace
+
+std::string bidi_isolated(std::string_view text) {
+    std::string out;
+    append_utf8(out, kFirstStrongIsolate);
+    out += text;
+    append_utf8(out, kPopDirectionalIsolate);
+    return out;
+}
+
+// One TrueType file, read on the first character that needs it and embedded (with the
+// glyphs drawn) only once a text is drawn in it.
+class Typesetter::UnicodeFace {
+  public:
+    UnicodeFace(PdfDocument& doc, std::filesystem::path file, bool& utf_encodings_ready)
+        : doc_(doc), file_(std::move(file)), utf_encodings_ready_(utf_encodings_ready) {}
+
+    bool available() {
+        if (!tried_) load();
+        return definition_ != nullptr;
+    }
+
+    bool loaded() const { return definition_ != nullptr; }
+
+    // The advance in thousandths of the size, or nothing when the font lacks the glyph.
+    std::optional<double> advance(char32_t c) {
+        if (c > kLastTrueTypeCodePoint || !available()) return std::nullopt;
+        const auto [at, inserted] = advances_.try_emplace(c, -1);
+        if (inserted) {
+            const auto unicode = static_cast<HPDF_UINT16>(c);
+            const HPDF_UINT16 gid = HPDF_TTFontDef_GetGlyphid(definition_, unicode);
+            if (gid != 0) {
+                at->second = HPDF_TTFontDef_GetCharWidth(definition_, unicode);
+                doc_.forgiving([&] { mark_for_embedding(definition_, gid); });
+            }
+        }
+        if (at->second < 0) return std::nullopt;
+        return at->second;
+    }
+
+    HPDF_Font font() {
+        if (!font_ && name_) font_ = HPDF_GetFont(doc_.get(), name_, "UTF-8");
+        return font_;
+    }
+
+  private:
+    void load() {
+        tried_ = true;
+        std::error_code ec;
+        if (file_.empty() || !std::filesystem::is_regular_file(file_, ec)) return;
+        const bool ready =
+            utf_encodings_ready_ || doc_.forgiving([&] { HPDF_UseUTFEncodings(doc_.get()); });
+        if (!ready) return;
+        utf_encodings_ready_ = true;
+        const char* name = nullptr;
+        if (!doc_.forgiving(
+                [&] { name = HPDF_LoadTTFontFromFile(doc_.get(), file_.c_str(), HPDF_TRUE); }) ||
+            !name) {
+            return;
+        }
+        name_ = name;
+        definition_ = HPDF_GetFontDef(doc_.get(), name);
+    }
+
+    PdfDocument& doc_;
+    std::filesystem::path file_;
+    bool& utf_encodings_ready_;
+    bool tried_ = false;
+    const char* name_ = nullptr;
+    HPDF_FontDef definition_ = nullptr;
+    HPDF_Font font_ = nullptr;
+    std::unordered_map<char32_t, int> advances_;  // -1: no glyph
+};
+
+struct Typesetter::Faces {
+    FontMetrics helvetica;
+    UnicodeFace unicode;
+};
+
+// Consecutive glyphs of one font, as the bytes its encoding wants: CP1252 for Helvetica,
+// UTF-8 for the Unicode font.
+struct Typesetter::Run {
+    UnicodeFace* unicode = nullptr;  // nullptr: Helvetica
+    std::string bytes;
+};
+
+Typesetter::Typesetter(PdfDocument& doc, UnicodeFontFiles unicode_fonts)
+    : doc_(doc), files_(std::move(unicode_fonts)) {
+    regular_ = std::make_unique<Faces>(
+        Faces{FontMetrics(HPDF_GetFont(doc.get(), "Helvetica", "WinAnsiEncoding")),
+              UnicodeFace(doc, files_.regular, utf_encodings_ready_)});
+    bold_ = std::make_unique<Faces>(
+        Faces{FontMetrics(HPDF_GetFont(doc.get(), "Helvetica-Bold", "WinAnsiEncoding")),
+              UnicodeFace(doc, files_.bold, utf_encodings_ready_)});
+}
+
+Typesetter::~Typesetter() = default;
+
+Typesetter::Faces& Typesetter::faces(FontRole role) {
+    return role == FontRole::bold ? *bold_ : *regular_;
+}
+
+bool Typesetter::unicode_font_loaded() const {
+    return regular_->unicode.loaded() || bold_->unicode.loaded();
+}
+
+// How one shaped character reaches the page.
+struct Typesetter::Glyph {
+    bool visible = false;
+    UnicodeFace* unicode = nullptr;  // nullptr: `byte` in Helvetica
+    char byte = '?';
+    double advance = 0;  // thousandths of the size
+};
+
+Typesetter::Glyph Typesetter::glyph(char32_t c, FontRole role) {
+    if (is_invisible(c)) return {};
+    Faces& own = faces(role);
+    if (!is_control(c)) {
+        if (const std::optional<char> byte = winansi_byte(c)) {
+            return {true, nullptr, *byte, own.helvetica.advance(*byte)};
+        }
+        // Bold DejaVu covers fewer scripts than the regular cut, which stands in for it.
+        for (UnicodeFace* face : {&own.unicode, &regular_->unicode}) {
+            if (const std::optional<double> advance = face->advance(c)) {
+                return {true, face, 0, *advance};
+            }
+        }
+    }
+    return {true, nullptr, '?', own.helvetica.advance('?')};
+}
+
+std::vector<Typesetter::Run> Typesetter::runs(const std::u32string& visual, FontRole role) {
+    std::vector<Run> runs;
+    for (const char32_t c : visual) {
+        const Glyph g = glyph(c, role);
+        if (!g.visible) continue;
+        if (runs.empty() || runs.back().unicode != g.unicode) runs.push_back({g.unicode, {}});
+        if (g.unicode) {
+            append_utf8(runs.back().bytes, c);
+        } else {
+            runs.back().bytes.push_back(g.byte);
+        }
+    }
+    // An empty line is still set, as a text object with nothing in it.
+    if (runs.empty()) runs.push_back({});
+    return runs;
+}
+
+double Typesetter::width(std::string_view text, FontRole role, double size) {
+    std::u32string characters = decode_utf8(text);
+    if (needs_bidi(characters)) characters = shaped_logical(characters);
+    double thousandths = 0;
+    for (const char32_t c : characters) thousandths += glyph(c, role).advance;
+    return thousandths * size / 1000.0;
+}
+
+void Typesetter::draw(HPDF_Page page, std::string_view text, FontRole role, double size, double x,
+                      double baseline) {
+    std::u32string characters = decode_utf8(text);
+    if (needs_bidi(characters)) characters = visual_line(characters);
+    HPDF_Page_BeginText(page);
+    HPDF_Font current = nullptr;
+    bool first = true;
+    for (const Run& run : runs(characters, role)) {
+        const HPDF_Font font = run.unicode ? run.unicode->font() : faces(role).helvetica.font();
+        if (font != current) HPDF_Page_SetFontAndSize(page, font, size);
+        current = font;
+        if (first) {
+            HPDF_Page_TextOut(page, x, baseline, run.bytes.c_str());
+        } else {
+            HPDF_Page_ShowText(page, run.bytes.c_str());
+        }
+        first = false;
+    }
+    HPDF_Page_EndText(page);
+}
+
+namespace {
+
+// The end of the longest run of characters from `start` no wider than max_width; at least
+// one character, so that a glyph wider than the line still makes progress.
+std::size_t fitting_end(const std::vector<double>& widths, std::size_t start, double max_width) {
+    double width = 0;
+    std::size_t end = start;
+    while (end < widths.size()) {
+        width += widths[end];
+        if (width > max_width && end > start) break;
+        ++end;
+    }
+    return end;
+}
+
+// Where to end a line that cannot hold the rest: after the last word that fits whole,
+// or at `end` when the first word alone is too wide.
+std::size_t break_point(const std::u32string& text, std::size_t start, std::size_t end) {
+    if (text[end] == U' ') return end;
+    const std::size_t blank = text.rfind(U' ', end - 1);
+    if (blank == std::u32string::npos || blank <= start) return end;
+    const std::size_t word_end = text.find_last_not_of(U' ', blank);
+    if (word_end == std::u32string::npos || word_end < start) return end;
+    return blank;
+}
+
+}  // namespace
+
+std::vector<std::string> Typesetter::wrap(std::string_view text, FontRole role, double size,
+                                          double max_width) {
+    std::vector<std::size_t> offsets;
+    const std::u32string characters = decode_utf8(text, &offsets);
+    const bool bidi = needs_bidi(characters);
+    const std::u32string shaped = bidi ? shaped_logical(characters) : characters;
+    std::vector<double> widths(shaped.size());
+    for (std::size_t i = 0; i < shaped.size(); ++i) {
+        widths[i] = glyph(shaped[i], role).advance * size / 1000.0;
+    }
+    // A continuation line starts with a mark of the paragraph's direction, lest its own first
+    // letter turn it around.
+    std::string direction_mark;
+    if (bidi) {
+        append_utf8(direction_mark,
+                    is_right_to_left_paragraph(characters) ? kRightToLeftMark : kLeftToRightMark);
+    }
+    const auto piece = [&](std::size_t from, std::size_t to) {
+        return std::string(text.substr(offsets[from], offsets[to] - offsets[from]));
+    };
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < characters.size()) {
+        const std::size_t end = fitting_end(widths, start, max_width);
+        const std::size_t cut =
+            end == characters.size() ? end : break_point(characters, start, end);
+        lines.push_back((lines.empty() ? std::string() : direction_mark) + piece(start, cut));
+        if (cut == characters.size()) break;
+        start = characters.find_first_not_of(U' ', cut);
+        if (start == std::u32string::npos) break;
+    }
+    if (lines.empty()) lines.emplace_back();
+    return lines;
+}
+
+}  // namespace brisane
