@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -184,13 +185,15 @@ TEST(PdfExport, TargetsThatCannotBeWrittenFailAndLeaveWhatWasThere) {
              write_text(folder / "reports" / "old.pdf", "keep me");
              return folder / "reports";
          }},
-        // The report goes first to a longer temporary name beside the target; with a name
-        // at the system's limit that name cannot exist, so the old report must survive.
-        {"an existing report whose replacement cannot be created",
+        {"a named pipe, which must not be opened",
          [](const fs::path& folder) {
-             const fs::path target = folder / (std::string(250, 'r') + ".pdf");
-             write_text(target, "keep me");
-             return target;
+             ::mkfifo((folder / "pipe.pdf").c_str(), 0644);
+             return folder / "pipe.pdf";
+         }},
+        {"a link to a device",
+         [](const fs::path& folder) {
+             fs::create_symlink("/dev/null", folder / "null.pdf");
+             return folder / "null.pdf";
          }},
     };
     for (const Case& c : cases) {
@@ -213,6 +216,49 @@ TEST(PdfExport, TargetsThatCannotBeWrittenFailAndLeaveWhatWasThere) {
             }
         }
     }
+}
+
+// What is there is named as it is: a folder is "a folder", never "Not a directory".
+TEST(PdfExport, TheMessageGivesTheTrueReason) {
+    ScratchFolder folder("cli_pdf_reason");
+    fs::create_directory(folder.path() / "adir");
+    ::mkfifo((folder.path() / "pipe").c_str(), 0644);
+    const std::pair<std::string, std::string> cases[] = {
+        {"adir/", "it is a folder, not a regular file"},
+        {"adir", "it is a folder, not a regular file"},
+        {"pipe", "it is a named pipe, not a regular file"},
+    };
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        const std::string target = folder.path().string() + "/" + name;
+        const auto run = run_tool(with(kCleanAgentRoom, {"--pdf", target}));
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err,
+                  "Failed to export PDF: cannot write \"" + target + "\": " + reason + "\n");
+    }
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"adir", "pipe"}));
+}
+
+// Every valid name works, up to the system's limit of 255 bytes, and a link is followed.
+TEST(PdfExport, LongNamesAndLinksAreWritten) {
+    ScratchFolder folder("cli_pdf_names");
+    for (const std::size_t length : {234u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        const fs::path target = folder.path() / (std::string(length - 4, 'r') + ".pdf");
+        write_text(target, "old report");
+        const auto run = run_tool(with(kCleanAgentRoom, {"--pdf", target.string()}));
+        EXPECT_EQ(run.code, 0) << run.err;
+        EXPECT_EQ(brisane::testing::read_bytes(target).rfind("%PDF-", 0), 0u);
+        fs::remove(target);
+        EXPECT_TRUE(folder.entries().empty()) << "no temporary file is left behind";
+    }
+    write_text(folder.path() / "real.pdf", "old report");
+    fs::create_symlink("real.pdf", folder.path() / "link.pdf");
+    const auto run =
+        run_tool(with(kCleanAgentRoom, {"--pdf", (folder.path() / "link.pdf").string()}));
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(fs::is_symlink(folder.path() / "link.pdf"));
+    EXPECT_EQ(brisane::testing::read_bytes(folder.path() / "real.pdf").rfind("%PDF-", 0), 0u);
 }
 
 TEST(PdfExport, FailedCalculationWritesNoReport) {

@@ -461,7 +461,7 @@ TEST_F(ReportTest, FailsWithoutTouchingAnythingWhenTheTargetCannotBeWritten) {
     const Case cases[] = {
         {folder.path() / "plain_file" / "report.pdf", "Not a directory"},
         {folder.path() / "no_such_folder" / "report.pdf", "No such file or directory"},
-        {folder.path() / "a_folder", "Is a directory"},
+        {folder.path() / "a_folder", "it is a folder, not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target.string());

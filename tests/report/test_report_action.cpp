@@ -1,7 +1,10 @@
 // The window's export: the save dialog, the report it writes from the page's stored
 // summary and entries, and the one closing dialog.
 
+#include <sys/stat.h>
+
 #include <QPushButton>
+#include <fstream>
 
 #include "tests/report/pdf_probe.hpp"
 #include "tests/ui/window_fixture.hpp"
@@ -102,8 +105,9 @@ TEST_F(ExportTest, FailureShowsTheErrorAndLeavesTheExistingFile) {
         std::string text;
     };
     const Case cases[] = {
-        {[&] { save_to(folder.path()); },
-         "Failed to export PDF: cannot replace \"" + folder.path().string() + "\": Is a directory"},
+        {[&] { save_to(folder.path()); }, "Failed to export PDF: cannot write \"" +
+                                              folder.path().string() +
+                                              "\": it is a folder, not a regular file"},
         {[&] {
              save_to(existing);
              window->services.local_clock = []() -> std::tm {
@@ -125,6 +129,32 @@ TEST_F(ExportTest, FailureShowsTheErrorAndLeavesTheExistingFile) {
         EXPECT_EQ(folder.entries(), (std::vector<std::string>{"kept.pdf"}));
         EXPECT_FALSE(window->fm_res.empty());
     }
+}
+
+// The window writes through the same writer as every other file: a link is followed and
+// a pipe is refused without being opened.
+TEST_F(ExportTest, ALinkIsFollowedAndAPipeIsRefused) {
+    calculate_clean_agent();
+    std::ofstream(folder.path() / "real.pdf") << "earlier report";
+    fs::create_symlink("real.pdf", folder.path() / "link.pdf");
+    save_to(folder.path() / "link.pdf");
+    QTest::mouseClick(window->fm_pdf_btn, Qt::LeftButton);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].text, "PDF Exported Successfully");
+    EXPECT_TRUE(fs::is_symlink(folder.path() / "link.pdf"));
+    EXPECT_EQ(read_bytes(folder.path() / "real.pdf").rfind("%PDF-", 0), 0u);
+
+    const fs::path pipe = folder.path() / "pipe.pdf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    save_to(pipe);
+    dialogs().clear();
+    QTest::mouseClick(window->fm_pdf_btn, Qt::LeftButton);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].title, "Error");
+    EXPECT_EQ(dialogs()[0].text, "Failed to export PDF: cannot write \"" + pipe.string() +
+                                     "\": it is a named pipe, not a regular file");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"link.pdf", "pipe.pdf", "real.pdf"}));
 }
 
 }  // namespace
