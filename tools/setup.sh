@@ -15,6 +15,7 @@ packages=(
     nlohmann-json3-dev libzip-dev
     googletest libgtest-dev libbenchmark-dev
     poppler-utils clang libclang-rt-14-dev
+    g++-mingw-w64-x86-64-posix wine64
 )
 
 install_missing() {
@@ -54,6 +55,11 @@ case "${1:-}" in
         install_missing
         build
         ctest --preset default
+        # The Windows cross build of the core and brisane-calc, tested under Wine
+        # against the native build above.
+        cmake --preset windows >/dev/null
+        cmake --build --preset windows
+        ctest --preset windows
         ;;
     *)
         echo "usage: tools/setup.sh run|test" >&2

@@ -187,6 +187,8 @@ std::optional<UsageError> parse_calculator_options(std::span<const std::string> 
 std::optional<UsageError> check_report_options(const CalculatorCommand& command) {
     const std::string* pdf = command.common_value("--pdf");
     if (pdf && pdf->empty()) return UsageError{"option --pdf needs a file name", false};
+    if (pdf && !pdf_reports_available())
+        return UsageError{"option --pdf is not available: this build has no PDF report", false};
     if (pdf) return std::nullopt;
     for (const std::string_view flag : {"--project", "--space-tag"})
         if (command.common_value(flag))

@@ -10,6 +10,8 @@ std::string system_type_of(Calculator id) {
     return id == Calculator::clean_agent ? "Clean Agent" : "CO2";
 }
 
+bool pdf_reports_available() { return true; }
+
 Outcome<std::monostate> export_pdf(Calculator id, const std::string& summary,
                                    const PdfExport& request) {
     ReportRequest report;

@@ -20,6 +20,10 @@ struct PdfExport {
 // "Clean Agent" or "CO2": the report's title and the page whose space tag it shows.
 std::string system_type_of(Calculator id);
 
+// False in a build without the report library (the Windows cross build), where --pdf is
+// refused before anything is computed.
+bool pdf_reports_available();
+
 // The failure's message is the description that follows "Failed to export PDF: ".
 Outcome<std::monostate> export_pdf(Calculator id, const std::string& summary,
                                    const PdfExport& request);

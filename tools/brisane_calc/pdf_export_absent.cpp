@@ -1,0 +1,18 @@
+// The command-line tool where the report library is not built (the Windows cross build):
+// every calculation works, and --pdf is refused as unavailable before anything is computed.
+
+#include "tools/brisane_calc/pdf_export.hpp"
+
+namespace brisane::cli {
+
+std::string system_type_of(Calculator id) {
+    return id == Calculator::clean_agent ? "Clean Agent" : "CO2";
+}
+
+bool pdf_reports_available() { return false; }
+
+Outcome<std::monostate> export_pdf(Calculator, const std::string&, const PdfExport&) {
+    return Failure{"this build has no PDF report"};
+}
+
+}  // namespace brisane::cli
