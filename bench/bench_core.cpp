@@ -6,9 +6,11 @@
 #include <array>
 #include <string_view>
 
-#include "core/number.hpp"
 #include "clean_agent/clean_agent_calc.hpp"
+#include "clean_agent/clean_agent_checks.hpp"
 #include "co2/co2_calc.hpp"
+#include "co2/co2_checks.hpp"
+#include "core/number.hpp"
 
 namespace {
 
@@ -85,6 +87,66 @@ void BM_co2_calculation_and_summary(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_co2_calculation_and_summary);
+
+// What the design checks add to a calculation (the target is under 0.2 µs): the
+// calculation alone, then with its checks, on rooms that raise several checks.
+const FmInputs kCheckedRoom{
+    "HFC-227ea (FM-200)", "Class B", "10", "8", "3", "-10", "3000", "8.0", "10"};
+
+void BM_clean_agent_calculation(benchmark::State& state) {
+    for (auto _ : state) {
+        auto result = compute_fm_quantity(kCheckedRoom);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_clean_agent_calculation);
+
+void BM_clean_agent_calculation_and_checks(benchmark::State& state) {
+    const FmCheckInputs extra{"35", true};
+    for (auto _ : state) {
+        auto result = compute_fm_quantity(kCheckedRoom);
+        auto checks = check_fm_design(result.value(), extra);
+        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(checks);
+    }
+}
+BENCHMARK(BM_clean_agent_calculation_and_checks);
+
+const Co2Inputs kCheckedCo2Room{"Surface Fire", "10", "13", "1", "0.5", "6"};
+
+void BM_co2_calculation(benchmark::State& state) {
+    const Co2Factors factors = default_co2_factors();
+    for (auto _ : state) {
+        auto result = compute_co2_quantity(kCheckedCo2Room, factors);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_co2_calculation);
+
+void BM_co2_calculation_and_checks(benchmark::State& state) {
+    const Co2Factors factors = default_co2_factors();
+    for (auto _ : state) {
+        auto result = compute_co2_quantity(kCheckedCo2Room, factors);
+        auto checks = check_co2_design(result.value(), factors, {true});
+        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(checks);
+    }
+}
+BENCHMARK(BM_co2_calculation_and_checks);
+
+// Writing the texts, which happens only where the checks are shown.
+void BM_co2_check_texts(benchmark::State& state) {
+    const Co2Factors factors = default_co2_factors();
+    const auto result = compute_co2_quantity(kCheckedCo2Room, factors);
+    const auto checks = check_co2_design(result.value(), factors, {true});
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        for (const auto& check : checks) check.append_text(out);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_co2_check_texts);
 
 }  // namespace
 

@@ -80,6 +80,7 @@ Outcome<FmResult> compute_fm_quantity(const FmInputs& in) {
     if (!(r.s > 0) || !is_held(r.s, 4))
         return unusable("the specific volume", r.s, 4, "m\u00B3/kg");
     r.conc = conc;
+    r.temp = temp;
     r.alt = alt;
     const double per_volume = r.vol / r.s;
     const double ratio = conc / (100 - conc);

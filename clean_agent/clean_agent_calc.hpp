@@ -82,6 +82,7 @@ struct FmResult {
     double s_factor;  // fraction: 10 % is 0.1
     double weight;
     double final_w;
+    double temp;  // minimum design temperature, °C, as read (not shown in the summary)
 };
 
 // Reads the texts in the fixed order, stopping at the first failure, whose

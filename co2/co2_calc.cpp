@@ -80,6 +80,7 @@ Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& c
     }
 
     r.base_weight = r.vol * r.factor;
+    r.h_open = h_open;
     r.leak_rate = get_leakage_rate(r.conc, h_open);
     const double leakage = area_open * r.leak_rate;
     r.extra_weight = leakage * 1.0;

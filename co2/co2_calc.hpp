@@ -75,6 +75,7 @@ struct Co2Result {
     double extra_weight;
     double total_weight;
     double No_of_cylinders;  // a whole number of any size, held exactly as the double ceiling
+    double h_open;           // opening height, m, as read (not shown in the summary)
 };
 
 Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& co2_factors);

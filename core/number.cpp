@@ -126,6 +126,11 @@ bool validate_numbers(std::string_view text) {
     return number.ok() && number.value() >= 0.0;
 }
 
+bool validate_signed_numbers(std::string_view text) {
+    if (text.empty() || text == "." || text == "-" || text == "-.") return true;
+    return read_number(text).ok();
+}
+
 namespace {
 
 const char* non_finite(double value) {

@@ -23,6 +23,11 @@ bool read_field(std::string_view text, std::string_view prefix, double& out, Fai
 // or a number of zero or more (negative zero counts as zero).
 bool validate_numbers(std::string_view text);
 
+// The rule of the temperature fields, where a design may lie below freezing: the
+// same texts, a number of any sign, and the beginnings "-" and "-." that typing a
+// negative value from the left passes through.
+bool validate_signed_numbers(std::string_view text);
+
 // Fixed notation with exactly `decimals` digits after the point, correctly
 // rounded from the double's exact value (ties to even), never an exponent.
 std::string format_fixed(double value, int decimals);

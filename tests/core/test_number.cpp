@@ -100,6 +100,28 @@ TEST(ValidateNumbers, FollowsTheFieldRule) {
         EXPECT_EQ(validate_numbers(c.text), c.accepted) << '"' << c.text << '"';
 }
 
+// The temperature fields' rule: what the field rule takes, every negative number,
+// and the two beginnings of one typed from the left; nothing else.
+TEST(ValidateSignedNumbers, TakesNegativesAndTheirBeginnings) {
+    struct Case {
+        const char* text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"", true},      {".", true},      {"-", true},      {"-.", true},    {"-1", true},
+        {"-12.5", true}, {"-.5", true},    {"-40", true},    {"-1e3", true},  {"12", true},
+        {"+4", true},    {" -7 ", true},   {"-0", true},     {"+", false},    {"+.", false},
+        {"--1", false},  {"-e5", false},   {"1-", false},    {"- 1", false},  {"-1e", false},
+        {"-1,5", false}, {"abc", false},   {" ", false},     {"-inf", false}, {"-nan", false},
+        {"\xe2\x88\x92" "1", false},  // U+2212 MINUS SIGN is not the sign the reader takes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(validate_signed_numbers(c.text), c.accepted) << '"' << c.text << '"';
+    // Every text the field rule lets through, the signed rule does too.
+    for (const char* text : {"", ".", "12.", "1e3", "-0", "-0.0", "-1e-999", "1e999999"})
+        EXPECT_TRUE(validate_numbers(text) && validate_signed_numbers(text)) << text;
+}
+
 TEST(FormatFixed, RoundsFromTheExactValue) {
     struct Case {
         double value;

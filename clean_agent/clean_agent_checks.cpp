@@ -1,0 +1,210 @@
+#include "clean_agent/clean_agent_checks.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/number.hpp"
+
+namespace brisane {
+namespace {
+
+// Wordings of "peak-concentration", by the limit the peak passes.
+enum PeakForm : int { within_noael, above_noael, above_loael, above_noael_no_loael };
+
+// Figures of "peak-concentration".
+enum PeakFigure : std::size_t { peak, peak_temp, noael, loael, has_max };
+
+void append_number(std::string& out, double value) {
+    append_fixed(out, value, 2);
+}
+
+void append_occupancy(std::string& out, const DesignCheck& check) {
+    if (check.level == CheckLevel::note) out += " (the space is not normally occupied)";
+}
+
+void write_peak(std::string& out, const DesignCheck& c) {
+    const auto& f = c.figures;
+    out += "Peak concentration ";
+    append_number(out, f[peak]);
+    out += " % at ";
+    append_number(out, f[peak_temp]);
+    out += f[has_max] != 0 ? " \u00B0C (maximum temperature)"
+                           : " \u00B0C (no maximum temperature given: the minimum)";
+    switch (c.form) {
+        case within_noael:
+            out += " is within the NOAEL of ";
+            append_number(out, f[noael]);
+            out += " % for ";
+            out += c.subject;
+            out += ": NFPA 2001 permits it in a normally occupied space";
+            break;
+        case above_noael:
+            out += " is above the NOAEL of ";
+            append_number(out, f[noael]);
+            out += " % for ";
+            out += c.subject;
+            out += ", not above the LOAEL of ";
+            append_number(out, f[loael]);
+            out += " %: NFPA 2001 permits a normally occupied space only with exposure limited";
+            break;
+        case above_loael:
+            out += " is above the LOAEL of ";
+            append_number(out, f[loael]);
+            out += " % for ";
+            out += c.subject;
+            out += ": NFPA 2001 permits no normally occupied space above the LOAEL";
+            break;
+        default:
+            out += " is above the NOAEL of ";
+            append_number(out, f[noael]);
+            out += " % for ";
+            out += c.subject;
+            out += ", whose LOAEL is not established above ";
+            append_number(out, f[noael]);
+            out += " %: NFPA 2001 permits a normally occupied space only with exposure limited";
+            break;
+    }
+    append_occupancy(out, c);
+}
+
+void write_below_default(std::string& out, const DesignCheck& c) {
+    out += "Design concentration ";
+    append_number(out, c.figures[0]);
+    out += " % is below the default of ";
+    append_number(out, c.figures[1]);
+    out += " % for ";
+    out += c.subject;
+    out += ", ";
+    out += FIRE_CLASSES[static_cast<std::size_t>(c.form)];
+    out += ": NFPA 2001's minimum design concentration for the agent and class";
+}
+
+void write_temperature_order(std::string& out, const DesignCheck& c) {
+    out += "Maximum temperature ";
+    append_number(out, c.figures[0]);
+    out += " \u00B0C is below the minimum temperature ";
+    append_number(out, c.figures[1]);
+    out += " \u00B0C: the peak concentration is taken at the minimum; check both temperatures";
+}
+
+void write_altitude(std::string& out, const DesignCheck& c) {
+    out += "Altitude ";
+    append_number(out, c.figures[0]);
+    out += " m is above ";
+    append_number(out, c.figures[1]);
+    out += " m, the top of the altitude table: the correction stays at ";
+    append_number(out, c.figures[2]);
+    out += " and does not follow the thinner air further";
+}
+
+double specific_volume(const AgentRecord& agent, double temp) {
+    return agent.ka + (agent.kb * temp);
+}
+
+// The concentration that the mass supplied reaches when the room is at `temp`:
+// the design ratio C/(100-C), raised by the safety factor and by the vapour's
+// expansion from the minimum temperature, turned back into per cent.
+double peak_concentration(const FmResult& r, const AgentRecord& agent, double temp) {
+    const double ratio = r.conc / (100 - r.conc);
+    const double expansion = specific_volume(agent, temp) / r.s;
+    const double x = (ratio * (1 + r.s_factor)) * expansion;
+    if (std::isinf(x)) return 100;
+    return (100 * x) / (1 + x) + 0.0;  // + 0.0: no "-0.00 %" for a concentration of "-0"
+}
+
+void add_peak_check(DesignChecks& checks, const FmResult& r, const AgentRecord& agent,
+                    const AgentExposureLimits& limits, double min_temp,
+                    std::optional<double> max_temp, bool occupied) {
+    const double temp = max_temp ? std::max(min_temp, *max_temp) : min_temp;
+    const double value = peak_concentration(r, agent, temp);
+    const bool above_noael_limit = value > limits.noael;
+    const CheckLevel level = !above_noael_limit ? CheckLevel::ok
+                             : occupied         ? CheckLevel::warning
+                                                : CheckLevel::note;
+    DesignCheck& c = checks.add("peak-concentration", level, write_peak, value);
+    c.subject = limits.agent;
+    c.figures = {value, temp, limits.noael, limits.loael.value_or(limits.noael),
+                 max_temp ? 1.0 : 0.0};
+    if (!above_noael_limit)
+        c.form = within_noael;
+    else if (!limits.loael)
+        c.form = above_noael_no_loael;
+    else
+        c.form = value > *limits.loael ? above_loael : above_noael;
+}
+
+std::size_t class_index(std::string_view f_class) {
+    for (std::size_t i = 0; i < FIRE_CLASSES.size(); ++i)
+        if (FIRE_CLASSES[i] == f_class) return i;
+    return FIRE_CLASSES.size() - 1;  // the rule gives any other label Class C's default
+}
+
+// The defaults as the design concentration field shows them (two decimals),
+// read back: the value a calculation with an untouched field works with.
+double shown_default(std::size_t agent, std::size_t f_class) {
+    static const auto table = [] {
+        std::array<std::array<double, FIRE_CLASSES.size()>, AGENT_DATA.size()> shown{};
+        for (std::size_t a = 0; a < AGENT_DATA.size(); ++a)
+            for (std::size_t k = 0; k < FIRE_CLASSES.size(); ++k)
+                shown[a][k] =
+                    read_number(default_concentration_text(AGENT_DATA[a].name, FIRE_CLASSES[k]))
+                        .value();
+        return shown;
+    }();
+    return table[agent][f_class];
+}
+
+std::size_t agent_index(std::string_view agent) {
+    for (std::size_t i = 0; i < AGENT_DATA.size(); ++i)
+        if (AGENT_DATA[i].name == agent) return i;
+    return AGENT_DATA.size();
+}
+
+}  // namespace
+
+const AgentExposureLimits* find_exposure_limits(std::string_view agent) {
+    for (const auto& limits : AGENT_EXPOSURE_LIMITS)
+        if (limits.agent == agent) return &limits;
+    return nullptr;
+}
+
+DesignChecks fm_design_checks(const FmResult& r, std::optional<double> max_temp, bool occupied) {
+    const double min_temp = r.temp;
+    DesignChecks checks;
+    const std::size_t agent = agent_index(r.agent);
+    const AgentExposureLimits* limits = find_exposure_limits(r.agent);
+    if (agent == AGENT_DATA.size() || limits == nullptr) return checks;
+    const AgentRecord& record = AGENT_DATA[agent].record;
+
+    add_peak_check(checks, r, record, *limits, min_temp, max_temp, occupied);
+
+    const std::size_t f_class = class_index(r.f_class);
+    const double fallback = shown_default(agent, f_class);
+    if (r.conc < fallback) {
+        DesignCheck& c = checks.add("below-default-concentration", CheckLevel::warning,
+                                    write_below_default, fallback);
+        c.figures = {r.conc, fallback};
+        c.subject = AGENT_DATA[agent].name;
+        c.form = static_cast<int>(f_class);
+    }
+    if (max_temp && *max_temp < min_temp) {
+        checks.add("temperature-order", CheckLevel::warning, write_temperature_order).figures = {
+            *max_temp, min_temp};
+    }
+    const AltitudeStep& top = ALTITUDE_FACTORS.back();
+    if (r.alt > top.level) {
+        checks.add("altitude-beyond-table", CheckLevel::note, write_altitude).figures = {
+            r.alt, top.level, top.factor};
+    }
+    return checks;
+}
+
+Outcome<DesignChecks> check_fm_design(const FmResult& r, const FmCheckInputs& extra) {
+    if (extra.max_temp.empty()) return fm_design_checks(r, std::nullopt, extra.occupied);
+    Failure failure;
+    double max_temp = 0;
+    if (!read_field(extra.max_temp, "Invalid Inputs: ", max_temp, failure)) return failure;
+    return fm_design_checks(r, max_temp, extra.occupied);
+}
+
+}  // namespace brisane

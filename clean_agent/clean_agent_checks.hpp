@@ -1,0 +1,47 @@
+#pragma once
+// Design checks of a clean agent calculation: the concentration the supplied
+// agent reaches at the highest temperature against the agent's exposure limits,
+// and the inputs that lie outside what the calculation's tables cover.
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "clean_agent/clean_agent_calc.hpp"
+#include "core/design_check.hpp"
+#include "core/outcome.hpp"
+
+namespace brisane {
+
+struct AgentExposureLimits {
+    std::string_view agent;
+    double noael;                 // % v/v, no observed adverse effect level
+    std::optional<double> loael;  // % v/v, lowest observed adverse effect level, where established
+};
+
+// NFPA 2001's exposure limits, in the order of AGENT_DATA. FK-5-1-12 shows no
+// adverse effect at the highest concentration tested, so it has no LOAEL.
+inline constexpr std::array<AgentExposureLimits, 3> AGENT_EXPOSURE_LIMITS{{
+    {"HFC-227ea (FM-200)", 9.0, 10.5},
+    {"FK-5-1-12 (Novec 1230)", 10.0, std::nullopt},
+    {"HFC-125", 7.5, 10.0},
+}};
+
+const AgentExposureLimits* find_exposure_limits(std::string_view agent);
+
+// What the checks need beyond the calculation's own inputs.
+struct FmCheckInputs {
+    std::string_view max_temp;  // empty: no maximum temperature given
+    bool occupied = true;       // a normally occupied space
+};
+
+// The checks in their order: "peak-concentration" always, then
+// "below-default-concentration", "temperature-order" and
+// "altitude-beyond-table" where they apply.
+DesignChecks fm_design_checks(const FmResult& r, std::optional<double> max_temp, bool occupied);
+
+// The same with the maximum temperature as its field holds it. A text that is
+// no number fails with "Invalid Inputs: {description}".
+Outcome<DesignChecks> check_fm_design(const FmResult& r, const FmCheckInputs& extra);
+
+}  // namespace brisane

@@ -1,0 +1,183 @@
+#include "co2/co2_checks.hpp"
+
+#include <cmath>
+
+#include "core/number.hpp"
+
+namespace brisane {
+namespace {
+
+void append_number(std::string& out, double value) {
+    append_fixed(out, value, 2);
+}
+
+void append_occupancy(std::string& out, const DesignCheck& check) {
+    if (check.level == CheckLevel::note) out += " (the space is not normally occupied)";
+}
+
+// Figures of the two minimum checks.
+enum MinimumFigure : std::size_t { base, minimum, volume, total, cylinders, bound };
+
+void append_with_minimum(std::string& out, const DesignCheck& c) {
+    out += ": with the minimum, total ";
+    append_number(out, c.figures[total]);
+    out += " kg, ";
+    out += format_whole(c.figures[cylinders]);
+    out += " x 45 kg cylinders";
+}
+
+void write_surface_minimum(std::string& out, const DesignCheck& c) {
+    out += "Base weight ";
+    append_number(out, c.figures[base]);
+    out += " kg for ";
+    append_number(out, c.figures[volume]);
+    out += " m\u00B3 is below the NFPA 12 minimum of ";
+    append_number(out, c.figures[minimum]);
+    out += " kg for volumes over ";
+    append_number(out, c.figures[bound]);
+    out += " m\u00B3";
+    append_with_minimum(out, c);
+}
+
+void write_electrical_minimum(std::string& out, const DesignCheck& c) {
+    out += "Base weight ";
+    append_number(out, c.figures[base]);
+    out += " kg for ";
+    append_number(out, c.figures[volume]);
+    out += " m\u00B3 is below the NFPA 12 minimum of ";
+    append_number(out, c.figures[minimum]);
+    out += " kg (200 lb) for a dry electrical hazard of ";
+    append_number(out, c.figures[bound]);
+    out += " m\u00B3 or more";
+    append_with_minimum(out, c);
+}
+
+void write_conversion(std::string& out, const DesignCheck& c) {
+    out += "The surface-fire flooding factors give NFPA 12's ";
+    append_number(out, c.figures[0]);
+    out += " %; the ";
+    append_number(out, c.figures[1]);
+    out += " % shown needs the base weight ";
+    append_number(out, c.figures[2]);
+    out += " kg \u00D7 ln(1 - 0.40)/ln(1 - 0.34) (";
+    append_fixed(out, c.figures[3], 4);
+    out += ") = ";
+    append_number(out, c.figures[4]);
+    out += " kg";
+}
+
+enum LabelForm : int { label_below, label_above };
+
+void write_label_volume(std::string& out, const DesignCheck& c) {
+    out += "The hazard \"";
+    out += c.subject;
+    out += c.form == label_below ? "\" names volumes below " : "\" names volumes of ";
+    append_number(out, c.figures[1]);
+    out += c.form == label_below ? " m\u00B3, the volume is " : " m\u00B3 or more, the volume is ";
+    append_number(out, c.figures[0]);
+    out += " m\u00B3: the flooding factor follows the volume, ";
+    append_number(out, c.figures[2]);
+    out += " kg/m\u00B3";
+}
+
+void write_opening(std::string& out, const DesignCheck& c) {
+    out += "Opening height ";
+    append_number(out, c.figures[0]);
+    out += " m is above ";
+    append_number(out, c.figures[1]);
+    out += " m, the top of the ";
+    append_number(out, c.figures[2]);
+    out += " % leakage curve: its last rate, ";
+    append_number(out, c.figures[3]);
+    out += " kg/min/m\u00B2, is used without extrapolation";
+}
+
+void write_life_safety(std::string& out, const DesignCheck& c) {
+    out += "CO2 at the ";
+    append_number(out, c.figures[0]);
+    out +=
+        " % design concentration is lethal: NFPA 12 requires a lock-out, a pre-discharge alarm "
+        "with a time delay, and warning signs";
+    append_occupancy(out, c);
+}
+
+double cylinders_for(double total) {
+    return std::ceil(total / CYLINDER_SIZE_KG);
+}
+
+void add_minimum_check(DesignChecks& checks, std::string_view code, const Co2Result& r,
+                       double minimum_kg, double bound_m3, CheckTextWriter writer) {
+    const double total_kg = minimum_kg + r.extra_weight;
+    checks.add(code, CheckLevel::warning, writer, minimum_kg).figures = {
+        r.base_weight, minimum_kg, r.vol, total_kg, cylinders_for(total_kg), bound_m3};
+}
+
+void add_surface_checks(DesignChecks& checks, const Co2Result& r, const Co2Factors& co2_factors) {
+    double lower_bound = 0;
+    std::size_t step = 0;
+    while (step < co2_factors.size() && !(co2_factors[step].volume_bound >= r.vol)) {
+        lower_bound = co2_factors[step].volume_bound;
+        ++step;
+    }
+    if (step < CO2_SURFACE_MINIMUMS.size() && r.base_weight < CO2_SURFACE_MINIMUMS[step])
+        add_minimum_check(checks, "surface-minimum", r, CO2_SURFACE_MINIMUMS[step], lower_bound,
+                          write_surface_minimum);
+
+    // A surface fire always shows 40 %.
+    static const double conversion = std::log(1 - 0.40) / std::log(1 - SURFACE_FACTOR_CONC / 100);
+    const double converted = r.base_weight * conversion;
+    checks.add("conversion-factor", CheckLevel::note, write_conversion, converted).figures = {
+        SURFACE_FACTOR_CONC, static_cast<double>(r.conc), r.base_weight, conversion, converted};
+}
+
+// The electrical label the hazard is, or none.
+const std::string_view* electrical_label(std::string_view hazard) {
+    for (std::size_t i : {std::size_t{1}, std::size_t{2}})
+        if (CO2_HAZARD_LABELS[i] == hazard) return &CO2_HAZARD_LABELS[i];
+    return nullptr;
+}
+
+void add_electrical_checks(DesignChecks& checks, const Co2Result& r, std::string_view label) {
+    const bool large = r.vol >= ELECTRICAL_VOLUME_BOUND;
+    if (large && r.base_weight < ELECTRICAL_MINIMUM_KG)
+        add_minimum_check(checks, "electrical-minimum", r, ELECTRICAL_MINIMUM_KG,
+                          ELECTRICAL_VOLUME_BOUND, write_electrical_minimum);
+    const bool label_says_large = label == CO2_HAZARD_LABELS[2];
+    if (large != label_says_large) {
+        DesignCheck& c = checks.add("hazard-label-volume", CheckLevel::note, write_label_volume);
+        c.figures = {r.vol, ELECTRICAL_VOLUME_BOUND, r.factor};
+        c.subject = label;
+        c.form = label_says_large ? label_above : label_below;
+    }
+}
+
+const LeakageCurve& curve_of(int conc) {
+    for (const auto& [curve_conc, points] : LEAKAGE_DATA)
+        if (curve_conc == conc) return points;
+    return LEAKAGE_DATA.back().second;
+}
+
+}  // namespace
+
+DesignChecks check_co2_design(const Co2Result& r, const Co2Factors& co2_factors,
+                              const Co2CheckInputs& extra) {
+    const double opening_height = r.h_open;
+    const bool occupied = extra.occupied;
+    DesignChecks checks;
+    if (r.hazard == SURFACE_FIRE) add_surface_checks(checks, r, co2_factors);
+    if (const std::string_view* label = electrical_label(r.hazard))
+        add_electrical_checks(checks, r, *label);
+
+    const LeakagePoint& top = curve_of(r.conc).back();
+    if (opening_height > top.height) {
+        checks.add("opening-beyond-curve", CheckLevel::note, write_opening).figures = {
+            opening_height, top.height, static_cast<double>(r.conc), top.rate};
+    }
+
+    const CheckLevel life_level = occupied ? CheckLevel::warning : CheckLevel::note;
+    checks.add("life-safety", life_level, write_life_safety).figures = {
+        static_cast<double>(r.conc)};
+    return checks;
+}
+
+}  // namespace brisane
