@@ -16,6 +16,8 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     poppler-utils clang libclang-rt-14-dev
     g++-mingw-w64-x86-64-posix wine64
+    # Arial- and Consolas-metric families, so that the pages keep their designed widths.
+    fonts-liberation2
 )
 
 install_missing() {
