@@ -63,17 +63,8 @@ void brisaneApp::setup_main_layout() {
     title->setContentsMargins(10, 0, 10, 0);
     stack(nav_layout, title, 30, 30);
 
-    btn_fm = new QPushButton("Clean Agent Systems", nav_frame);
-    btn_fm->setObjectName("btn_fm");
-    btn_fm->setMinimumSize(CONTROL_WIDTH, CONTROL_HEIGHT);
-    connect(btn_fm, &QPushButton::clicked, this, [this] { show_frame("fm"); });
-    stack(nav_layout, btn_fm, 10, 10);
-
-    btn_co2 = new QPushButton("CO2 System", nav_frame);
-    btn_co2->setObjectName("btn_co2");
-    btn_co2->setMinimumSize(CONTROL_WIDTH, CONTROL_HEIGHT);
-    connect(btn_co2, &QPushButton::clicked, this, [this] { show_frame("co2"); });
-    stack(nav_layout, btn_co2, 10, 10);
+    btn_fm = add_page_button("Clean Agent Systems", "btn_fm", "fm");
+    btn_co2 = add_page_button("CO2 System", "btn_co2", "co2");
 
     auto* project_label = new QLabel("Project Name", nav_frame);
     project_label->setObjectName("project_label");
@@ -138,9 +129,23 @@ QWidget* brisaneApp::frame(const std::string& key) const {
     return nullptr;
 }
 
+QPushButton* brisaneApp::add_page_button(const QString& text, const char* object_name,
+                                         const std::string& key) {
+    auto* button = new QPushButton(text, nav_frame);
+    button->setObjectName(object_name);
+    button->setMinimumSize(CONTROL_WIDTH, CONTROL_HEIGHT);
+    mark_when_checked(button);
+    // A click on the marked button would uncheck it; showing its page marks it again.
+    connect(button, &QPushButton::clicked, this, [this, key] { show_frame(key); });
+    page_buttons.emplace_back(key, button);
+    stack(nav_layout, button, 10, 10);
+    return button;
+}
+
 void brisaneApp::show_frame(const std::string& name) {
     for (const auto& [key, page] : frames) page->hide();
     if (QWidget* page = frame(name)) page->show();
+    for (const auto& [key, button] : page_buttons) button->setChecked(key == name);
 }
 
 void brisaneApp::universal_enter_handler() {

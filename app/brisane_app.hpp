@@ -73,6 +73,11 @@ class brisaneApp : public QWidget {
 
     QWidget* frame(const std::string& key) const;
 
+    // A navigation button that shows the page `key`, stacked below the ones before
+    // it and marked while its page is on view.
+    QPushButton* add_page_button(const QString& text, const char* object_name,
+                                 const std::string& key);
+
     // Shell members, in order of creation.
     NumericRule* vcmd = nullptr;
     QFrame* nav_frame = nullptr;
@@ -87,6 +92,8 @@ class brisaneApp : public QWidget {
     QPushButton* update_btn = nullptr;
     QWidget* container = nullptr;
     std::vector<std::pair<std::string, QWidget*>> frames;
+    // Page key -> its navigation button, in the order of the panel.
+    std::vector<std::pair<std::string, QPushButton*>> page_buttons;
 
     // CO2 tables, built before any page. The CO2 page owns and fills them; the
     // window refers to them, so that its header needs no CO2 declarations.

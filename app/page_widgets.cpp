@@ -1,8 +1,8 @@
 #include "app/page_widgets.hpp"
 
 #include <QFontDatabase>
-#include <QHash>
 #include <QGridLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "app/theme.hpp"
-
 
 namespace brisane {
 
@@ -41,8 +40,9 @@ QString installed_family(const QString& wanted) {
     QString family = wanted;
     if (!installed.contains(wanted)) {
         const bool fixed = wanted == "Consolas";
-        family = QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont)
-                     .family();
+        family =
+            QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont)
+                .family();
         for (const QString& candidate : alternatives.value(wanted)) {
             if (installed.contains(candidate)) {
                 family = candidate;
@@ -63,9 +63,13 @@ QFont ui_font(const QString& family, int pixels, bool bold) {
     return font;
 }
 
-QLabel* page_heading(QWidget* parent, const QString& text) { return heading(parent, text, 22); }
+QLabel* page_heading(QWidget* parent, const QString& text) {
+    return heading(parent, text, 22);
+}
 
-QLabel* block_heading(QWidget* parent, const QString& text) { return heading(parent, text, 18); }
+QLabel* block_heading(QWidget* parent, const QString& text) {
+    return heading(parent, text, 18);
+}
 
 QPushButton* action_button(QWidget* parent, const QString& text, const char* object_name) {
     auto* button = new QPushButton(text, parent);
@@ -75,10 +79,17 @@ QPushButton* action_button(QWidget* parent, const QString& text, const char* obj
     return button;
 }
 
+void add_space(QVBoxLayout* column, int pixels) {
+    if (pixels <= 0) return;
+    const int yielding = pixels / 2;
+    column->addSpacing(pixels - yielding);
+    column->addSpacerItem(new QSpacerItem(0, yielding, QSizePolicy::Minimum, QSizePolicy::Maximum));
+}
+
 void stack(QVBoxLayout* column, QWidget* widget, int above, int below, Qt::Alignment align) {
-    if (above > 0) column->addSpacing(above);
+    add_space(column, above);
     column->addWidget(widget, 0, align);
-    if (below > 0) column->addSpacing(below);
+    add_space(column, below);
 }
 
 QWidget* page_block(QWidget* page, QVBoxLayout* column, const char* name, int space) {
@@ -133,6 +144,8 @@ QPlainTextEdit* result_box(QWidget* parent, const char* object_name, int width, 
     font.setFixedPitch(true);
     box->setFont(font);
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab moves on to the next control instead of typing a tab into the summary.
+    box->setTabChangesFocus(true);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, RESULT_BACKGROUND);
     box->setPalette(palette);

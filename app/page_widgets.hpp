@@ -15,7 +15,9 @@ class QWidget;
 
 namespace brisane {
 
-inline std::string to_utf8(const QString& text) { return text.toUtf8().toStdString(); }
+inline std::string to_utf8(const QString& text) {
+    return text.toUtf8().toStdString();
+}
 
 // Fonts are sized in pixels, like every other size on screen.
 QFont ui_font(const QString& family, int pixels, bool bold = false);
@@ -23,6 +25,10 @@ QFont ui_font(const QString& family, int pixels, bool bold = false);
 QLabel* page_heading(QWidget* parent, const QString& text);   // Arial 22 bold
 QLabel* block_heading(QWidget* parent, const QString& text);  // Arial 18 bold
 QPushButton* action_button(QWidget* parent, const QString& text, const char* object_name);
+// Vertical space of `pixels` that gives up to half of itself when the page is
+// shorter than its designed height, before the page area needs a scroll bar.
+void add_space(QVBoxLayout* column, int pixels);
+
 // Adds `widget` to a vertical stack with the given space above and below it.
 void stack(QVBoxLayout* column, QWidget* widget, int above, int below,
            Qt::Alignment align = Qt::AlignHCenter);

@@ -1,7 +1,8 @@
 #include "app/theme.hpp"
 
-#include <QApplication>
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QPalette>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -13,7 +14,7 @@ void apply_dark_theme(QApplication& app) {
     app.setStyle(QStyleFactory::create("Fusion"));
     QPalette p;
     const QColor window("#242424"), entry("#343638"), border("#565b5e"), text("#dce4ee"),
-        accent("#1f6aa5"), accent_dark("#144870"), muted("#8a8f94");
+        accent = ACCENT, accent_dark = ACCENT_DARK, muted("#8a8f94");
     p.setColor(QPalette::Window, window);
     p.setColor(QPalette::WindowText, text);
     p.setColor(QPalette::Base, entry);
@@ -58,6 +59,15 @@ void fill_button(QWidget* button, const QColor& colour) {
     QPalette palette = button->palette();
     palette.setColor(QPalette::Button, colour);
     button->setPalette(palette);
+}
+
+void mark_when_checked(QAbstractButton* button) {
+    button->setCheckable(true);
+    const auto mark = [button](bool checked) {
+        fill_button(button, checked ? ACCENT_DARK : ACCENT);
+    };
+    QObject::connect(button, &QAbstractButton::toggled, button, mark);
+    mark(button->isChecked());
 }
 
 }  // namespace brisane

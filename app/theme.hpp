@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+class QAbstractButton;
 class QAbstractScrollArea;
 class QApplication;
 class QWidget;
@@ -14,6 +15,9 @@ namespace brisane {
 void apply_dark_theme(QApplication& app);
 
 inline const QColor PANEL_COLOUR{"#2b2b2b"};
+// The blue accent of controls, and its dark shade for the page on view.
+inline const QColor ACCENT{"#1f6aa5"};
+inline const QColor ACCENT_DARK{"#144870"};
 inline const QColor ACTION_GREEN{"#008000"};
 inline const QColor RESULT_BACKGROUND{"#1d1e1e"};
 
@@ -29,5 +33,9 @@ void quiet_scroll_bars(QAbstractScrollArea* scroll_area);
 
 // Fills a push button with `colour` (the "Calculate" and "Generate PDF" buttons).
 void fill_button(QWidget* button, const QColor& colour);
+
+// A navigation button that marks itself while checked: the accent's dark shade for
+// the page on view, the accent for the others.
+void mark_when_checked(QAbstractButton* button);
 
 }  // namespace brisane
