@@ -52,6 +52,21 @@ void BM_OnePageReport(benchmark::State& state) {
 }
 BENCHMARK(BM_OnePageReport)->Unit(benchmark::kMillisecond);
 
+// The same page with an Arabic project name and a Russian space tag: DejaVu Sans loaded,
+// shaped and embedded in every export.
+void BM_OnePageReportInArabicAndRussian(benchmark::State& state) {
+    brisane::ReportRequest request = one_page_request();
+    request.project_name = "مشروع برج الميناء";
+    request.space_tag = "Серверная комната №1";
+    const fs::path path = target();
+    for (auto _ : state) {
+        if (!brisane::write_report(path, request).ok()) state.SkipWithError("export failed");
+    }
+    state.counters["bytes"] = static_cast<double>(fs::file_size(path));
+    fs::remove(path);
+}
+BENCHMARK(BM_OnePageReportInArabicAndRussian)->Unit(benchmark::kMillisecond);
+
 // Peak resident size after a warm-up and after a further 1000 exports: equal when
 // nothing is kept or leaked between exports.
 void BM_MemoryOverRepeatedExports(benchmark::State& state) {

@@ -1,6 +1,7 @@
-// Report text outside WinAnsi, read back from the written file: the Unicode font embedded
+// Report text read back from the written file: outside WinAnsi, the Unicode font embedded
 // only when needed, left-to-right scripts extracted exactly as typed, Arabic joined and in
-// its order on the rendered page, and "?" for what no font has.
+// its order on the rendered page, and "?" for what no font has; in the header, a project
+// line too wide for its space made smaller and then wrapped, never clipped.
 
 #include <gtest/gtest.h>
 
@@ -256,6 +257,127 @@ TEST_F(ReportTextTest, SurvivesHostileText) {
             EXPECT_LE(line.x_max, kPageW - 40 + 0.01) << line.text;
         }
     }
+}
+
+// Between the logo box and the right margin.
+constexpr double kHeaderLeft = 40 + 70;
+constexpr double kHeaderRight = kPageW - 40;
+
+std::string words(int count, const std::string& word) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += (i ? " " : "") + word + std::to_string(i);
+    return text;
+}
+
+TEST_F(ReportTextTest, SetsAProjectLineTooWideForTheHeaderSmallerThenOnTwoLines) {
+    struct Case {
+        std::string name;
+        double min_size, max_size;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        // Wider than the page centre allows beside the logo, narrower than the space: 12 pt,
+        // moved right.
+        {"Harbour Tower Extension, Levels B2 to 14, Riser C", 12, 12, 1},
+        {"Harbour Tower Extension, Levels B2 to 14, Riser C and the Plant Rooms", 8, 11.9, 1},
+        // 121 characters, as such names come.
+        {"Warehouse and Logistics Centre, Jebel Ali Free Zone South, Plot S30115 - Fire "
+         "Suppression Upgrade for Server and Archive Rooms",
+         8, 8, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        request.project_name = c.name;
+        const fs::path pdf = write();
+        const std::vector<Line> lines = lines_of(pdf);
+        std::vector<const Line*> project;
+        std::string printed;
+        for (const Line& line : lines) {
+            const bool first = line.text.rfind("Project: ", 0) == 0;
+            if (first || (!project.empty() && project.size() < c.lines &&
+                          line.baseline < project.back()->baseline && line.size < 8.5)) {
+                if (!first && line.baseline < kPageH - 69) continue;
+                project.push_back(&line);
+                printed += (printed.empty() ? "" : " ") + line.text;
+            }
+        }
+        ASSERT_EQ(project.size(), c.lines);
+        EXPECT_EQ(printed, "Project: " + c.name);
+        EXPECT_NEAR(project[0]->baseline, kPageH - 54, 0.5);
+        for (const Line* line : project) {
+            EXPECT_GE(line->size, c.min_size - 0.1) << line->text;
+            EXPECT_LE(line->size, c.max_size + 0.1) << line->text;
+            EXPECT_GE(line->x_min, kHeaderLeft - 0.01) << line->text;
+            EXPECT_LE(line->x_max, kHeaderRight + 0.01) << line->text;
+        }
+        const Line* date = find_line(lines, 1, "Date: 2026-01-01 00:00");
+        ASSERT_NE(date, nullptr);
+        const double moved = (c.lines - 1) * 1.2 * 8;
+        EXPECT_NEAR(date->baseline, kPageH - 69 - moved, 0.5);
+        EXPECT_GT(project.back()->baseline - kDescent * project.back()->size,
+                  date->baseline + kAscent * date->size);
+        // The header rule stays where it is: one more line fits above it.
+        EXPECT_EQ(pixel_at(pdf, 1, kPageW / 2, kPageH - 85, 576), (Rgb{0, 0, 0}));
+        EXPECT_GT(date->baseline - kDescent * date->size, kPageH - 85 + 1);
+    }
+}
+
+TEST_F(ReportTextTest, GrowsTheHeaderForAVeryLongProjectNameAndEndsItVisiblyCut) {
+    struct Case {
+        std::string name;
+        bool cut;  // after six lines
+    };
+    const Case cases[] = {{words(60, "Zone"), false}, {words(400, "Zone"), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        request.project_name = c.name;
+        const fs::path pdf = write();
+        const std::vector<Line> lines = lines_of(pdf);
+        const Line* heading = find_line(lines, 1, "Clean Agent Calculations:");
+        const Line* date = find_line(lines, 1, "Date: 2026-01-01 00:00");
+        ASSERT_TRUE(heading && date);
+        std::string printed;
+        std::size_t count = 0;
+        for (const Line& line : lines) {
+            if (line.page != 1 || line.baseline <= date->baseline || line.baseline >= kPageH - 50)
+                continue;
+            ++count;
+            printed += (printed.empty() ? "" : " ") + line.text;
+            EXPECT_NEAR(line.size, 8, 0.1) << line.text;
+            EXPECT_GE(line.x_min, kHeaderLeft - 0.01) << line.text;
+            EXPECT_LE(line.x_max, kHeaderRight + 0.01) << line.text;
+        }
+        if (c.cut) {
+            EXPECT_EQ(count, 6u);
+            EXPECT_EQ(printed.substr(printed.size() - 3), "…");
+            const std::string shown = printed.substr(0, printed.size() - 3);
+            EXPECT_EQ(("Project: " + c.name).rfind(shown, 0), 0u) << shown;
+        } else {
+            EXPECT_GE(count, 3u);
+            EXPECT_EQ(printed, "Project: " + c.name);
+        }
+        // The rule and the body move down together, below the date.
+        const double growth = (static_cast<double>(count) - 2) * 1.2 * 8;
+        EXPECT_NEAR(date->baseline, kPageH - 69 - (static_cast<double>(count) - 1) * 9.6, 0.5);
+        EXPECT_EQ(pixel_at(pdf, 1, kPageW / 2, kPageH - 85 - growth, 576), (Rgb{0, 0, 0}));
+        EXPECT_EQ(pixel_at(pdf, 1, kPageW / 2, kPageH - 85, 576), (Rgb{255, 255, 255}));
+        EXPECT_LT(heading->baseline + kAscent * heading->size, kPageH - 90 - growth + 0.01);
+    }
+}
+
+TEST_F(ReportTextTest, WrapsALongArabicProjectNameWithinTheHeader) {
+    std::string name;
+    for (int i = 0; i < 8; ++i) name += "مستودع الميناء ";  // 120 characters
+    request.project_name = name;
+    const fs::path pdf = write();
+    std::size_t arabic_lines = 0;
+    for (const Line& line : lines_of(pdf)) {
+        if (line.page != 1 || line.baseline < kPageH - 85 || line.baseline > kPageH - 50) continue;
+        EXPECT_GE(line.x_min, kHeaderLeft - 0.01) << line.text;
+        EXPECT_LE(line.x_max, kHeaderRight + 0.01) << line.text;
+        arabic_lines += line.text.find("ﺎ") != std::string::npos;
+    }
+    EXPECT_EQ(arabic_lines, 2u);
 }
 
 }  // namespace
