@@ -1,13 +1,25 @@
-// A batch of a million mixed rooms through the batch command on one core: rooms
-// per second (items_per_second, the target is 500,000/s or more) and the peak
-// resident memory before and after, which must not grow with the input's length.
+// brisane-calc batch on a file like a user's: every key given, dimensions with
+// four decimals ("12.3456"), both calculators, about one line in twenty refused,
+// read from a real file. Figures: rooms per second (items_per_second; the target
+// is 1,000,000/s or more on one core) and the peak resident memory before and
+// after, which must not grow with the file's length. A gigantic line shows the
+// worst single line.
+//
+// `bench_batch --write-rooms=FILE [--rooms=N]` only writes such a file, so that
+// the program itself can be timed on it (tools/bench_batch.sh).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -17,43 +29,120 @@
 
 namespace {
 
-// The kinds of line a real batch holds: mostly good rooms, some refused ones.
-constexpr std::array<std::string_view, 10> kLines = {
-    R"({"calculator":"clean-agent","length":"10","width":"8","height":"3"})",
-    R"({"calculator":"co2","length":"10","width":"8","height":"3","area":"0.5","opening_height":"1.2"})",
-    R"j({"calculator":"clean-agent","agent":"FK-5-1-12 (Novec 1230)","class":"Class B","length":"5","width":"4","height":"3","altitude":"1000","safety":"7"})j",
-    R"({"calculator":"co2","hazard":"Electrical (Gen) < 56.6m\u00b3","length":"5","width":"4","height":"3","area":"0.2","opening_height":"2.5"})",
-    R"({"calculator":"clean-agent","agent":"HFC-125","class":"Class C","length":"12.5","width":"7.25","height":"3.1","temp":"15","conc":"9.5"})",
-    R"j({"calculator":"co2","hazard":"Record Storage (Bulk Paper)","length":"3","width":"3","height":"5"})j",
-    R"({"calculator":"clean-agent","length":"10","width":"0","height":"3"})",
-    R"({"calculator":"co2","length":"-5","width":"8","height":"3"})",
-    R"({"calculator":"clean-agent","length":"10","width":"8","height":3})",
-    R"({"calculator":"co2","length":"4","width":"4","height":"2.8","area":"1.5","opening_height":"0.3"})",
+constexpr std::array<std::string_view, 3> kAgents = {"HFC-227ea (FM-200)", "FK-5-1-12 (Novec 1230)",
+                                                     "HFC-125"};
+constexpr std::array<std::string_view, 3> kClasses = {"Class A", "Class B", "Class C"};
+// As JSON texts: writers differ in whether they escape the superscript three.
+constexpr std::array<std::string_view, 6> kHazards = {
+    "Surface Fire",
+    "Electrical (Gen) < 56.6m\u00B3",
+    "Electrical (Gen) > 56.6m\\u00b3",
+    "Record Storage (Bulk Paper)",
+    "Fur Storage / Dust Collectors",
+    "Surface Fire",
 };
+// What a user's file gets wrong now and then, each refused by a different check.
+constexpr std::array<std::string_view, 5> kBadDimensions = {"", "12,5", "-3.2500", "0", "abc"};
 
-// Produces `rooms` lines cycling through kLines without holding them all.
-class RoomSource : public std::streambuf {
+// Lines as a spreadsheet export or a script writes them, from a fixed seed.
+class UserRooms {
   public:
-    explicit RoomSource(std::size_t rooms) : remaining_(rooms) {}
-
-  protected:
-    int_type underflow() override {
-        buffer_.clear();
-        while (remaining_ > 0 && buffer_.size() < 60 * 1024) {
-            buffer_ += kLines[next_++ % kLines.size()];
-            buffer_ += '\n';
-            --remaining_;
-        }
-        if (buffer_.empty()) return traits_type::eof();
-        setg(buffer_.data(), buffer_.data(), buffer_.data() + buffer_.size());
-        return traits_type::to_int_type(buffer_[0]);
+    std::string next() {
+        // One in twenty refused: a zero dimension is refused by the clean agent only.
+        const bool refused = chance(0.0556);
+        std::string line = chance(0.5) ? clean_agent_room() : co2_room();
+        if (refused) spoil_a_dimension(line);
+        return line;
     }
 
   private:
-    std::size_t remaining_;
-    std::size_t next_ = 0;
-    std::string buffer_;
+    bool chance(double p) { return std::uniform_real_distribution<>(0, 1)(random_) < p; }
+    template <typename Table>
+    std::string_view pick(const Table& table) {
+        return table[std::uniform_int_distribution<std::size_t>(0, table.size() - 1)(random_)];
+    }
+    std::string number(double low, double high, int decimals) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*f", decimals,
+                      std::uniform_real_distribution<>(low, high)(random_));
+        return text;
+    }
+    static void add(std::string& line, std::string_view key, std::string_view value) {
+        line += line.empty() ? "{\"" : ",\"";
+        line += key;
+        line += "\":\"";
+        line += value;
+        line += '"';
+    }
+    std::string clean_agent_room() {
+        std::string line;
+        add(line, "calculator", "clean-agent");
+        add(line, "agent", pick(kAgents));
+        add(line, "class", pick(kClasses));
+        add(line, "length", number(1, 60, 4));
+        add(line, "width", number(1, 40, 4));
+        add(line, "height", number(2, 8, 4));
+        add(line, "temp", number(0, 40, 4));
+        add(line, "altitude", number(0, 2500, 1));
+        add(line, "conc", number(4, 12, 2));
+        add(line, "safety", number(0, 20, 2));
+        return line + "}";
+    }
+    std::string co2_room() {
+        std::string line;
+        add(line, "calculator", "co2");
+        add(line, "hazard", pick(kHazards));
+        add(line, "length", number(1, 60, 4));
+        add(line, "width", number(1, 40, 4));
+        add(line, "height", number(2, 8, 4));
+        add(line, "area", number(0, 3, 4));
+        add(line, "opening_height", number(0, 6, 4));
+        return line + "}";
+    }
+    void spoil_a_dimension(std::string& line) {
+        const std::string key =
+            "\"" + std::string(pick(std::array{"length", "width", "height"})) + "\":\"";
+        const std::size_t start = line.find(key) + key.size();
+        line.replace(start, line.find('"', start) - start, pick(kBadDimensions));
+    }
+
+    std::mt19937_64 random_{20261220};
 };
+
+void write_rooms(const std::filesystem::path& path, std::size_t rooms) {
+    std::ofstream file(path, std::ios::binary);
+    UserRooms source;
+    std::string block;
+    for (std::size_t i = 0; i < rooms; ++i) {
+        block += source.next();
+        block += '\n';
+        if (block.size() > 1 << 20) {
+            file << block;
+            block.clear();
+        }
+    }
+    file << block;
+    if (!file.flush()) throw std::runtime_error("cannot write " + path.string());
+}
+
+// A file of `rooms` user-like lines for the length of the run, made once per length.
+const std::filesystem::path& rooms_file(std::size_t rooms) {
+    struct Files {
+        std::map<std::size_t, std::filesystem::path> paths;
+        ~Files() {
+            for (const auto& [rooms, path] : paths) std::filesystem::remove(path);
+        }
+    };
+    static Files files;
+    auto [entry, made] = files.paths.try_emplace(rooms);
+    if (made) {
+        entry->second =
+            std::filesystem::temp_directory_path() /
+            ("bench_batch_" + std::to_string(::getpid()) + "_" + std::to_string(rooms) + ".jsonl");
+        write_rooms(entry->second, rooms);
+    }
+    return entry->second;
+}
 
 // Counts the answer lines and drops them.
 class LineCounter : public std::streambuf {
@@ -79,12 +168,12 @@ double max_rss_kib() {
     return static_cast<double>(usage.ru_maxrss);
 }
 
-void BM_batch_rooms(benchmark::State& state) {
+void BM_batch_user_file(benchmark::State& state) {
     const auto rooms = static_cast<std::size_t>(state.range(0));
+    const auto& path = rooms_file(rooms);
     const double rss_before = max_rss_kib();
     for (auto _ : state) {
-        RoomSource source(rooms);
-        std::istream in(&source);
+        std::ifstream in(path, std::ios::binary);
         LineCounter counter;
         std::ostream out(&counter);
         std::ostringstream err;
@@ -95,11 +184,11 @@ void BM_batch_rooms(benchmark::State& state) {
     state.counters["max_rss_before_KiB"] = rss_before;
     state.counters["max_rss_after_KiB"] = max_rss_kib();
 }
-BENCHMARK(BM_batch_rooms)
+BENCHMARK(BM_batch_user_file)
+    ->Arg(250'000)
     ->Arg(1'000'000)
-    ->Arg(4'000'000)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+    ->Iterations(3);
 
 // One line of `length` digits in a room, then a good room, made on the fly.
 class GiganticLine : public std::streambuf {
@@ -117,7 +206,7 @@ class GiganticLine : public std::streambuf {
             buffer_.assign(n, '7');
             digits_left_ -= n;
         } else if (!finished_) {
-            buffer_ = "\"}\n" + std::string(kLines[0]) + "\n";
+            buffer_ = "\"}\n" + UserRooms().next() + "\n";
             finished_ = true;
         }
         if (buffer_.empty()) return traits_type::eof();
@@ -151,6 +240,24 @@ void BM_batch_gigantic_line(benchmark::State& state) {
 }
 BENCHMARK(BM_batch_gigantic_line)->Arg(1 << 30)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The value of "--name=VALUE" among the arguments, or the empty text.
+std::string argument(int argc, char** argv, std::string_view name) {
+    const std::string prefix = "--" + std::string(name) + "=";
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]).starts_with(prefix)) return argv[i] + prefix.size();
+    return {};
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (const std::string path = argument(argc, argv, "write-rooms"); !path.empty()) {
+        const std::string rooms = argument(argc, argv, "rooms");
+        write_rooms(path, rooms.empty() ? 1'000'000 : std::stoul(rooms));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
