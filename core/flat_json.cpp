@@ -101,6 +101,8 @@ class Cursor {
         const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
         const auto* end = bytes + text_.size();
         while (pos_ < text_.size()) {
+            pos_ += json_plain_prefix(text_.substr(pos_));
+            if (pos_ == text_.size()) break;
             const unsigned char c = bytes[pos_];
             if (c == '"' || c == '\\') return true;
             if (c < 0x20) return fail("control character in a string");

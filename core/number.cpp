@@ -1,5 +1,7 @@
 #include "core/number.hpp"
 
+#include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -86,14 +88,53 @@ bool scan_number(std::string_view s, Scan& out) {
     return true;
 }
 
+// The division below must be one correctly rounded double operation.
+static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must not use a wider format");
+
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The texts fields hold nearly always, such as "12.3456": an optional sign, at most
+// 19 digits with at most one point, no exponent. When the digits as a whole number
+// are at most 2^53, both it and the power of ten are exact doubles, so a single
+// correctly rounded division gives the nearest double to the decimal value, which
+// is what the general reader returns. False sends every other text to it.
+bool read_short_decimal(std::string_view s, double& out) {
+    std::size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (!s.empty() && (s[0] == '-' || s[0] == '+')) ++i;
+    std::uint64_t whole = 0;
+    int digits = 0, decimals = 0;
+    bool point = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (is_digit(c)) {
+            if (++digits > 19) return false;
+            whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || whole > (std::uint64_t{1} << 53)) return false;
+    const double value = static_cast<double>(whole) / kExactPow10[decimals];
+    out = negative ? -value : value;
+    return true;
+}
+
 }  // namespace
 
 Outcome<double> read_number(std::string_view text) {
     std::size_t first = 0, last = text.size();
     while (first < last && is_blank(text[first])) ++first;
     while (last > first && is_blank(text[last - 1])) --last;
+    const std::string_view trimmed = text.substr(first, last - first);
+    if (double value = 0; read_short_decimal(trimmed, value)) return value;
     Scan scan{};
-    if (!scan_number(text.substr(first, last - first), scan)) return not_a_number(text);
+    if (!scan_number(trimmed, scan)) return not_a_number(text);
 
     double value = 0.0;
     if (!scan.all_zero) {
@@ -119,8 +160,39 @@ bool read_field(std::string_view text, std::string_view prefix, double& out, Fai
     return true;
 }
 
+namespace {
+
+// The field rule for the texts fields hold nearly always, digits with at most one
+// point, decided from the characters alone. Returns false for any other text,
+// which the general reader then decides; so too for long texts, where a negative
+// value may lie so close to zero that it reads as negative zero and is accepted.
+bool decide_plain_digits(std::string_view text, bool& accepted) {
+    if (text.size() > 32) return false;
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+    bool point = false, digit = false, nonzero = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (is_digit(c)) {
+            digit = true;
+            nonzero = nonzero || c != '0';
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digit) return false;
+    accepted = !negative || !nonzero;  // negative zero counts as zero
+    return true;
+}
+
+}  // namespace
+
 bool validate_numbers(std::string_view text) {
     if (text.empty() || text == ".") return true;
+    if (bool accepted = false; decide_plain_digits(text, accepted)) return accepted;
     const auto number = read_number(text);
     // Negative zero compares equal to zero and is let through; NaN cannot occur.
     return number.ok() && number.value() >= 0.0;
@@ -150,12 +222,14 @@ constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
 // nine decimals, the magnitudes a calculation produces; returns false otherwise.
 bool append_fixed_by_integers(std::string& out, double value, int decimals) {
     if (decimals < 0 || decimals > 9) return false;
-    int exp2 = 0;
-    const double fraction = std::frexp(std::fabs(value), &exp2);
-    if (exp2 > 63) return false;
+    // value = mantissa·2^e, read from the bits: no library call on the way.
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+    const int e = (biased == 0 ? 1 : biased) - 1075;
+    if (e > 10) return false;  // 2^63 and above
     using u128 = unsigned __int128;
-    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    const int e = exp2 - 53;
     const u128 scaled = static_cast<u128>(mantissa) * kPow10[decimals];  // < 2^83
     u128 q = 0;
     if (e >= 0) {
@@ -168,25 +242,24 @@ bool append_fixed_by_integers(std::string& out, double value, int decimals) {
         if (rest > half || (rest == half && (q & 1) != 0)) ++q;
     }  // else: below 2^-74, it rounds to zero at nine decimals or fewer.
 
-    char digits[48];
-    int n = 0;
+    // The text is built from its end: digits, the point, at least one integer digit.
+    char text[48];
+    char* first = text + sizeof text;
+    int written = 0;
     // 128-bit division is slow; the high part is usually empty after one step.
     while (q > UINT64_MAX) {
-        digits[n++] = static_cast<char>('0' + static_cast<int>(q % 10));
+        *--first = static_cast<char>('0' + static_cast<int>(q % 10));
         q /= 10;
+        if (++written == decimals) *--first = '.';
     }
     auto low = static_cast<std::uint64_t>(q);
-    do {
-        digits[n++] = static_cast<char>('0' + static_cast<int>(low % 10));
+    while (low != 0 || written <= decimals) {
+        *--first = static_cast<char>('0' + static_cast<int>(low % 10));
         low /= 10;
-    } while (low != 0);
-    while (n <= decimals) digits[n++] = '0';  // at least one digit before the point
-
-    if (std::signbit(value)) out += '-';
-    for (int i = n - 1; i >= 0; --i) {
-        out += digits[i];
-        if (i == decimals && decimals > 0) out += '.';
+        if (++written == decimals) *--first = '.';
     }
+    if (bits >> 63) *--first = '-';
+    out.append(first, text + sizeof text);
     return true;
 }
 

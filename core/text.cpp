@@ -1,6 +1,8 @@
 #include "core/text.hpp"
 
-#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 namespace brisane {
 namespace {
@@ -58,6 +60,46 @@ std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* en
 
 namespace {
 
+// The high bit of each byte of `word` that is outside the plain run (see
+// json_plain_prefix), and perhaps of bytes after such a byte: a borrow can only
+// carry upwards from a byte that really matches, so the first marked byte in
+// memory order is always exact.
+std::uint64_t special_bytes(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+    const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v; };
+    const std::uint64_t below_blank = (word - kOnes * 0x20) & ~word;
+    return (below_blank | word | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\')) |
+            has_zero(word ^ (kOnes * 0x7F))) &
+           kHighs;
+}
+
+// Position of the first marked byte of a non-zero mask, in memory order.
+std::size_t first_marked_byte(std::uint64_t mask) {
+    if constexpr (std::endian::native == std::endian::little)
+        return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+    else
+        return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
+}
+
+bool is_plain(unsigned char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+}
+
+}  // namespace
+
+std::size_t json_plain_prefix(std::string_view text) {
+    std::size_t i = 0;
+    for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&word, text.data() + i, 8);
+        if (const std::uint64_t mask = special_bytes(word); mask != 0)
+            return i + first_marked_byte(mask);
+    }
+    while (i < text.size() && is_plain(static_cast<unsigned char>(text[i]))) ++i;
+    return i;
+}
+
+namespace {
+
 // U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR, given a valid sequence.
 bool is_line_or_paragraph_separator(const unsigned char* p, std::size_t length) {
     return length == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
@@ -71,15 +113,10 @@ void append_json_string(std::string& out, std::string_view text) {
     const auto* end = bytes + text.size();
     out += '"';
     const auto* run = bytes;  // start of bytes copied unchanged
-    // Bytes that are copied as they stand; the summaries are almost all of them.
-    // DEL is escaped so that a message never carries an invisible control byte.
-    static constexpr auto kPlain = [] {
-        std::array<bool, 256> plain{};
-        for (int c = 0x20; c < 0x7F; ++c) plain[c] = c != '"' && c != '\\';
-        return plain;
-    }();
+    // DEL is escaped too, so that a message never carries an invisible control byte.
     for (const auto* p = bytes; p < end;) {
-        while (p < end && kPlain[*p]) ++p;
+        p += json_plain_prefix(
+            std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)));
         if (p == end) break;
         const unsigned char c = *p;
         const std::size_t length = c >= 0x80 ? utf8_sequence_length(p, end) : 1;

@@ -62,6 +62,41 @@ TEST(ReadNumber, RoundsHalfwayToEven) {
     EXPECT_EQ(read_number(above).value(), 9007199254740994.0);
 }
 
+// Field texts such as "12.3456" take a shortcut; it must give the very double the
+// general conversion gives, down to the last bit, on both sides of its limits
+// (19 digits, 2^53) and with the point anywhere.
+TEST(ReadNumber, ShortDecimalsAgreeWithTheGeneralConversion) {
+    auto expect_same = [](const std::string& text) {
+        const std::string_view body =
+            std::string_view(text).substr(text[0] == '-' || text[0] == '+');
+        double expected = 0;
+        std::from_chars(body.data(), body.data() + body.size(), expected);
+        if (text[0] == '-') expected = -expected;
+        const auto r = read_number(text);
+        ASSERT_TRUE(r.ok()) << text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(r.value()), std::bit_cast<std::uint64_t>(expected))
+            << text;
+    };
+    for (const char* text : {"9007199254740992", "9007199254740993", "900719925474099.3",
+                             "9007199254740991.", ".9007199254740993", "1234567890123456789",
+                             "12345678901234567890", "0.000000000000000001", "-0.1", "+0.3",
+                             "0000000000000000000001", "99999999999999999999", "4.35", "0.1000"})
+        expect_same(text);
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = std::uniform_int_distribution<>(1, 21)(random);
+        std::string text = i % 3 == 0 ? "-" : "";
+        for (int d = 0; d < digits; ++d)
+            text += static_cast<char>('0' + std::uniform_int_distribution<>(0, 9)(random));
+        if (i % 5 != 0) {
+            const auto at = std::uniform_int_distribution<std::size_t>(text.size() - digits,
+                                                                       text.size())(random);
+            text.insert(at, ".");
+        }
+        expect_same(text);
+    }
+}
+
 TEST(ReadNumber, RefusesOtherText) {
     for (const char* text : {"",    ".",   " ",   "-",    "+",     "1e",       "1e+",
                              "e5",  "1,5", "abc", "5m",   "1.2.3", "--1",      "+-1",
@@ -98,6 +133,26 @@ TEST(ValidateNumbers, FollowsTheFieldRule) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(validate_numbers(c.text), c.accepted) << '"' << c.text << '"';
+    // So close to zero that it reads as negative zero, which the rule lets through.
+    EXPECT_TRUE(validate_numbers("-0." + std::string(400, '0') + "1"));
+    EXPECT_FALSE(validate_numbers("-0." + std::string(20, '0') + "1"));
+}
+
+// The rule decides common texts without reading them; it must decide exactly as
+// reading them would, whatever mix of signs, digits and points.
+TEST(ValidateNumbers, AgreesWithTheReaderOnEveryMixOfDigits) {
+    std::mt19937_64 random(11);
+    const std::string alphabet = "0000123456789..-+e ";
+    for (int i = 0; i < 100000; ++i) {
+        std::string text;
+        const int length = std::uniform_int_distribution<>(1, 40)(random);
+        for (int k = 0; k < length; ++k)
+            text += alphabet[std::uniform_int_distribution<std::size_t>(
+                0, alphabet.size() - 1)(random)];
+        const auto number = read_number(text);
+        const bool expected = text == "." || (number.ok() && number.value() >= 0.0);
+        EXPECT_EQ(validate_numbers(text), expected) << '"' << text << '"';
+    }
 }
 
 // The temperature fields' rule: what the field rule takes, every negative number,
