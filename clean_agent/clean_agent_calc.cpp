@@ -41,7 +41,8 @@ bool read_input(std::string_view text, double& out, Failure& failure) {
 // `decimals` decimals is a result only while all of those digits are held; past
 // that, or when infinite or not a number, it is noise and the inputs are unusable.
 bool is_held(double value, int decimals) {
-    return std::isfinite(value) && std::fabs(value) * std::pow(10.0, decimals) < 1e15;
+    constexpr double kScale[] = {1, 10, 100, 1000, 10000};  // exact: as pow(10, decimals)
+    return std::isfinite(value) && std::fabs(value) * kScale[decimals] < 1e15;
 }
 
 Failure unusable(std::string_view what, double value, int decimals, std::string_view unit) {

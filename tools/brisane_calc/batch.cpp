@@ -101,10 +101,10 @@ struct KeyTable {
     std::array<std::array<std::size_t, kMaxKeys>, 2> option_of_key{};
 
     KeyTable() {
-        keys[count++] = "calculator";
+        add("calculator");
         for (auto id : {Calculator::clean_agent, Calculator::co2})
             for (const auto& option : calculator_form(id).options)
-                if (find(option.key) == kNone) keys[count++] = option.key;
+                if (find(option.key) == kNone) add(option.key);
         for (auto id : {Calculator::clean_agent, Calculator::co2}) {
             auto& map = option_of_key[static_cast<std::size_t>(id)];
             map.fill(kNone);
@@ -113,10 +113,38 @@ struct KeyTable {
         }
     }
 
+    // Every member of every line is looked up here: one hash and, nearly always,
+    // one comparison.
     std::size_t find(std::string_view key) const {
-        for (std::size_t i = 0; i < count; ++i)
-            if (keys[i] == key) return i;
-        return kNone;
+        for (std::size_t slot = hash(key);; slot = (slot + 1) % kSlots) {
+            if (slot_key[slot] == kNone) return kNone;
+            if (keys[slot_key[slot]] == key) return slot_key[slot];
+        }
+    }
+
+  private:
+    // A power of two well above the number of keys, so that probes stay short and
+    // always meet an empty slot.
+    static constexpr std::size_t kSlots = 64;
+    static_assert(kSlots >= 2 * kMaxKeys);
+    std::array<std::size_t, kSlots> slot_key = filled(kNone);
+
+    static std::array<std::size_t, kSlots> filled(std::size_t value) {
+        std::array<std::size_t, kSlots> slots;
+        slots.fill(value);
+        return slots;
+    }
+    static std::size_t hash(std::string_view key) {
+        if (key.empty()) return 0;
+        const auto first = static_cast<unsigned char>(key.front());
+        const auto last = static_cast<unsigned char>(key.back());
+        return (key.size() * 7 + first * 3 + last) % kSlots;
+    }
+    void add(std::string_view key) {
+        std::size_t slot = hash(key);
+        while (slot_key[slot] != kNone) slot = (slot + 1) % kSlots;
+        slot_key[slot] = count;
+        keys[count++] = key;
     }
 };
 
@@ -127,6 +155,7 @@ const KeyTable& key_table() {
 
 class LineMembers final : public MemberVisitor {
   public:
+    const KeyTable& table = key_table();
     std::array<std::string, KeyTable::kMaxKeys> value;
     std::array<bool, KeyTable::kMaxKeys> seen{};
     std::string problem;
@@ -137,7 +166,7 @@ class LineMembers final : public MemberVisitor {
     }
 
     bool on_text(std::string_view key, std::string_view text) override {
-        const std::size_t index = key_table().find(key);
+        const std::size_t index = table.find(key);
         if (index == KeyTable::kNone) {
             problem = "unknown key " + quote_for_message(key);
             return false;
@@ -167,7 +196,7 @@ struct LineAnswerer::State {
     // Moves the members into `texts`; returns the calculator, or nullptr with
     // `members.problem` set.
     const CalculatorForm* take_room() {
-        const KeyTable& table = key_table();
+        const KeyTable& table = members.table;
         if (!members.seen[0]) {
             members.problem = "no \"calculator\" key; valid calculators: " + calculator_names();
             return nullptr;
