@@ -9,7 +9,9 @@ std::string system_type_of(Calculator id) {
     return id == Calculator::clean_agent ? "Clean Agent" : "CO2";
 }
 
-bool pdf_reports_available() { return false; }
+bool pdf_reports_available() {
+    return false;
+}
 
 Outcome<std::monostate> export_pdf(Calculator, const std::string&, const PdfExport&) {
     return Failure{"this build has no PDF report"};

@@ -1,0 +1,177 @@
+// The atomic writer on Windows: the same promises as on POSIX systems, kept with the
+// calls Windows offers. The fresh file is flushed to the disk before it takes the
+// target's name, and the rename itself is written through, which stands in for the
+// folder sync that Windows has no call for.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "core/atomic_file.hpp"
+
+namespace brisane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMaxLinkHops = 40;
+constexpr DWORD kWriteChunk = DWORD{1} << 30;
+
+std::string utf8(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string quoted(const fs::path& path) {
+    return "\"" + utf8(path) + "\"";
+}
+
+std::string system_reason(DWORD code) {
+    return std::system_category().message(static_cast<int>(code));
+}
+
+class Handle {
+  public:
+    explicit Handle(HANDLE handle) : handle_(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (valid()) CloseHandle(handle_);
+    }
+    HANDLE get() const { return handle_; }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    bool close_checked() {
+        const HANDLE handle = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return CloseHandle(handle) != 0;
+    }
+
+  private:
+    HANDLE handle_;
+};
+
+struct Destination {
+    fs::path given;
+    fs::path file;
+
+    std::string describe() const {
+        if (file == given) return quoted(given);
+        return quoted(given) + " (a link to " + quoted(file) + ")";
+    }
+    Failure failed(std::string_view verb, const std::string& why) const {
+        return Failure{std::string(verb) + " " + describe() + ": " + why};
+    }
+};
+
+Outcome<fs::path> follow_links(fs::path path) {
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error))) return path;
+        const fs::path link = fs::read_symlink(path, error);
+        if (error) return Failure{error.message()};
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    return Failure{std::generic_category().message(ELOOP)};
+}
+
+Failure not_regular(const Destination& to, const char* kind) {
+    return to.failed("cannot write", std::string("it is ") + kind + ", not a regular file");
+}
+
+std::wstring temporary_name(std::mt19937_64& random) {
+    static constexpr wchar_t kAlphabet[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+    std::wstring name = L".brisane-";
+    for (int i = 0; i < 10; ++i) name += kAlphabet[random() % 36];
+    return name;
+}
+
+// A fresh file in `folder` that no one else has opened.
+HANDLE create_temporary(const fs::path& folder, fs::path& temporary) {
+    std::random_device entropy;
+    std::mt19937_64 random((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy());
+    for (int attempt = 0; attempt < 32; ++attempt) {
+        temporary = folder / temporary_name(random);
+        const HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return handle;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+bool write_all(HANDLE handle, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kWriteChunk));
+        DWORD written = 0;
+        if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0)
+            return false;
+        bytes.remove_prefix(written);
+    }
+    return true;
+}
+
+enum class Existing { replace, refuse };
+
+Outcome<std::monostate> write_atomically(const fs::path& target, std::string_view bytes,
+                                         Existing existing) {
+    Destination to{target, target};
+    if (target.native().find(L'\0') != std::wstring::npos)
+        return to.failed("cannot write", "the file name holds a NUL byte");
+    if (existing == Existing::replace) {
+        Outcome<fs::path> file = follow_links(target);
+        if (!file) return to.failed("cannot write", file.message());
+        to.file = file.value();
+    }
+    const fs::path name = to.file.filename();
+    if (name.empty() || name == "." || name == "..") return not_regular(to, "a folder");
+
+    const DWORD attributes = GetFileAttributesW(to.file.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!exists && GetLastError() != ERROR_FILE_NOT_FOUND)
+        return to.failed("cannot write", system_reason(GetLastError()));
+    if (exists && existing == Existing::refuse)
+        return to.failed("cannot create", std::generic_category().message(EEXIST));
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return not_regular(to, "a folder");
+    if (exists && (attributes & FILE_ATTRIBUTE_DEVICE)) return not_regular(to, "a device");
+
+    const fs::path folder = to.file.has_parent_path() ? to.file.parent_path() : fs::path(".");
+    fs::path temporary;
+    Handle file(create_temporary(folder, temporary));
+    if (!file.valid()) return to.failed("cannot write", system_reason(GetLastError()));
+    const auto discard = [&](DWORD code) {
+        DeleteFileW(temporary.c_str());
+        return code;
+    };
+    if (!write_all(file.get(), bytes) || !FlushFileBuffers(file.get()) || !file.close_checked())
+        return to.failed("cannot write", system_reason(discard(GetLastError())));
+
+    // ReplaceFileW keeps the replaced file's attributes and access rights, as the
+    // replacement on POSIX systems keeps its mode and owner.
+    const bool placed =
+        exists ? ReplaceFileW(to.file.c_str(), temporary.c_str(), nullptr,
+                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
+               : MoveFileExW(temporary.c_str(), to.file.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    if (!placed) {
+        const char* verb = existing == Existing::refuse ? "cannot create"
+                           : exists                     ? "cannot replace"
+                                                        : "cannot write";
+        return to.failed(verb, system_reason(discard(GetLastError())));
+    }
+    return std::monostate{};
+}
+
+}  // namespace
+
+Outcome<std::monostate> replace_file(const fs::path& target, std::string_view bytes, fs::perms) {
+    return write_atomically(target, bytes, Existing::replace);
+}
+
+Outcome<std::monostate> create_new_file(const fs::path& target, std::string_view bytes, fs::perms) {
+    return write_atomically(target, bytes, Existing::refuse);
+}
+
+}  // namespace brisane

@@ -1,0 +1,86 @@
+// The atomic file writer on Windows (run under Wine here): new files, replacements,
+// refusals, and no temporary file left behind on any path.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/atomic_file.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class AtomicFileWindows : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ =
+            fs::temp_directory_path() /
+            ("brisane-atomic-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // Everything in the folder but the names the test made itself.
+    std::size_t entries() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), {}));
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(AtomicFileWindows, WritesANewFileAndReplacesAnOldOne) {
+    const fs::path target = folder_ / "report.pdf";
+    ASSERT_TRUE(brisane::replace_file(target, std::string("first\0bytes", 11)));
+    EXPECT_EQ(read_bytes(target), std::string("first\0bytes", 11));
+    ASSERT_TRUE(brisane::replace_file(target, "second"));
+    EXPECT_EQ(read_bytes(target), "second");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(AtomicFileWindows, AFolderIsRefusedAndKept) {
+    const fs::path target = folder_ / "reports";
+    fs::create_directory(target);
+    fs::path inside = target / "kept.txt";
+    std::ofstream(inside) << "kept";
+    const auto written = brisane::replace_file(target, "bytes");
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.message().find("not a regular file"), std::string::npos) << written.message();
+    EXPECT_EQ(read_bytes(inside), "kept");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(AtomicFileWindows, AMissingFolderFailsNamingTheTarget) {
+    const fs::path target = folder_ / "missing" / "report.pdf";
+    const auto written = brisane::replace_file(target, "bytes");
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.message().find("report.pdf"), std::string::npos) << written.message();
+    EXPECT_EQ(entries(), 0u);
+}
+
+TEST_F(AtomicFileWindows, CreateNewFileNeverReplaces) {
+    const fs::path target = folder_ / "key";
+    ASSERT_TRUE(brisane::create_new_file(target, "secret", fs::perms::owner_read));
+    const auto again = brisane::create_new_file(target, "other", fs::perms::owner_read);
+    ASSERT_FALSE(again);
+    EXPECT_NE(again.message().find("File exists"), std::string::npos) << again.message();
+    EXPECT_EQ(read_bytes(target), "secret");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(AtomicFileWindows, NonAsciiNamesWork) {
+    const fs::path target = folder_ / fs::path(u8"تقرير-отчёт.pdf");
+    ASSERT_TRUE(brisane::replace_file(target, "bytes"));
+    EXPECT_EQ(read_bytes(target), "bytes");
+}
+
+}  // namespace
