@@ -65,7 +65,7 @@ Outcome<std::monostate> write_handover_script(const fs::path& folder) {
 
 std::optional<fs::path> locate_cmd_standin(const fs::path& executable_folder) {
     for (const fs::path& candidate :
-         {executable_folder / "_internal" / "brisane-cmd", executable_folder / "brisane-cmd"}) {
+         {executable_folder / SUPPORT_FOLDER / CMD_STANDIN, executable_folder / CMD_STANDIN}) {
         std::error_code ec;
         if (fs::is_regular_file(candidate, ec)) return candidate;
     }

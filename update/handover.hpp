@@ -12,6 +12,9 @@
 namespace brisane {
 
 inline constexpr std::string_view INSTALLED_EXECUTABLE = "Brisane.exe";
+inline constexpr std::string_view SUPPORT_FOLDER = "_internal";
+// The interpreter stand-in that runs the script where Windows' own is absent.
+inline constexpr std::string_view CMD_STANDIN = "brisane-cmd";
 
 // The hand-over script, byte-exact: 720 bytes for "Brisane.exe" (21 lines, 20 CR LF, the Arabic
 // comments exactly as the script has always carried them, twelve leading blanks on the non-empty

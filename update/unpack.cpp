@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <exception>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "core/text.hpp"
+#include "update/handover.hpp"
 
 namespace brisane {
 namespace fs = std::filesystem;
@@ -105,13 +107,18 @@ using MemberFile = std::unique_ptr<zip_file_t, MemberCloser>;
 constexpr std::uint32_t kTypeMask = 0170000;
 constexpr std::uint32_t kRegularFile = 0100000;
 constexpr std::uint32_t kDirectory = 0040000;
+constexpr std::uint32_t kAllExecBits = 0111;
+constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{4} << 30;
+constexpr std::uint64_t kMaxExpansion = 64;
 
 struct Member {
     zip_uint64_t index = 0;
     std::string name;
     fs::path relative;
     bool directory = false;
+    bool may_execute = true;      // false for links and other special files written as text
     std::uint32_t exec_bits = 0;  // unix 0111 bits of a regular file
+    std::uint64_t declared_size = 0;
 };
 
 Failure member_failure(const Member& member, const std::string& problem) {
@@ -126,15 +133,6 @@ std::string libzip_error_text(int code) {
     return text;
 }
 
-Outcome<Archive> open_archive(const fs::path& zip) {
-    int code = 0;
-    zip_t* archive = zip_open(utf8_text(zip).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-    if (archive) return Archive(archive);
-    const std::string file = utf8_text(zip.filename());
-    if (code == ZIP_ER_NOZIP) return Failure{file + " is not a ZIP archive"};
-    return Failure{"cannot open " + file + ": " + libzip_error_text(code)};
-}
-
 // Unix modes only count when the archive says they are unix modes; a link's 0777 must not make
 // its text executable, so only regular files (or members without a type) pass exec bits on.
 void read_unix_mode(zip_t* archive, Member& member) {
@@ -147,7 +145,14 @@ void read_unix_mode(zip_t* archive, Member& member) {
     const std::uint32_t mode = attributes >> 16;
     const std::uint32_t type = mode & kTypeMask;
     if (type == kDirectory) member.directory = true;
-    if (type == kRegularFile || type == 0) member.exec_bits = mode & 0111;
+    member.may_execute = type == kRegularFile || type == 0;
+    if (member.may_execute) member.exec_bits = mode & kAllExecBits;
+}
+
+// The files the hand-over starts must run, whatever the tool that made the package recorded.
+bool is_launcher(const fs::path& relative) {
+    return relative == fs::path(INSTALLED_EXECUTABLE) ||
+           relative == fs::path(SUPPORT_FOLDER) / CMD_STANDIN;
 }
 
 Outcome<Member> describe_member(zip_t* archive, zip_uint64_t index) {
@@ -159,7 +164,78 @@ Outcome<Member> describe_member(zip_t* archive, zip_uint64_t index) {
     member.relative = confine_member_path(member.name);
     member.directory = !member.name.empty() && is_separator(member.name.back());
     read_unix_mode(archive, member);
+    if (member.may_execute && is_launcher(member.relative)) member.exec_bits = kAllExecBits;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) {
+        return member_failure(member, "declares no size");
+    }
+    member.declared_size = stat.size;
     return member;
+}
+
+Outcome<std::vector<Member>> describe_members(zip_t* archive) {
+    std::vector<Member> members;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        Outcome<Member> member = describe_member(archive, static_cast<zip_uint64_t>(i));
+        if (!member) return member.failure();
+        members.push_back(std::move(member.value()));
+    }
+    return members;
+}
+
+// Two members on one path would leave whichever came last, silently: a package made that way
+// is not the installation its maker looked at.
+Outcome<std::monostate> refuse_shared_paths(const std::vector<Member>& members) {
+    std::map<fs::path, const Member*> seen;
+    for (const Member& member : members) {
+        if (member.relative.empty()) continue;
+        const auto [at, fresh] = seen.emplace(member.relative, &member);
+        if (fresh) continue;
+        return Failure{"the package holds two members at " + utf8_text(member.relative) + ": \"" +
+                       at->second->name + "\" and \"" + member.name + "\""};
+    }
+    return std::monostate{};
+}
+
+Outcome<std::monostate> refuse_oversized(const std::vector<Member>& members,
+                                         std::uint64_t package_bytes) {
+    const std::uint64_t limit = unpacked_size_limit(package_bytes);
+    std::uint64_t total = 0;
+    for (const Member& member : members) {
+        if (member.declared_size > limit - total) {
+            return Failure{"the package would unpack to more than " + std::to_string(limit) +
+                           " bytes, the most a package of " + std::to_string(package_bytes) +
+                           " bytes may hold"};
+        }
+        total += member.declared_size;
+    }
+    return std::monostate{};
+}
+
+// libzip refuses to open an archive that holds one name twice, saying only "File already
+// exists"; read without that check, the members say which name it is.
+Failure describe_duplicate_name(const std::string& zip_name) {
+    int code = 0;
+    Archive archive(zip_open(zip_name.c_str(), ZIP_RDONLY, &code));
+    if (archive) {
+        if (auto members = describe_members(archive.get()); members) {
+            if (auto shared = refuse_shared_paths(*members); !shared) return shared.failure();
+        }
+    }
+    return Failure{"the package holds two members of the same name"};
+}
+
+Outcome<Archive> open_archive(const fs::path& zip) {
+    int code = 0;
+    const std::string zip_name = utf8_text(zip);
+    zip_t* archive = zip_open(zip_name.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (archive) return Archive(archive);
+    const std::string file = utf8_text(zip.filename());
+    if (code == ZIP_ER_NOZIP) return Failure{file + " is not a ZIP archive"};
+    if (code == ZIP_ER_EXISTS) return describe_duplicate_name(zip_name);
+    return Failure{"cannot open " + file + ": " + libzip_error_text(code)};
 }
 
 // Nothing in a fresh staging folder is a link; one that shows up there was put by someone else,
@@ -184,15 +260,29 @@ Outcome<std::monostate> make_folder(const fs::path& folder, const Member& member
     return std::monostate{};
 }
 
+// A forged header can declare a few bytes in front of gigabytes of data: writing stops at the
+// declared size, so the limit checked before extraction holds.
 Outcome<std::monostate> copy_member_data(zip_t* archive, const Member& member, std::ofstream& out) {
     MemberFile file(zip_fopen_index(archive, member.index, 0));
     if (!file) return member_failure(member, zip_strerror(archive));
+    const std::string declared =
+        "the " + std::to_string(member.declared_size) + " bytes it declares";
     std::vector<char> chunk(8192);
+    std::uint64_t written = 0;
     zip_int64_t got = 0;
     while ((got = zip_fread(file.get(), chunk.data(), chunk.size())) > 0) {
+        const auto size = static_cast<std::uint64_t>(got);
+        if (size > member.declared_size - written) {
+            return member_failure(member, "holds more than " + declared);
+        }
         if (!out.write(chunk.data(), got)) return member_failure(member, "write failed");
+        written += size;
     }
     if (got < 0) return member_failure(member, zip_file_strerror(file.get()));
+    if (written != member.declared_size) {
+        return member_failure(member,
+                              "holds " + std::to_string(written) + " bytes, not " + declared);
+    }
     return std::monostate{};
 }
 
@@ -231,13 +321,12 @@ Outcome<std::monostate> extract_member(zip_t* archive, const Member& member, con
     return write_member_file(archive, member, target);
 }
 
-Outcome<std::monostate> extract_indexed(zip_t* archive, zip_uint64_t index, const fs::path& dest) {
-    const Outcome<Member> member = describe_member(archive, index);
-    if (!member) return member.failure();
+Outcome<std::monostate> extract_guarded(zip_t* archive, const Member& member,
+                                        const fs::path& dest) {
     try {
-        return extract_member(archive, *member, dest);
+        return extract_member(archive, member, dest);
     } catch (const std::exception& error) {
-        return member_failure(*member, error.what());
+        return member_failure(member, error.what());
     }
 }
 
@@ -248,7 +337,42 @@ Outcome<std::monostate> remove_stale(const fs::path& dest) {
     return std::monostate{};
 }
 
+Outcome<std::uint64_t> archive_size(const fs::path& zip) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(zip, ec);
+    if (ec)
+        return Failure{"cannot read the size of " + utf8_text(zip.filename()) + ": " +
+                       ec.message()};
+    return static_cast<std::uint64_t>(size);
+}
+
+// Refusals that need no byte written: a package refused here leaves an empty staging folder.
+Outcome<std::vector<Member>> plan_extraction(zip_t* archive, const fs::path& zip) {
+    Outcome<std::vector<Member>> members = describe_members(archive);
+    if (!members) return members;
+    if (auto shared = refuse_shared_paths(*members); !shared) return shared.failure();
+    const Outcome<std::uint64_t> size = archive_size(zip);
+    if (!size) return size.failure();
+    if (auto fits = refuse_oversized(*members, *size); !fits) return fits.failure();
+    return members;
+}
+
+bool is_regular_file_here(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+bool is_folder_here(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(path, ec));
+}
+
 }  // namespace
+
+std::uint64_t unpacked_size_limit(std::uint64_t package_bytes) {
+    if (package_bytes > kMaxUnpackedBytes / kMaxExpansion) return kMaxUnpackedBytes;
+    return package_bytes * kMaxExpansion;
+}
 
 Outcome<std::monostate> extract_package(const fs::path& zip, const fs::path& dest) {
     if (auto removed = remove_stale(dest); !removed) return removed;
@@ -257,12 +381,37 @@ Outcome<std::monostate> extract_package(const fs::path& zip, const fs::path& des
     std::error_code ec;
     fs::create_directories(dest, ec);
     if (ec) return Failure{"cannot create " + utf8_text(dest) + ": " + ec.message()};
-    const zip_int64_t count = zip_get_num_entries(archive.value().get(), 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        auto done = extract_indexed(archive.value().get(), static_cast<zip_uint64_t>(i), dest);
-        if (!done) return done;
+    const Outcome<std::vector<Member>> members = plan_extraction(archive.value().get(), zip);
+    if (!members) return members.failure();
+    for (const Member& member : *members) {
+        if (auto done = extract_guarded(archive.value().get(), member, dest); !done) return done;
     }
     return std::monostate{};
+}
+
+Outcome<std::monostate> check_package_layout(const fs::path& staged) {
+    const std::string failure = "the package does not hold " + std::string(INSTALLED_EXECUTABLE) +
+                                " and " + std::string(SUPPORT_FOLDER) + " at its top";
+    if (!is_regular_file_here(staged / INSTALLED_EXECUTABLE) ||
+        !is_folder_here(staged / SUPPORT_FOLDER)) {
+        return Failure{failure};
+    }
+#ifndef _WIN32
+    const fs::path standin = fs::path(SUPPORT_FOLDER) / CMD_STANDIN;
+    std::error_code ec;
+    const auto permissions = fs::symlink_status(staged / standin, ec).permissions();
+    if (!is_regular_file_here(staged / standin) ||
+        (permissions & fs::perms::owner_exec) == fs::perms::none) {
+        return Failure{failure + " (no executable " + standin.generic_string() +
+                       ", which hands over the next update)"};
+    }
+#endif
+    return std::monostate{};
+}
+
+Outcome<std::monostate> stage_package(const fs::path& zip, const fs::path& dest) {
+    if (auto extracted = extract_package(zip, dest); !extracted) return extracted;
+    return check_package_layout(dest);
 }
 
 }  // namespace brisane

@@ -177,6 +177,164 @@ TEST_F(ExtractPackage, DamagedMemberFailsNamingIt) {
     EXPECT_NE(done.message().find("CRC"), std::string::npos) << done.message();
 }
 
+TEST_F(ExtractPackage, AMemberThatLiesAboutItsSizeStopsAtTheDeclaredSize) {
+    write_zip(zip, {file_member("Brisane.exe", std::string(1 << 20, 'x'))});
+    testing::forge_declared_size(zip, "Brisane.exe", 10);
+    const auto done = extract_package(zip, dest);
+    ASSERT_FALSE(done.ok());
+    EXPECT_NE(done.message().find("Brisane.exe"), std::string::npos) << done.message();
+    EXPECT_NE(done.message().find("10 bytes"), std::string::npos) << done.message();
+    std::error_code ec;
+    EXPECT_LE(fs::file_size(dest / "Brisane.exe", ec), 10u);
+}
+
+TEST_F(ExtractPackage, AMemberShorterThanItDeclaresFails) {
+    write_zip(zip, {file_member("Brisane.exe", std::string(4000, 'x'))});
+    testing::forge_declared_size(zip, "Brisane.exe", 8000);
+    const auto done = extract_package(zip, dest);
+    ASSERT_FALSE(done.ok());
+    EXPECT_NE(done.message().find("Brisane.exe"), std::string::npos) << done.message();
+}
+
+TEST_F(ExtractPackage, APackageThatWouldExpandBeyondTheCapWritesNothing) {
+    // Zeros deflate about a thousandfold: far beyond the 64-fold a real installation reaches.
+    write_zip(zip, {file_member("Brisane.exe", "program"),
+                    file_member("_internal/bomb.bin", std::string(8 << 20, '\0'))});
+    const auto package_size = fs::file_size(zip);
+    ASSERT_LT(package_size * 64, 8u << 20);
+    const auto done = extract_package(zip, dest);
+    ASSERT_FALSE(done.ok());
+    EXPECT_NE(done.message().find(std::to_string(unpacked_size_limit(package_size))),
+              std::string::npos)
+        << done.message();
+    EXPECT_FALSE(fs::exists(dest / "_internal/bomb.bin"));
+    EXPECT_FALSE(fs::exists(dest / "Brisane.exe"));
+}
+
+TEST(UnpackedSizeLimit, IsSixtyFourTimesThePackageAndAtMostFourGibibytes) {
+    EXPECT_EQ(unpacked_size_limit(1000), 64'000u);
+    EXPECT_EQ(unpacked_size_limit(std::uint64_t{64} << 20), std::uint64_t{4} << 30);
+    EXPECT_EQ(unpacked_size_limit(std::uint64_t{1} << 40), std::uint64_t{4} << 30);
+}
+
+struct CollisionCase {
+    const char* label;
+    std::vector<std::string> names;  // the first two are written; a trailing '/' makes a folder
+    std::string path;                // where both land
+    bool same_name = false;          // the second is renamed to the first after writing
+};
+
+void PrintTo(const CollisionCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class MembersOnOnePath : public ::testing::TestWithParam<CollisionCase> {};
+
+TEST_P(MembersOnOnePath, FailNamingThePathBeforeAnythingIsWritten) {
+    ScratchFolder sandbox;
+    const fs::path zip = sandbox.path() / "update.zip";
+    const fs::path dest = sandbox.path() / "temp_update";
+    std::vector<ZipMember> members;
+    for (const std::string& name : GetParam().names) {
+        members.push_back(name.back() == '/' ? folder_member(name)
+                                             : file_member(name, "from " + name));
+    }
+    write_zip(zip, members);
+    if (GetParam().same_name) {
+        std::string bytes = read_text(zip);
+        testing::replace_all(bytes, GetParam().names[1], GetParam().names[0]);
+        write_text(zip, bytes);
+    }
+    const auto done = extract_package(zip, dest);
+    ASSERT_FALSE(done.ok());
+    EXPECT_NE(done.message().find("two members at " + GetParam().path), std::string::npos)
+        << done.message();
+    EXPECT_EQ(done.message().find("File already exists"), std::string::npos) << done.message();
+    EXPECT_FALSE(fs::exists(dest / GetParam().path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MembersOnOnePath,
+    ::testing::Values(
+        CollisionCase{"DotPrefix", {"./Brisane.exe", "Brisane.exe"}, "Brisane.exe"},
+        CollisionCase{"SameNameTwice", {"Brisane.exe", "Brisane.exf"}, "Brisane.exe", true},
+        CollisionCase{
+            "Separators", {"_internal/logo.png", "_internal\\logo.png"}, "_internal/logo.png"},
+        CollisionCase{"Traversal", {"a/../b", "a/b"}, "a/b"},
+        CollisionCase{"FolderAndFile", {"_internal/", "_internal"}, "_internal"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+const std::string kLayoutFailure = "the package does not hold Brisane.exe and _internal at its top";
+
+struct LayoutCase {
+    const char* label;
+    std::vector<ZipMember> members;
+    bool accepted;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class PackageLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(PackageLayout, OnlyAnInstallationAtTheTopIsStaged) {
+    ScratchFolder sandbox;
+    const fs::path zip = sandbox.path() / "update.zip";
+    write_zip(zip, GetParam().members);
+    const auto staged = stage_package(zip, sandbox.path() / "temp_update");
+    if (GetParam().accepted) {
+        EXPECT_TRUE(staged.ok()) << staged.message();
+    } else {
+        ASSERT_FALSE(staged.ok());
+        EXPECT_EQ(staged.message().rfind(kLayoutFailure, 0), 0u) << staged.message();
+    }
+}
+
+const ZipMember kProgram = file_member("Brisane.exe", "program", 0100755);
+const ZipMember kStandin = file_member("_internal/brisane-cmd", "stand-in", 0100755);
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PackageLayout,
+    ::testing::Values(
+        LayoutCase{"Installation", {kProgram, kStandin, file_member("_internal/a.dat", "a")}, true},
+        LayoutCase{"BackslashesAndDotPrefix",
+                   {file_member("./Brisane.exe", "p"), file_member("_internal\\brisane-cmd", "s")},
+                   true},
+        LayoutCase{
+            "OneFolderDown",
+            {file_member("inst/Brisane.exe", "p"), file_member("inst/_internal/brisane-cmd", "s")},
+            false},
+        LayoutCase{"NoProgram", {kStandin}, false},
+        LayoutCase{"NoSupportFolder", {kProgram}, false},
+        LayoutCase{"ProgramIsAFolder",
+                   {folder_member("Brisane.exe/"), file_member("Brisane.exe/x", "x"), kStandin},
+                   false},
+        LayoutCase{"SupportFolderIsAFile", {kProgram, file_member("_internal", "file")}, false},
+#ifndef _WIN32
+        LayoutCase{"LowerCaseProgram", {file_member("brisane.exe", "p"), kStandin}, false},
+        // The next update is handed over by the stand-in the new installation brings.
+        LayoutCase{"NoStandin", {kProgram, file_member("_internal/a.dat", "a")}, false},
+        LayoutCase{"StandinIsAFolder",
+                   {kProgram, folder_member("_internal/brisane-cmd/"),
+                    file_member("_internal/brisane-cmd/x", "x")},
+                   false},
+#endif
+        LayoutCase{"OnlyFolders", {folder_member("_internal/")}, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ExtractPackage, ProgramAndStandinAreExecutableWithoutUnixModes) {
+    // As a ZIP made on Windows holds them: no unix modes at all, or modes without exec bits.
+    write_zip(zip, {file_member("Brisane.exe", "program"),
+                    file_member("_internal/brisane-cmd", "stand-in", 0100644),
+                    file_member("_internal/data.txt", "plain")});
+    const auto staged = stage_package(zip, dest);
+    ASSERT_TRUE(staged.ok()) << staged.message();
+    EXPECT_TRUE(testing::owner_may_execute(dest / "Brisane.exe"));
+    EXPECT_TRUE(testing::owner_may_execute(dest / "_internal/brisane-cmd"));
+    EXPECT_FALSE(testing::owner_may_execute(dest / "_internal/data.txt"));
+}
+
 struct BadArchiveCase {
     const char* label;
     std::string bytes;

@@ -114,4 +114,47 @@ inline void write_zip(const fs::path& file, const std::vector<ZipMember>& member
     ASSERT_EQ(zip_close(archive), 0) << zip_strerror(archive);
 }
 
+// Every occurrence of `from` in `bytes` becomes `to` (of the same length), e.g. to give two
+// members the same name after libzip, which refuses that, has written them.
+inline void replace_all(std::string& bytes, const std::string& from, const std::string& to) {
+    ASSERT_EQ(from.size(), to.size());
+    for (auto at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1)) {
+        bytes.replace(at, to.size(), to);
+    }
+}
+
+inline std::uint32_t read_le(const std::string& bytes, std::size_t at, int width) {
+    std::uint32_t value = 0;
+    for (int i = width - 1; i >= 0; --i)
+        value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+}
+
+inline void write_le32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i) & 0xff);
+}
+
+// Makes the member `name` of the archive `file` declare `size` uncompressed bytes, in its local
+// header and in the central directory alike, as a forged package would; its data stay as they were.
+inline void forge_declared_size(const fs::path& file, const std::string& name, std::uint32_t size) {
+    std::string bytes = read_text(file);
+    struct Header {
+        std::string signature;
+        std::size_t size_at, name_length_at, name_at;
+    };
+    int patched = 0;
+    for (const Header& header :
+         {Header{"PK\x03\x04", 22, 26, 30}, Header{"PK\x01\x02", 24, 28, 46}}) {
+        for (auto at = bytes.find(header.signature); at != std::string::npos;
+             at = bytes.find(header.signature, at + 1)) {
+            const auto length = read_le(bytes, at + header.name_length_at, 2);
+            if (bytes.compare(at + header.name_at, length, name) != 0) continue;
+            write_le32(bytes, at + header.size_at, size);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2) << name;
+    write_text(file, bytes);
+}
+
 }  // namespace brisane::testing
