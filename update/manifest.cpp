@@ -5,6 +5,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "update/version_order.hpp"
+
 namespace brisane {
 namespace {
 
@@ -57,6 +59,12 @@ std::string signed_statement(std::string_view version, std::uint64_t size,
     text += sha256_hex;
     text += "\n";
     return text;
+}
+
+Outcome<std::monostate> check_announced_version(std::string_view version) {
+    if (has_control_character(version)) return Failure{"holds a control character"};
+    if (!parse_release_version(version)) return Failure{"is not a version release ordering reads"};
+    return std::monostate{};
 }
 
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {

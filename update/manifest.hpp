@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "core/outcome.hpp"
@@ -44,6 +45,11 @@ std::string signed_statement(std::string_view version, std::uint64_t size,
 // of the raw 32-byte Ed25519 key). Fails on anything that is not a complete,
 // correctly signed announcement; the caller treats every failure alike.
 Outcome<UpdateOffer> read_manifest(std::string_view body, std::string_view public_key_b64);
+
+// The program's two tests of an announced version before it offers it: no control character
+// (read_manifest refuses the manifest) and readable by release ordering (the check ignores an
+// unreadable one). The failure says which, without repeating the text.
+Outcome<std::monostate> check_announced_version(std::string_view version);
 
 // Strict standard base64 (with padding); fails on anything else.
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text);

@@ -47,10 +47,16 @@ int sign(const std::string& package, const std::map<std::string, std::string>& o
     for (const char* required : {"--version", "--url", "--key"}) {
         if (!options.count(required)) return fail(std::string("missing ") + required);
     }
+    const auto usable =
+        brisane::release::check_announcement(options.at("--version"), options.at("--url"));
+    if (!usable) return fail(usable.message());
     auto key = SigningKey::load(options.at("--key"));
     if (!key) return fail(key.message());
     auto facts = brisane::release::measure_package(package);
     if (!facts) return fail(facts.message());
+    if (auto installable = brisane::release::check_package(package); !installable) {
+        return fail(installable.message());
+    }
     auto manifest =
         brisane::release::make_manifest(*facts, options.at("--version"), options.at("--url"), *key);
     if (!manifest) return fail(manifest.message());
@@ -58,10 +64,7 @@ int sign(const std::string& package, const std::map<std::string, std::string>& o
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+int run(const std::vector<std::string>& args) {
     if (args.size() == 2 && args[0] == "keygen") return keygen(args[1]);
     if (args.size() == 2 && args[0] == "pubkey") return pubkey(args[1]);
     if (args.size() == 8 && args[0] == "sign") {
@@ -74,4 +77,14 @@ int main(int argc, char** argv) {
     }
     std::cerr << kUsage;
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    }
 }

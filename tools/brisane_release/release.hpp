@@ -17,8 +17,11 @@ namespace brisane::release {
 class SigningKey {
   public:
     static Outcome<SigningKey> generate();
+    // Never asks for a passphrase: an encrypted key file is refused as such.
     static Outcome<SigningKey> load(const std::filesystem::path& file);
-    // PKCS#8 PEM readable by the owner only; an existing file is never overwritten.
+    // PKCS#8 PEM readable by the owner only; an existing file is never overwritten. Written to a
+    // temporary file beside `file` and moved into place whole, so a failed write (a full disk)
+    // leaves no file behind to block the next attempt.
     Outcome<std::monostate> save(const std::filesystem::path& file) const;
 
     // Base64 of the raw 32-byte Ed25519 public key, as the program carries it.
@@ -36,11 +39,20 @@ struct PackageFacts {
     std::string sha256_hex;
 };
 
-// Size and SHA-256 of a package file, read in a stream.
+// Size and SHA-256 of a package file, read in a stream; an empty file fails.
 Outcome<PackageFacts> measure_package(const std::filesystem::path& package);
 
-// The manifest JSON for a measured package, signed by `key`; fails on a version the
-// program could not order.
+// Unpacks `package` into a temporary folder exactly as the program would and refuses it where the
+// program would refuse it: a package that is no ZIP archive, holds two members on one path,
+// expands too far, or lacks the installation layout at its top.
+Outcome<std::monostate> check_package(const std::filesystem::path& package);
+
+// Refuses what the program could not use: a version it would not offer (a control character,
+// blanks around it, unreadable by release ordering) and an address that is not an https:// URL
+// of a host, as UTF-8 text without blanks or control characters.
+Outcome<std::monostate> check_announcement(const std::string& version, const std::string& url);
+
+// The manifest JSON for a measured package, signed by `key`; fails where check_announcement does.
 Outcome<std::string> make_manifest(const PackageFacts& facts, const std::string& version,
                                    const std::string& url, const SigningKey& key);
 
