@@ -28,6 +28,7 @@ class NumericRule;
 // Rows of the CO2 tables (co2/co2_calc.hpp).
 struct SurfaceStep;
 struct DeepSeatedHazard;
+struct PackageReference;
 struct UpdateChannel;
 
 class brisaneApp : public QWidget {
@@ -43,7 +44,8 @@ class brisaneApp : public QWidget {
     void check_for_updates();
     void show_update_ui(const std::string& new_version);
     void start_update();
-    void download_logic(const std::string& url);
+    // Fetches, verifies and stages the signed announcement's package, posting the outcome.
+    void download_logic(const PackageReference& package);
     void finalize_update();
     // Shell
     void universal_enter_handler();
@@ -131,7 +133,8 @@ class brisaneApp : public QWidget {
     QPlainTextEdit* co2_res_box = nullptr;
     QPushButton* co2_pdf_btn = nullptr;
 
-    // Self-update: the package address the check read, and the download's bar.
+    // Self-update: the package address the check read (shown, never fetched from: the
+    // download takes the signed announcement itself), and the download's bar.
     std::string download_url;
     QProgressBar* upd_progress = nullptr;
 

@@ -59,7 +59,8 @@ void write_random_file(const fs::path& file, std::size_t megabytes) {
     }
 }
 
-// An installation package whose executable is `megabytes` of incompressible data.
+// An installation package whose executable is `megabytes` of incompressible data, with the
+// stand-in that hands over the next update.
 bool write_package(const fs::path& zip_file, const fs::path& payload) {
     int error = 0;
     zip_t* archive = zip_open(zip_file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -67,7 +68,9 @@ bool write_package(const fs::path& zip_file, const fs::path& payload) {
     zip_source_t* source = zip_source_file(archive, payload.c_str(), 0, -1);
     const zip_int64_t index = zip_file_add(archive, "Brisane.exe", source, 0);
     zip_set_file_compression(archive, index, ZIP_CM_STORE, 0);
-    zip_dir_add(archive, "_internal", 0);
+    static const char kStandin[] = "stand-in";
+    zip_source_t* standin = zip_source_buffer(archive, kStandin, sizeof kStandin - 1, 0);
+    zip_file_add(archive, "_internal/brisane-cmd", standin, 0);
     return zip_close(archive) == 0;
 }
 

@@ -45,7 +45,8 @@ struct UpdateChannel : std::enable_shared_from_this<UpdateChannel> {
     std::string public_key_b64;
     std::string ca_file;
 
-    // Written by the check thread, read by the download thread.
+    // The signed announcement's package: written by the check thread, taken by
+    // "Update Now". The window's download_url only shows its address.
     std::mutex mutex;
     std::optional<PackageReference> package;
 
@@ -145,22 +146,20 @@ void run_check(const std::shared_ptr<UpdateChannel>& channel) {
     });
 }
 
-Outcome<PackageReference> signed_package_for(UpdateChannel& channel, const std::string& url) {
+// The package of the signed announcement, as it stands now; the only address ever fetched.
+Outcome<PackageReference> announced_package(UpdateChannel& channel) {
     std::lock_guard lock(channel.mutex);
-    if (!channel.package || channel.package->url != url) {
-        return Failure{"no signed announcement of a package at \"" + url + "\""};
-    }
+    if (!channel.package) return Failure{"no signed announcement of a package"};
     return *channel.package;
 }
 
 void run_download(const std::shared_ptr<UpdateChannel>& channel, const fs::path& folder,
-                  const std::string& url) {
+                  const Outcome<PackageReference>& package) {
     // The script deletes "Brisane.exe" and "_internal" in this folder: refuse any
     // other folder before a single byte is fetched.
     if (auto installed = check_installation_folder(folder); !installed) {
         return show_update_failure(channel, installed.failure());
     }
-    const auto package = signed_package_for(*channel, url);
     if (!package) return show_update_failure(channel, package.failure());
 
     const auto progress = [channel](std::uint64_t count, std::uint64_t total) {
@@ -171,9 +170,10 @@ void run_download(const std::shared_ptr<UpdateChannel>& channel, const fs::path&
                                              package_http_settings(channel->ca_file), progress);
     if (!downloaded) return show_update_failure(channel, downloaded.failure());
 
-    // Only a package that matched the signed size and digest is ever opened.
-    const auto extracted = extract_package(folder / kStagingFile, folder / kStagingFolder);
-    if (!extracted) return show_update_failure(channel, extracted.failure());
+    // Only a package that matched the signed size and digest is ever opened, and only one
+    // that unpacked whole into an installation's layout is handed over.
+    const auto staged = stage_package(folder / kStagingFile, folder / kStagingFolder);
+    if (!staged) return show_update_failure(channel, staged.failure());
     post_to_window(channel, [](brisaneApp& window) { window.finalize_update(); });
 }
 
@@ -270,15 +270,15 @@ void brisaneApp::start_update() {
 
     std::error_code ec;
     channel->folder = fs::current_path(ec);
-    std::thread([channel, folder = channel->folder, url = download_url] {
-        run_download(channel, folder, url);
+    std::thread([channel, folder = channel->folder, package = announced_package(*channel)] {
+        run_download(channel, folder, package);
     }).detach();
 }
 
-void brisaneApp::download_logic(const std::string& url) {
+void brisaneApp::download_logic(const PackageReference& package) {
     const auto channel = shared_channel(*this, update_channel_);
     std::error_code ec;
-    run_download(channel, fs::current_path(ec), url);
+    run_download(channel, fs::current_path(ec), package);
 }
 
 void brisaneApp::finalize_update() {

@@ -47,14 +47,23 @@ CannedResponse serving(std::string body, int status = 200) {
     return r;
 }
 
-// A package of an installation folder, as the maker ships it.
-std::string make_package(const std::string& executable_text) {
+std::vector<testing::ZipMember> installation_members(const std::string& executable_text) {
+    return {testing::file_member("Brisane.exe", executable_text, 0100755),
+            testing::file_member("_internal/brisane-cmd", "the next stand-in", 0100755),
+            testing::file_member("_internal/logo.png", "new logo", 0100644),
+            testing::file_member("_internal/version.txt", "1.0.2", 0100644)};
+}
+
+std::string zip_of(const std::vector<testing::ZipMember>& members) {
     ScratchFolder scratch;
     const fs::path zip = scratch.path() / "package.zip";
-    testing::write_zip(zip, {testing::file_member("Brisane.exe", executable_text, 0100755),
-                             testing::file_member("_internal/logo.png", "new logo", 0100644),
-                             testing::file_member("_internal/version.txt", "1.0.2", 0100644)});
+    testing::write_zip(zip, members);
     return testing::read_text(zip);
+}
+
+// A package of an installation folder, as the maker ships it.
+std::string make_package(const std::string& executable_text) {
+    return zip_of(installation_members(executable_text));
 }
 
 std::string manifest_for(const std::string& package, const std::string& version,
@@ -373,8 +382,8 @@ TEST_F(UpdateNow, AVerifiedPackageIsUnpackedAndHandedOver) {
 
     EXPECT_EQ(testing::read_text(folder() / "update.zip"), package_);
     EXPECT_EQ(testing::tree_of(folder() / "temp_update"),
-              (std::set<std::string>{"Brisane.exe", "_internal", "_internal/logo.png",
-                                     "_internal/version.txt"}));
+              (std::set<std::string>{"Brisane.exe", "_internal", "_internal/brisane-cmd",
+                                     "_internal/logo.png", "_internal/version.txt"}));
     EXPECT_EQ(testing::read_text(folder() / "update.bat"), handover_script());
     EXPECT_EQ(fs::file_size(folder() / "update.bat"), 720u);
     EXPECT_EQ(testing::read_text(folder() / "Brisane.exe"), "old program");  // the script's job
@@ -458,17 +467,97 @@ TEST_F(UpdateNow, OutsideAnInstallationFolderNothingIsFetchedOrDeleted) {
     EXPECT_TRUE(fs::exists(folder() / "_internal/old.dat"));
 }
 
-TEST_F(UpdateNow, AnAddressThatWasNotSignedIsNotDownloaded) {
+TEST_F(UpdateNow, OnlyTheSignedAddressIsDownloadedWhateverTheWindowHolds) {
     serve_manifest(manifest("1.0.2"));
-    server_->set("/other.zip", serving(package_));
+    server_->set("/p.zip", serving(package_));
+    server_->set("/other.zip", serving(make_package("#!/bin/sh\necho other\n")));
     open_window();
     wait_for_offer();
     window_->download_url = server_->url("/other.zip");
     QTest::mouseClick(window_->update_btn, Qt::LeftButton);
     ASSERT_TRUE(wait_for_end());
-    expect_failed_state();
+    EXPECT_TRUE(dialogs().empty()) << dialogs()[0].text;
+    EXPECT_EQ(world_.quits, 1);
     EXPECT_EQ(server_->request_count("/other.zip"), 0);
+    EXPECT_EQ(server_->request_count("/p.zip"), 1);
+    EXPECT_EQ(testing::read_text(folder() / "update.zip"), package_);
 }
+
+TEST_F(UpdateNow, WithoutASignedAnnouncementNothingIsDownloaded) {
+    ensure_server();
+    server_->set("/p.zip", serving(package_));
+    open_window();  // no manifest served: the check finds nothing
+    wait_for_check_to_end();
+    window_->show_update_ui("1.0.2");
+    window_->download_url = server_->url("/p.zip");
+    QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+    ASSERT_TRUE(wait_for_end());
+    expect_failed_state();
+    EXPECT_NE(dialogs()[0].text.find("no signed announcement"), std::string::npos);
+    EXPECT_EQ(server_->request_count("/p.zip"), 0);
+}
+
+struct UnusablePackage {
+    const char* name;
+    std::vector<testing::ZipMember> members;
+    std::string message;  // all of it, or its start when it ends in "..."
+};
+
+void PrintTo(const UnusablePackage& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SignedButUnusable : public UpdateNow,
+                          public ::testing::WithParamInterface<UnusablePackage> {};
+
+// Signed by the maker's key, yet not an installation: nothing of the installation is touched.
+TEST_P(SignedButUnusable, FailsBeforeTheHandOver) {
+    package_ = zip_of(GetParam().members);
+    offer_and_press(serving(package_));
+    ASSERT_TRUE(wait_for_end());
+    expect_failed_state();
+    if (HasFatalFailure()) return;
+    const std::string& expected = GetParam().message;
+    if (expected.size() > 3 && expected.substr(expected.size() - 3) == "...") {
+        EXPECT_EQ(dialogs()[0].text.rfind(expected.substr(0, expected.size() - 3), 0), 0u)
+            << dialogs()[0].text;
+    } else {
+        EXPECT_EQ(dialogs()[0].text, expected);
+    }
+    EXPECT_FALSE(fs::exists(folder() / "update.bat"));
+    EXPECT_EQ(testing::read_text(folder() / "Brisane.exe"), "old program");
+    EXPECT_EQ(testing::read_text(folder() / "_internal/old.dat"), "old");
+}
+
+std::vector<testing::ZipMember> with(std::vector<testing::ZipMember> members,
+                                     testing::ZipMember extra) {
+    members.push_back(std::move(extra));
+    return members;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignedButUnusable,
+    ::testing::Values(
+        UnusablePackage{"one_folder_down",
+                        {testing::file_member("inst/Brisane.exe", "program", 0100755),
+                         testing::file_member("inst/_internal/brisane-cmd", "s", 0100755)},
+                        "Update failed: the package does not hold Brisane.exe and _internal at "
+                        "its top"},
+        UnusablePackage{"no_standin",
+                        {testing::file_member("Brisane.exe", "program", 0100755),
+                         testing::file_member("_internal/logo.png", "logo")},
+                        "Update failed: the package does not hold Brisane.exe and _internal at "
+                        "its top (..."},
+        UnusablePackage{
+            "two_members_on_one_path",
+            with(installation_members("new"), testing::file_member("./Brisane.exe", "x")),
+            "Update failed: the package holds two members at Brisane.exe..."},
+        UnusablePackage{
+            "bomb",
+            with(installation_members("new"),
+                 testing::file_member("_internal/zeros.bin", std::string(8 << 20, '\0'))),
+            "Update failed: the package would unpack to more than ..."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateNow, AHandOverThatCannotStartIsSilentAndTheProgramStays) {
     world_.handover_starts = false;
