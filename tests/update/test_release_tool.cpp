@@ -159,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedSigning{"UrlNoHost", "1.0.2", "https://", "host"},
         RefusedSigning{"UrlLineBreak", "1.0.2", "https://updates.example/p\n.zip", "control"},
         RefusedSigning{"UrlDel", "1.0.2", "https://updates.example/p\x7f.zip", "control"},
+        RefusedSigning{"UrlNextLine", "1.0.2", "https://updates.example/p\xc2\x85.zip", "control"},
         RefusedSigning{"UrlBlank", "1.0.2", "https://updates.example/p 1.zip", "blank"},
         RefusedSigning{"VersionLineBreak", "1.0.2\n", kUrl, "version"},
         RefusedSigning{"VersionTab", "\t1.0.2", kUrl, "version"},
