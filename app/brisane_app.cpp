@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/icon_file.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
 #include "app/theme.hpp"
@@ -31,7 +32,7 @@ brisaneApp::brisaneApp(Services services_in)
     setWindowTitle("Brisane Design Tool (NFPA Edition)");
     resize(900, 850);
     // A missing or unreadable icon leaves the toolkit's own, silently.
-    const QIcon icon(QString::fromStdString(asset_path("logo.ico")));
+    const QIcon icon = load_icon_file(asset_path("logo.ico"));
     if (!icon.isNull() && !icon.availableSizes().isEmpty()) setWindowIcon(icon);
     vcmd = new NumericRule(this);
     vcmd->setObjectName("vcmd");

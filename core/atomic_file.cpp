@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/regular_file.hpp"
+
 namespace brisane {
 namespace {
 
@@ -82,18 +84,9 @@ Outcome<fs::path> follow_links(fs::path path) {
     return Failure{reason(ELOOP)};
 }
 
-const char* kind_of(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISLNK(mode)) return "a symbolic link";
-    return "of an unknown kind";
-}
-
 Failure not_regular(const Destination& to, mode_t mode) {
     return to.failed("cannot write",
-                     std::string("it is ") + kind_of(mode) + ", not a regular file");
+                     std::string("it is ") + file_kind_of(mode) + ", not a regular file");
 }
 
 // "reports/", "reports/." and "/" name a folder, never a file; say what is there.

@@ -6,11 +6,15 @@
 #include <optional>
 #include <vector>
 
+#include "core/regular_file.hpp"
+
 namespace brisane {
 namespace {
 
 // A header logo is 70 pt wide; anything beyond this is a mistaken file, not worth the memory.
 constexpr png_uint_32 kMaxLogoPixels = 4096u * 4096u;
+// Even uncompressed, such a logo stays below this.
+constexpr std::size_t kMaxLogoFileBytes = std::size_t{80} << 20;
 
 struct Rgba {
     png_uint_32 width = 0;
@@ -19,12 +23,17 @@ struct Rgba {
 };
 
 // libpng's simplified reader reports every failure as a value. The image loader of libharu
-// would let libpng abort the process on a corrupt file, so it is not used.
+// would let libpng abort the process on a corrupt file, so it is not used. The bytes come
+// through read_regular_file, so that a pipe or a device in the logo's place is refused
+// without being waited on.
 std::optional<Rgba> read_rgba(const std::string& path) {
+    const Outcome<std::string> file = read_regular_file(path, kMaxLogoFileBytes);
+    if (!file) return std::nullopt;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return std::nullopt;
+    if (!png_image_begin_read_from_memory(&image, file.value().data(), file.value().size()))
+        return std::nullopt;
     if (static_cast<unsigned long long>(image.width) * image.height > kMaxLogoPixels) {
         png_image_free(&image);
         return std::nullopt;

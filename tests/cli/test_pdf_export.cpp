@@ -350,6 +350,7 @@ TEST(PdfExport, LogoComesFromTheSupportFolderBesideTheProgramElseTheWorkingFolde
         bool support_logo;
         bool working_logo;
         std::optional<std::pair<int, int>> logo_size;  // width and height of the drawn image
+        bool support_logo_is_a_pipe = false;           // must be left out, never waited on
     };
     // Logos of different sizes tell which file was used.
     const std::vector<Case> cases = {
@@ -357,6 +358,7 @@ TEST(PdfExport, LogoComesFromTheSupportFolderBesideTheProgramElseTheWorkingFolde
         {"support folder without a logo", true, false, true, {}},
         {"no support folder", false, false, true, std::pair{30, 30}},
         {"no logo anywhere", false, false, false, {}},
+        {"a named pipe in the support folder's logo", true, false, true, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,6 +372,9 @@ TEST(PdfExport, LogoComesFromTheSupportFolderBesideTheProgramElseTheWorkingFolde
         if (c.support_logo)
             brisane::testing::write_rgba_png(install / "_internal" / "logo.png", 40, 20);
         if (c.working_logo) brisane::testing::write_rgba_png(work / "logo.png", 30, 30);
+        if (c.support_logo_is_a_pipe) {
+            ASSERT_EQ(::mkfifo((install / "_internal" / "logo.png").c_str(), 0644), 0);
+        }
 
         ASSERT_EQ(run_in(program, work, with(kCo2Room, {"--pdf", "report.pdf"})), 0)
             << brisane::testing::read_bytes(work / "stderr.txt");

@@ -1,7 +1,13 @@
 // The written report, read back with poppler-utils: fonts, page decoration, body, table,
 // text conversion, pagination and the safety of the file replacement.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include "clean_agent/clean_agent_calc.hpp"
 #include "co2/co2_calc.hpp"
@@ -180,6 +186,28 @@ TEST_F(ReportTest, KeepsEveryOtherDecorationWhenTheLogoCannotBeUsed) {
         expect_decoration(lines_of(pdf), 1, "Clean Agent Calculations", "Project: Harbour Tower",
                           "Date: 2026-12-20 09:00");
         expect_rules(pdf, 1);
+    }
+}
+
+// A pipe in the logo's place must not hang the export, nor a device feed it without end:
+// the report comes out, without the logo.
+TEST_F(ReportTest, ALogoThatIsNoRegularFileIsLeftOutWithoutWaiting) {
+    fs::create_directory(folder.path() / "folder.png");
+    fs::create_symlink("/dev/zero", folder.path() / "zero.png");
+    ASSERT_EQ(::mkfifo((folder.path() / "pipe.png").c_str(), 0644), 0);
+    fs::create_symlink("pipe.png", folder.path() / "link_to_pipe.png");
+    for (const char* logo : {"pipe.png", "link_to_pipe.png", "zero.png", "folder.png"}) {
+        SCOPED_TRACE(logo);
+        request.logo_path = (folder.path() / logo).string();
+        auto pending = std::async(std::launch::async, [&] { return write(); });
+        if (pending.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            const int fd = ::open((folder.path() / "pipe.png").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);  // frees the blocked reader
+            FAIL() << "the export waited on " << logo;
+        }
+        const fs::path pdf = pending.get();
+        EXPECT_TRUE(images_of(pdf).empty());
+        EXPECT_NE(find_line(lines_of(pdf), 1, "Clean Agent Calculations"), nullptr);
     }
 }
 

@@ -1,7 +1,15 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/ui/window_fixture.hpp"
 
@@ -143,10 +151,59 @@ TEST(WindowIcon, AMissingOrBrokenIconIsIgnoredSilently) {
     fs::copy_file(fs::path(BRISANE_SOURCE_DIR) / "assets" / "logo.ico", folder / "logo.ico",
                   fs::copy_options::overwrite_existing);
     FakeWorld good;
-    { brisaneApp window(good.services()); EXPECT_FALSE(window.windowIcon().isNull()); }
+    {
+        brisaneApp window(good.services());
+        EXPECT_FALSE(window.windowIcon().isNull());
+        // Every size the file holds, as the toolkit's own loader would find them.
+        EXPECT_EQ(window.windowIcon().availableSizes(),
+                  QIcon(QString::fromStdString((folder / "logo.ico").string())).availableSizes());
+    }
     fs::current_path(before);
     EXPECT_TRUE(missing.dialogs->shown.empty());
     EXPECT_TRUE(broken.dialogs->shown.empty());
+}
+
+// Opening a pipe for reading waits for a writer: in the icon's place it must not stop the
+// window from coming up. A helper thread frees a blocked start after five seconds.
+TEST(WindowIcon, APipeOrADeviceInTheIconsPlaceDoesNotHoldUpTheStart) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / "brisane-icon-pipe-test";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0644), 0);
+    for (const char* target : {"pipe", "/dev/zero"}) {
+        SCOPED_TRACE(target);
+        fs::remove(folder / "logo.ico");
+        fs::create_symlink(target, folder / "logo.ico");
+        std::atomic<bool> started{false}, rescued{false};
+        std::thread rescuer([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!started) {
+                if (std::chrono::steady_clock::now() > deadline) {
+                    const int fd = ::open((folder / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) {
+                        ::close(fd);
+                        rescued = true;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+        FakeWorld world;
+        {
+            brisaneApp window(world.services());
+            started = true;
+            EXPECT_TRUE(window.windowIcon().isNull());
+        }
+        started = true;
+        rescuer.join();
+        EXPECT_FALSE(rescued) << "the window waited for a writer on the pipe";
+        EXPECT_TRUE(world.dialogs->shown.empty());
+    }
+    fs::current_path(before);
+    fs::remove_all(folder);
 }
 
 }  // namespace
