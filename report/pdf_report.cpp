@@ -6,10 +6,14 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <numeric>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/atomic_file.hpp"
+#include "core/number.hpp"
+#include "core/text.hpp"
 #include "report/fitted_text.hpp"
 #include "report/hpdf_document.hpp"
 #include "report/logo.hpp"
@@ -33,6 +37,23 @@ constexpr double kBodyWidth = kPageWidth - kMarginLeft - kMarginRight;
 constexpr double kPointsPerCm = 72.0 / 2.54;
 constexpr double kLabelColumn = 6 * kPointsPerCm;
 constexpr double kValueColumn = 8 * kPointsPerCm;
+constexpr double kSummaryColumns[] = {kLabelColumn, kValueColumn};
+
+// The project report's list of rooms; the text columns take what the figures leave.
+constexpr double kCoverNumber = 30;
+constexpr double kCoverTag = 94;
+constexpr double kCoverSystem = 110;
+constexpr double kCoverHazard = 105;
+constexpr double kCoverFigure = 60;
+constexpr double kCoverCylinders = 56;
+constexpr double kCoverColumns[] = {kCoverNumber, kCoverTag,    kCoverSystem,   kCoverHazard,
+                                    kCoverFigure, kCoverFigure, kCoverCylinders};
+// A failed room's message stands where its figures would.
+constexpr double kCoverFailedColumns[] = {kCoverNumber, kCoverTag, kCoverSystem, kCoverHazard,
+                                          2 * kCoverFigure + kCoverCylinders};
+static_assert(kCoverNumber + kCoverTag + kCoverSystem + kCoverHazard + 2 * kCoverFigure +
+                  kCoverCylinders <=
+              kBodyWidth);
 
 constexpr double kCellFontSize = 10;
 constexpr double kCellLeading = 12;
@@ -98,25 +119,118 @@ class SavedGraphicsState {
     HPDF_Page page_;
 };
 
+std::string calculations_title(std::string_view system_type) {
+    return std::string(system_type) + " Calculations";
+}
+
+std::string system_type_of(Calculator calculator) {
+    return calculator == Calculator::clean_agent ? "Clean Agent" : "CO2";
+}
+
+std::vector<std::string> cover_row(std::size_t number, const ProjectRoom& room,
+                                   const Outcome<RoomRecord>& record) {
+    std::vector<std::string> cells{std::to_string(number), room.space_tag};
+    if (!record) {
+        const RoomFigures asked = requested_figures(room);
+        cells.insert(cells.end(), {asked.system, asked.hazard, "Failed: " + record.message()});
+        return cells;
+    }
+    const RoomFigures figures = room_figures(record.value());
+    cells.insert(cells.end(), {figures.system, figures.hazard, format_fixed(figures.volume, 2),
+                               format_fixed(figures.mass, 2),
+                               figures.cylinders ? format_whole(*figures.cylinders) : ""});
+    return cells;
+}
+
 class ReportWriter {
   public:
-    ReportWriter(PdfDocument& doc, const ReportRequest& request)
-        : doc_(doc), request_(request), text_(doc, request.unicode_fonts) {}
+    // `title` heads every page: "{system type} Calculations" or "Project Report".
+    ReportWriter(PdfDocument& doc, const ReportRequest& request, std::string title)
+        : doc_(doc),
+          request_(request),
+          text_(doc, request.unicode_fonts),
+          page_title_(std::move(title)) {}
 
     void write_body() {
-        logo_ = load_logo(doc_, request_.logo_path);
-        fit_header();
-        start_page();
-        paragraph(request_.system_type + " Calculations:", kHeading3);
-        if (!request_.space_tag.empty()) {
-            paragraph("Space Tag : " + bidi_isolated(request_.space_tag) + " ", kHeading5);
+        begin();
+        write_section(request_.system_type, request_.space_tag, request_.summary);
+    }
+
+    // The list of rooms, the totals, then each computed room as its own report shows it.
+    // Returns false when `progress` asked to stop.
+    bool write_project_body(const Project& project, const ProjectResults& results,
+                            const ReportProgress& progress) {
+        const std::size_t total = project.rooms.size();
+        if (progress && !progress(0, total)) return false;
+        begin();
+        paragraph("Rooms:", kHeading3);
+        space(kSpacerHeight);
+        table_row({"No.", "Space Tag", "System", "Hazard / Class", "Volume (m\u00B3)", "Total (kg)",
+                   "Cylinders"},
+                  kCoverColumns, true);
+        for (std::size_t i = 0; i < total; ++i) {
+            const bool failed = !results.rooms[i];
+            table_row(cover_row(i + 1, project.rooms[i], results.rooms[i]),
+                      failed ? std::span<const double>(kCoverFailedColumns)
+                             : std::span<const double>(kCoverColumns),
+                      false);
         }
         space(kSpacerHeight);
-        const std::vector<ReportRow> rows = summary_to_rows(request_.summary);
-        for (std::size_t i = 0; i < rows.size(); ++i) table_row(two_columns(rows[i]), i == 0);
+        paragraph("Project Totals:", kHeading3);
+        space(kSpacerHeight);
+        write_table(format_project_totals(results.totals));
+        for (std::size_t i = 0; i < total; ++i) {
+            if (results.rooms[i]) {
+                const ProjectRoom& room = project.rooms[i];
+                space(kSpacerHeight);
+                keep_together(section_height(room.space_tag));
+                write_section(system_type_of(room.calculator), room.space_tag,
+                              format_summary(results.rooms[i].value()));
+            }
+            if (progress && !progress(i + 1, total)) return false;
+        }
+        return true;
     }
 
   private:
+    void begin() {
+        logo_ = load_logo(doc_, request_.logo_path);
+        fit_header();
+        start_page();
+    }
+
+    // What a one-room report's body holds: heading, space tag line, spacer, table.
+    void write_section(const std::string& system_type, const std::string& space_tag,
+                       std::string_view summary) {
+        paragraph(calculations_title(system_type) + ":", kHeading3);
+        if (!space_tag.empty()) {
+            paragraph("Space Tag : " + bidi_isolated(space_tag) + " ", kHeading5);
+        }
+        space(kSpacerHeight);
+        write_table(summary);
+    }
+
+    void write_table(std::string_view summary) {
+        const std::vector<ReportRow> rows = summary_to_rows(summary);
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            table_row(two_columns(rows[i]), kSummaryColumns, i == 0);
+    }
+
+    // A room's section on one page where it can be: its table rows are single lines
+    // unless a value is unusually long.
+    double section_height(const std::string& space_tag) const {
+        constexpr std::size_t kSummaryRows = 9;
+        double height = kHeading3.space_before + kHeading3.leading + kHeading3.space_after +
+                        kSpacerHeight + kSummaryRows * (2 * kCellPadY + kCellLeading);
+        if (!space_tag.empty())
+            height += kHeading5.space_before + kHeading5.leading + kHeading5.space_after;
+        return height;
+    }
+
+    void keep_together(double height) {
+        if (!fits(height) && !at_page_top_) start_page();
+    }
+
     void start_page() {
         page_ = HPDF_AddPage(doc_.get());
         HPDF_Page_SetWidth(page_, kPageWidth);
@@ -130,8 +244,7 @@ class ReportWriter {
     void fit_header() {
         const std::string name =
             request_.project_name.empty() ? "General Project" : request_.project_name;
-        title_ = fit_text(text_, request_.system_type + " Calculations", FontRole::bold, 14,
-                          kTitleLimits);
+        title_ = fit_text(text_, page_title_, FontRole::bold, 14, kTitleLimits);
         project_ =
             fit_text(text_, "Project: " + bidi_isolated(name), FontRole::bold, 12, kProjectLimits);
     }
@@ -230,11 +343,11 @@ class ReportWriter {
     }
 
     // A row taller than a whole page is split between its lines.
-    void table_row(const std::vector<std::string>& cells, bool shaded) {
-        const double widths[] = {kLabelColumn, kValueColumn};
+    void table_row(const std::vector<std::string>& cells, std::span<const double> widths,
+                   bool shaded) {
         std::vector<std::vector<std::string>> lines;
         std::size_t line_count = 1;
-        for (std::size_t c = 0; c < cells.size(); ++c) {
+        for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c) {
             lines.push_back(
                 text_.wrap(cells[c], FontRole::regular, kCellFontSize, widths[c] - 2 * kCellPadX));
             line_count = std::max(line_count, lines.back().size());
@@ -258,12 +371,13 @@ class ReportWriter {
 
     // Fills first, then the grid, then the text, so that no fill covers half of a
     // neighbour's grid line.
-    void draw_row_part(const std::vector<std::vector<std::string>>& lines, const double* widths,
-                       std::size_t first, std::size_t count, bool shaded) {
+    void draw_row_part(const std::vector<std::vector<std::string>>& lines,
+                       std::span<const double> widths, std::size_t first, std::size_t count,
+                       bool shaded) {
         const double height = 2 * kCellPadY + count * kCellLeading;
         const double bottom = cursor_ - height;
-        const double left = kMarginLeft + (kBodyWidth - kLabelColumn - kValueColumn) / 2;
-        const double row_width = kLabelColumn + kValueColumn;
+        const double row_width = std::accumulate(widths.begin(), widths.end(), 0.0);
+        const double left = kMarginLeft + (kBodyWidth - row_width) / 2;
         const SavedGraphicsState saved(page_);
         if (shaded) {
             HPDF_Page_SetRGBFill(page_, kWhitesmoke, kWhitesmoke, kWhitesmoke);
@@ -306,13 +420,14 @@ class ReportWriter {
     HPDF_Page page_ = nullptr;
     double cursor_ = kBodyTop;
     bool at_page_top_ = true;
+    std::string page_title_;
 };
 
-void set_document_info(PdfDocument& doc, const std::string& system_type) {
+void set_document_info(PdfDocument& doc, const std::string& title_utf8) {
     // The logo's soft mask needs PDF 1.4; libharu offers no call for the version.
     doc.get()->pdf_version = HPDF_VER_14;
     HPDF_SetCompressionMode(doc.get(), HPDF_COMP_ALL);
-    const std::string title = utf8_to_winansi(system_type + " Calculations");
+    const std::string title = utf8_to_winansi(title_utf8);
     HPDF_SetInfoAttr(doc.get(), HPDF_INFO_TITLE, title.c_str());
     HPDF_SetInfoAttr(doc.get(), HPDF_INFO_CREATOR, "Brisane Design Tool");
     HPDF_SetInfoAttr(doc.get(), HPDF_INFO_PRODUCER,
@@ -323,17 +438,34 @@ Outcome<std::string> build_report(const ReportRequest& request) {
     if (!request.clock) return Failure{"no clock was given for the report date"};
     PdfDocument doc;
     if (doc.failed()) return doc.failure();
-    set_document_info(doc, request.system_type);
-    ReportWriter(doc, request).write_body();
+    const std::string title = calculations_title(request.system_type);
+    set_document_info(doc, title);
+    ReportWriter(doc, request, title).write_body();
     return doc.serialise();
 }
 
-}  // namespace
+Outcome<std::string> build_project_report(const ProjectReportRequest& request,
+                                          const ReportProgress& progress) {
+    if (!request.clock) return Failure{"no clock was given for the report date"};
+    const ProjectResults results = compute_project(request.project);
+    PdfDocument doc;
+    if (doc.failed()) return doc.failure();
+    set_document_info(doc, std::string(kProjectReportTitle));
+    ReportRequest header;
+    header.project_name = request.project.name;
+    header.logo_path = request.logo_path;
+    header.clock = request.clock;
+    header.unicode_fonts = request.unicode_fonts;
+    ReportWriter writer(doc, header, std::string(kProjectReportTitle));
+    if (!writer.write_project_body(request.project, results, progress)) return Failure{"cancelled"};
+    return doc.serialise();
+}
 
-Outcome<std::monostate> write_report(const std::filesystem::path& target,
-                                     const ReportRequest& request) {
+// Failures of the C++ library while a document is built become the export's message.
+template <typename Build>
+Outcome<std::monostate> build_and_replace(const std::filesystem::path& target, Build&& build) {
     try {
-        Outcome<std::string> bytes = build_report(request);
+        Outcome<std::string> bytes = build();
         if (!bytes) return bytes.failure();
         return replace_file(target, bytes.value());
     } catch (const std::bad_alloc&) {
@@ -341,6 +473,19 @@ Outcome<std::monostate> write_report(const std::filesystem::path& target,
     } catch (const std::exception& error) {
         return Failure{error.what()};
     }
+}
+
+}  // namespace
+
+Outcome<std::monostate> write_report(const std::filesystem::path& target,
+                                     const ReportRequest& request) {
+    return build_and_replace(target, [&] { return build_report(request); });
+}
+
+Outcome<std::monostate> write_project_report(const std::filesystem::path& target,
+                                             const ProjectReportRequest& request,
+                                             const ReportProgress& progress) {
+    return build_and_replace(target, [&] { return build_project_report(request, progress); });
 }
 
 std::string default_report_file_name(std::string_view system_type) {

@@ -1,6 +1,6 @@
 #pragma once
-// The calculation report: one page summary (or more, when the body flows over)
-// written as an A4 PDF with the company header and footer on every page.
+// The calculation reports, A4 PDF with the company header and footer on every page: one
+// room's summary (a page, or more when the body flows over), and a whole project's.
 
 #include <ctime>
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "core/outcome.hpp"
+#include "project/project.hpp"
 #include "report/unicode_fonts.hpp"
 
 namespace brisane {
@@ -32,6 +33,28 @@ struct ReportRequest {
 // existing one. The failure's message is the description for "Failed to export PDF: {description}".
 Outcome<std::monostate> write_report(const std::filesystem::path& target,
                                      const ReportRequest& request);
+
+inline constexpr std::string_view kProjectReportTitle = "Project Report";
+
+struct ProjectReportRequest {
+    Project project;  // its rooms are computed again while the report is written
+    std::string logo_path;
+    std::function<std::tm()> clock;  // read once for each page drawn
+    UnicodeFontFiles unicode_fonts = system_unicode_fonts();
+};
+
+// Called with (0, rooms) before the first page and after each room's section with the
+// rooms done so far; returning false stops the export, which then fails with "cancelled"
+// and writes nothing. Runs on the exporting thread.
+using ReportProgress = std::function<bool(std::size_t rooms_done, std::size_t rooms_total)>;
+
+// The project report: the list of rooms (a failed room with its message in place of its
+// figures), the totals per agent, then each computed room's section exactly as its own
+// report holds it. Written like write_report: complete or not at all. Everything it uses
+// belongs to this call, so it may run on a worker thread while the window goes on.
+Outcome<std::monostate> write_project_report(const std::filesystem::path& target,
+                                             const ProjectReportRequest& request,
+                                             const ReportProgress& progress = {});
 
 // "Brisane System_{type}_Report.pdf"
 std::string default_report_file_name(std::string_view system_type);

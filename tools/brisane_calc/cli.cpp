@@ -13,6 +13,7 @@
 #include "project/rooms.hpp"
 #include "tools/brisane_calc/batch.hpp"
 #include "tools/brisane_calc/pdf_export.hpp"
+#include "tools/brisane_calc/project_command.hpp"
 #include "tools/brisane_calc/standard_streams.hpp"
 
 namespace brisane::cli {
@@ -95,6 +96,7 @@ void write_usage(std::ostream& out) {
         << "       " << kProgram
         << " clean-agent|co2 ... --pdf FILE [--project NAME] [--space-tag TAG]\n"
         << "       " << kProgram << " batch [FILE|-]\n"
+        << "       " << kProgram << " project FILE [--json] [--pdf OUT]\n"
         << "       " << kProgram << " COMMAND --help\n";
 }
 
@@ -303,6 +305,13 @@ int run_command(const std::vector<std::string>& args, std::istream& in, std::ost
         return kExitOk;
     }
     if (command == "batch") return run_batch_command(rest, in, out, err);
+    if (command == "project") {
+        if (std::ranges::any_of(rest, is_help_flag)) {
+            write_project_usage(out);
+            return kExitOk;
+        }
+        return run_project_command(rest, out, err);
+    }
     if (const CalculatorForm* form = find_calculator(command))
         return run_calculator(*form, rest, out, err);
     return usage_failure(err, "unknown command " + quote_for_message(command), write_usage);

@@ -25,4 +25,13 @@ Outcome<std::monostate> export_pdf(Calculator id, const std::string& summary,
     return write_report(request.target, report);
 }
 
+Outcome<std::monostate> export_project_pdf(const Project& project,
+                                           const std::filesystem::path& target) {
+    ProjectReportRequest report;
+    report.project = project;
+    report.logo_path = (resource_folder() / "logo.png").string();
+    report.clock = local_time_now;
+    return write_project_report(target, report);
+}
+
 }  // namespace brisane::cli

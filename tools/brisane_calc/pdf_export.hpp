@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/outcome.hpp"
+#include "project/project.hpp"
 #include "project/rooms.hpp"
 
 namespace brisane::cli {
@@ -27,5 +28,9 @@ bool pdf_reports_available();
 // The failure's message is the description that follows "Failed to export PDF: ".
 Outcome<std::monostate> export_pdf(Calculator id, const std::string& summary,
                                    const PdfExport& request);
+
+// The project report, with the same logo and clock; the message as for export_pdf.
+Outcome<std::monostate> export_project_pdf(const Project& project,
+                                           const std::filesystem::path& target);
 
 }  // namespace brisane::cli

@@ -17,4 +17,8 @@ Outcome<std::monostate> export_pdf(Calculator, const std::string&, const PdfExpo
     return Failure{"this build has no PDF report"};
 }
 
+Outcome<std::monostate> export_project_pdf(const Project&, const std::filesystem::path&) {
+    return Failure{"this build has no PDF report"};
+}
+
 }  // namespace brisane::cli
