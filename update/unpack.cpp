@@ -193,8 +193,9 @@ Outcome<std::monostate> refuse_shared_paths(const std::vector<Member>& members) 
         if (member.relative.empty()) continue;
         const auto [at, fresh] = seen.emplace(member.relative, &member);
         if (fresh) continue;
-        return Failure{"the package holds two members at " + utf8_text(member.relative) + ": \"" +
-                       at->second->name + "\" and \"" + member.name + "\""};
+        return Failure{"the package holds two members at " + utf8_text(member.relative) + ": " +
+                       quote_for_message(at->second->name) + " and " +
+                       quote_for_message(member.name)};
     }
     return std::monostate{};
 }
