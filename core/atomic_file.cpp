@@ -86,7 +86,7 @@ Outcome<fs::path> follow_links(fs::path path) {
 
 Failure not_regular(const Destination& to, mode_t mode) {
     return to.failed("cannot write",
-                     std::string("it is ") + file_kind_of(mode) + ", not a regular file");
+                     std::string("it is ") + file_kind_of_mode(mode) + ", not a regular file");
 }
 
 // "reports/", "reports/." and "/" name a folder, never a file; say what is there.

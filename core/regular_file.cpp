@@ -1,60 +1,53 @@
 #include "core/regular_file.hpp"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <system_error>
 
 namespace brisane {
 namespace {
 
-std::string reason(int error_number) {
-    return std::generic_category().message(error_number);
-}
+namespace fs = std::filesystem;
 
 std::string too_large(std::size_t max_bytes) {
     return "it is larger than " + std::to_string(max_bytes) + " bytes";
 }
 
-std::string not_regular(mode_t mode) {
-    return std::string("it is ") + file_kind_of(mode) + ", not a regular file";
+std::string not_regular(fs::file_type type) {
+    return std::string("it is ") + file_kind_of(type) + ", not a regular file";
 }
 
-}  // namespace
-
-const char* file_kind_of(unsigned mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a named pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISLNK(mode)) return "a symbolic link";
-    return "of an unknown kind";
+bool holds_nul(const fs::path& path) {
+    return path.native().find(fs::path::value_type{}) != fs::path::string_type::npos;
 }
 
-Outcome<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
-    if (path.native().find('\0') != std::string::npos)
-        return Failure{"the file name holds a NUL byte"};
-    // Looked at before it is opened, since opening some devices already acts on them.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return Failure{reason(errno)};
-    if (!S_ISREG(st.st_mode)) return Failure{not_regular(st.st_mode)};
-    // Non-blocking, should a pipe take the file's place in the meantime.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return Failure{reason(errno)};
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    if (::fstat(fd, &st) != 0) return Failure{reason(errno)};
-    if (!S_ISREG(st.st_mode)) return Failure{not_regular(st.st_mode)};
-    if (static_cast<unsigned long long>(st.st_size) > max_bytes)
-        return Failure{too_large(max_bytes)};
+#ifndef _WIN32
 
+std::string reason(int error_number) {
+    return std::generic_category().message(error_number);
+}
+
+fs::file_type type_of_mode(mode_t mode) {
+    if (S_ISREG(mode)) return fs::file_type::regular;
+    if (S_ISDIR(mode)) return fs::file_type::directory;
+    if (S_ISFIFO(mode)) return fs::file_type::fifo;
+    if (S_ISCHR(mode)) return fs::file_type::character;
+    if (S_ISBLK(mode)) return fs::file_type::block;
+    if (S_ISSOCK(mode)) return fs::file_type::socket;
+    if (S_ISLNK(mode)) return fs::file_type::symlink;
+    return fs::file_type::unknown;
+}
+
+Outcome<std::string> read_all(int fd, std::size_t size, std::size_t max_bytes) {
     // Room for one byte more than the size shows a file that grew while it was read.
-    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::string bytes(size + 1, '\0');
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) {
@@ -70,5 +63,74 @@ Outcome<std::string> read_regular_file(const std::filesystem::path& path, std::s
     bytes.resize(filled);
     return bytes;
 }
+
+#endif
+
+}  // namespace
+
+const char* file_kind_of(fs::file_type type) {
+    switch (type) {
+        case fs::file_type::directory:
+            return "a folder";
+        case fs::file_type::fifo:
+            return "a named pipe";
+        case fs::file_type::character:
+        case fs::file_type::block:
+            return "a device";
+        case fs::file_type::socket:
+            return "a socket";
+        case fs::file_type::symlink:
+            return "a symbolic link";
+        default:
+            return "of an unknown kind";
+    }
+}
+
+#ifndef _WIN32
+
+const char* file_kind_of_mode(unsigned mode) {
+    return file_kind_of(type_of_mode(mode));
+}
+
+Outcome<std::string> read_regular_file(const fs::path& path, std::size_t max_bytes) {
+    if (holds_nul(path)) return Failure{"the file name holds a NUL byte"};
+    // Looked at before it is opened, since opening some devices already acts on them.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return Failure{reason(errno)};
+    if (!S_ISREG(st.st_mode)) return Failure{not_regular(type_of_mode(st.st_mode))};
+    // Non-blocking, should a pipe take the file's place in the meantime.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return Failure{reason(errno)};
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    if (::fstat(fd, &st) != 0) return Failure{reason(errno)};
+    if (!S_ISREG(st.st_mode)) return Failure{not_regular(type_of_mode(st.st_mode))};
+    if (static_cast<unsigned long long>(st.st_size) > max_bytes)
+        return Failure{too_large(max_bytes)};
+    return read_all(fd, static_cast<std::size_t>(st.st_size), max_bytes);
+}
+
+#else
+
+// Windows keeps pipes and devices out of folders, so a status test and a plain read do.
+Outcome<std::string> read_regular_file(const fs::path& path, std::size_t max_bytes) {
+    if (holds_nul(path)) return Failure{"the file name holds a NUL byte"};
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (error) return Failure{error.message()};
+    if (!fs::is_regular_file(status)) return Failure{not_regular(status.type())};
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error) return Failure{error.message()};
+    if (size > max_bytes) return Failure{too_large(max_bytes)};
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!in) return Failure{"the file cannot be read"};
+    return bytes;
+}
+
+#endif
 
 }  // namespace brisane

@@ -15,8 +15,13 @@ namespace brisane {
 // The message is the reason alone, e.g. "it is a named pipe, not a regular file".
 Outcome<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
 
-// "a folder", "a named pipe", "a device", "a socket" or "a symbolic link" for a file type
-// of stat's st_mode; what the messages say a non-regular file is.
-const char* file_kind_of(unsigned mode);
+// What the messages call a file of this type: "a folder", "a named pipe", "a device",
+// "a socket", "a symbolic link".
+const char* file_kind_of(std::filesystem::file_type type);
+
+#ifndef _WIN32
+// The same for the file type bits of stat's st_mode.
+const char* file_kind_of_mode(unsigned mode);
+#endif
 
 }  // namespace brisane
