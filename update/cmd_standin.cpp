@@ -2,19 +2,20 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <string_view>
-#include <system_error>
 
 #include "core/text.hpp"
+#include "update/nofollow_fs.hpp"
 
 #ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 extern char** environ;
 #endif
 
@@ -41,8 +42,10 @@ struct Command {
 };
 
 using Tokens = std::vector<Token>;
+using Done = Outcome<std::monostate>;
 
-constexpr std::string_view kBlanks = " \t";
+// Only the blank: the hand-over script holds no tab, and a tab counts as a control byte.
+constexpr std::string_view kBlanks = " ";
 constexpr std::string_view kUnsupportedOutsideQuotes = "&|<^()";
 
 bool is_word(const Token& token, std::string_view word) {
@@ -93,9 +96,15 @@ Outcome<Tokens> tokenize(std::string_view line) {
 
 // The operand as a path relative to the script's folder, "." parts dropped, or nothing when it
 // could reach outside that folder or needs an expansion the stand-in does not do.
+bool is_control_byte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+}
+
 std::optional<fs::path> confined_operand(const Token& token) {
     const std::string& text = token.text;
     if (text.empty() || text.find_first_of("%*?:") != std::string::npos) return std::nullopt;
+    if (std::any_of(text.begin(), text.end(), is_control_byte)) return std::nullopt;
     if (text.front() == '\\' || text.front() == '/') return std::nullopt;
     std::string forward = text;
     for (char& c : forward) {
@@ -228,7 +237,6 @@ std::optional<Command> parse_tokens(const Tokens& tokens) {
 }
 
 std::string_view trimmed(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const size_t begin = line.find_first_not_of(kBlanks);
     if (begin == std::string_view::npos) return {};
     return line.substr(begin, line.find_last_not_of(kBlanks) - begin + 1);
@@ -236,17 +244,31 @@ std::string_view trimmed(std::string_view line) {
 
 using Program = std::vector<Command>;
 
+// A control byte in a line, comments included: nothing of such a script is run, since a NUL
+// would cut an operand short of its text and the others have no place in the hand-over script.
+// The carriage return counts only where it is not the one ending the line before its line feed.
+Done check_line_bytes(std::string_view line, const std::string& where) {
+    const auto control = std::find_if(line.begin(), line.end(), is_control_byte);
+    if (control == line.end()) return std::monostate{};
+    return Failure{where + "control byte " + nofollow::escaped(std::string_view(&*control, 1)) +
+                   ": " + nofollow::escaped(trimmed(line))};
+}
+
 // The whole script is read and checked first, so a script with one unknown command runs nothing.
 Outcome<Program> parse_script(std::string_view text, const std::string& script_name) {
     Program program;
     size_t line_number = 0;
     for (size_t begin = 0; begin <= text.size(); ++line_number) {
         size_t end = text.find('\n', begin);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = trimmed(text.substr(begin, end - begin));
+        const bool has_line_end = end != std::string_view::npos;
+        if (!has_line_end) end = text.size();
+        std::string_view raw = text.substr(begin, end - begin);
+        if (has_line_end && !raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         begin = end + 1;
-        if (line.empty() || line.substr(0, 2) == "::") continue;
         const std::string where = script_name + " line " + std::to_string(line_number + 1) + ": ";
+        if (Done bytes = check_line_bytes(raw, where); !bytes) return bytes.failure();
+        const std::string_view line = trimmed(raw);
+        if (line.empty() || line.substr(0, 2) == "::") continue;
         Outcome<Tokens> tokens = tokenize(line);
         if (!tokens) return Failure{where + tokens.message() + ": " + std::string(line)};
         std::optional<Command> command = parse_tokens(*tokens);
@@ -257,152 +279,287 @@ Outcome<Program> parse_script(std::string_view text, const std::string& script_n
     return program;
 }
 
-Outcome<std::string> read_whole_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return Failure{"cannot read " + file.string()};
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return Failure{"cannot read " + file.string()};
-    return content.str();
-}
+#ifndef _WIN32
 
-using Done = Outcome<std::monostate>;
+using nofollow::Entry;
+using nofollow::Folder;
+using nofollow::Located;
+using nofollow::shown;
 
-bool exists_here(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
+// The real script is 720 bytes; anything near this is no hand-over script, and the cap keeps an
+// endless source such as a device from being read for ever.
+constexpr size_t kMaxScriptBytes = 64 * 1024;
+constexpr int kScriptFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
-Done remove_folder(const fs::path& folder) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(folder, ec);
-    if (!fs::exists(status)) return Failure{"the system cannot find " + folder.string()};
-    if (fs::is_symlink(status)) {
-        fs::remove(folder, ec);  // rd takes the link away, never what it points at
-    } else if (!fs::is_directory(status)) {
-        return Failure{folder.string() + " is not a folder"};
-    } else {
-        fs::remove_all(folder, ec);
+// The script's text, and the folder holding it with its name there, so that it deletes itself
+// where it was read however its folder is reached meanwhile.
+struct ScriptFile {
+    std::string text;
+    Folder holder;
+    std::string name;
+};
+
+Done check_script_kind(int fd, const std::string& shown_script) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0) {
+        return Failure{"cannot read " + shown_script + ": " + std::strerror(errno)};
     }
-    if (ec) return Failure{"cannot remove " + folder.string() + ": " + ec.message()};
+    if (S_ISDIR(status.st_mode)) return Failure{shown_script + " is a folder, not a script"};
+    if (!S_ISREG(status.st_mode)) return Failure{shown_script + " is not a regular file"};
     return std::monostate{};
 }
 
-bool is_read_only(const fs::file_status& status) {
-    return (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+Outcome<std::string> read_capped(int fd, const std::string& shown_script) {
+    std::string text(kMaxScriptBytes + 1, '\0');
+    size_t filled = 0;
+    while (filled < text.size()) {
+        const ssize_t got = ::read(fd, text.data() + filled, text.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return Failure{"cannot read " + shown_script + ": " + std::strerror(errno)};
+        if (got == 0) break;
+        filled += static_cast<size_t>(got);
+    }
+    if (filled > kMaxScriptBytes) {
+        return Failure{shown_script + " is larger than " + std::to_string(kMaxScriptBytes / 1024) +
+                       " KiB"};
+    }
+    text.resize(filled);
+    return text;
 }
 
-Done delete_file(const fs::path& file, bool force) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(file, ec);
-    if (!fs::exists(status)) return Failure{"could not find " + file.string()};
-    if (fs::is_directory(status)) return Failure{file.string() + " is a folder"};
-    if (!force && !fs::is_symlink(status) && is_read_only(status)) {
-        return Failure{"access is denied: " + file.string() + " is read-only"};
+// Only a regular file is read, opened without blocking (a FIFO would wait for a writer) and
+// without following a link in its own name.
+Outcome<ScriptFile> read_script(const fs::path& script) {
+    const std::string shown_script = nofollow::escaped(script.string());
+    if (script.empty()) return Failure{"no script named"};
+    if (!script.has_filename()) return Failure{shown_script + " names a folder, not a script"};
+    Outcome<Folder> holder =
+        nofollow::open_folder(script.has_parent_path() ? script.parent_path() : fs::path("."));
+    if (!holder) return holder.failure();
+    const std::string name = script.filename().string();
+    const int fd = openat(holder->fd(), name.c_str(), kScriptFlags);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ELOOP) return Failure{shown_script + " is a symbolic link, not a script"};
+        return Failure{"cannot read " + shown_script + ": " + std::strerror(error)};
     }
-    fs::remove(file, ec);
-    if (ec) return Failure{"cannot delete " + file.string() + ": " + ec.message()};
-    return std::monostate{};
+    const Outcome<std::string> text = [&]() -> Outcome<std::string> {
+        if (Done kind = check_script_kind(fd, shown_script); !kind) return kind.failure();
+        return read_capped(fd, shown_script);
+    }();
+    ::close(fd);
+    if (!text) return text.failure();
+    return ScriptFile{*text, std::move(holder.value()), name};
 }
 
-Done copy_tree(const fs::path& from, const fs::path& to);
+// Everything a command runs against: the working folder open once, so every operand is walked
+// from it and never from a name that could be swapped meanwhile.
+struct Context {
+    const Folder& root;
+    const fs::path& cwd;
+    const ScriptFile& script;
+    const CmdHooks& hooks;
+};
 
-Done copy_entry(const fs::directory_entry& entry, const fs::path& to) {
-    std::error_code ec;
-    const fs::path target = to / entry.path().filename();
-    const fs::file_status status = entry.symlink_status(ec);
-    if (fs::is_symlink(status)) return Failure{entry.path().string() + " is a symbolic link"};
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        return Failure{target.string() + " is a symbolic link"};
+Done remove_folder(const Folder& root, const fs::path& target) {
+    const Outcome<Located> at = nofollow::locate(root, target);
+    if (!at) return at.failure();
+    const Outcome<Entry> entry = nofollow::entry_at(at->parent, at->name, target);
+    if (!entry) return entry.failure();
+    switch (entry->kind) {
+        case nofollow::Kind::Missing:
+            return Failure{"the system cannot find " + shown(target)};
+        case nofollow::Kind::Link:  // rd takes the link away, never what it points at
+            return nofollow::unlink_entry(at->parent, at->name, target);
+        case nofollow::Kind::Folder:
+            return nofollow::remove_tree(at->parent, at->name, target);
+        default:
+            return Failure{shown(target) + " is not a folder"};
     }
-    if (fs::is_directory(status)) {
-        fs::create_directory(target, ec);
-        if (ec) return Failure{"cannot create " + target.string() + ": " + ec.message()};
-        return copy_tree(entry.path(), target);
+}
+
+// Read-only stands for the Windows attribute: no write permission for the owner.
+bool is_read_only(const Entry& entry) {
+    return entry.kind == nofollow::Kind::File && (entry.permissions & S_IWUSR) == 0;
+}
+
+Done delete_file(const Folder& root, const fs::path& target, bool force) {
+    const Outcome<Located> at = nofollow::locate(root, target);
+    if (!at) return at.failure();
+    const Outcome<Entry> entry = nofollow::entry_at(at->parent, at->name, target);
+    if (!entry) return entry.failure();
+    if (entry->kind == nofollow::Kind::Missing) return Failure{"could not find " + shown(target)};
+    if (entry->kind == nofollow::Kind::Folder) return Failure{shown(target) + " is a folder"};
+    if (!force && is_read_only(*entry)) {
+        return Failure{"access is denied: " + shown(target) + " is read-only"};
     }
-    fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, ec);
-    if (ec) return Failure{"cannot copy " + entry.path().string() + ": " + ec.message()};
-    return std::monostate{};
+    return nofollow::unlink_entry(at->parent, at->name, target);  // a link goes as the link
+}
+
+// A copy goes on past what it leaves out (a link or a special file in the source, a link in the
+// destination) and reports the first of them at its end: by then the old installation is gone,
+// and the more of the new one arrives the better. Any other failure stops it, as in xcopy.
+struct CopyRun {
+    std::optional<Failure> first_left_out;
+    void leave_out(std::string why) {
+        if (!first_left_out) first_left_out = Failure{std::move(why)};
+    }
+};
+
+// A folder of the copy and its path for messages.
+using CopySide = nofollow::CopyEnds;
+
+Done copy_tree(CopySide from, CopySide to, CopyRun& run);
+
+Done copy_folder_entry(const std::string& name, CopySide from, CopySide to, CopyRun& run) {
+    const fs::path from_path = from.relative / name;
+    const fs::path to_path = to.relative / name;
+    const Outcome<Folder> source = nofollow::open_child_folder(from.folder, name, from_path);
+    if (!source) return source.failure();
+    const Outcome<Folder> target = nofollow::make_child_folder(to.folder, name, to_path);
+    if (!target) return target.failure();
+    return copy_tree({*source, from_path}, {*target, to_path}, run);
+}
+
+Done copy_entry(const std::string& name, CopySide from, CopySide to, CopyRun& run) {
+    const fs::path from_path = from.relative / name;
+    const fs::path to_path = to.relative / name;
+    const Outcome<Entry> source = nofollow::entry_at(from.folder, name, from_path);
+    if (!source) return source.failure();
+    const Outcome<Entry> target = nofollow::entry_at(to.folder, name, to_path);
+    if (!target) return target.failure();
+    switch (source->kind) {
+        case nofollow::Kind::Missing:  // gone since the listing
+            return std::monostate{};
+        case nofollow::Kind::Link:
+            run.leave_out(shown(from_path) + " is a symbolic link, left out");
+            return std::monostate{};
+        case nofollow::Kind::Other:
+            run.leave_out(shown(from_path) + " is not a regular file, left out");
+            return std::monostate{};
+        default:
+            break;
+    }
+    if (target->kind == nofollow::Kind::Link) {
+        run.leave_out(shown(to_path) + " is a symbolic link, left alone");
+        return std::monostate{};
+    }
+    if (source->kind == nofollow::Kind::Folder) return copy_folder_entry(name, from, to, run);
+    return nofollow::copy_file(name, {from.folder, from_path}, {to.folder, to_path});
 }
 
 // Entries are listed before anything is copied, so the copy never sees its own output.
-Done copy_tree(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
-        entries.push_back(*it);
-    }
-    if (ec) return Failure{"cannot list " + from.string() + ": " + ec.message()};
-    for (const fs::directory_entry& entry : entries) {
-        if (Done copied = copy_entry(entry, to); !copied) return copied;
+Done copy_tree(CopySide from, CopySide to, CopyRun& run) {
+    const Outcome<std::vector<std::string>> names =
+        nofollow::list_names(from.folder, from.relative);
+    if (!names) return names.failure();
+    for (const std::string& name : *names) {
+        if (Done copied = copy_entry(name, from, to, run); !copied) return copied;
     }
     return std::monostate{};
 }
 
-Done copy_folder_contents(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(from, ec);
-    if (!fs::is_directory(status)) return Failure{"file not found: " + from.string()};
-    fs::create_directories(to, ec);
-    if (ec) return Failure{"cannot create " + to.string() + ": " + ec.message()};
-    return copy_tree(from, to);
-}
-
-Done start_program(const fs::path& exe, const fs::path& cwd, const CmdHooks& hooks) {
-    if (!exists_here(exe)) return Failure{"the system cannot find " + exe.string()};
-    if (!hooks.start || !hooks.start(exe, cwd)) return Failure{"cannot start " + exe.string()};
+Done copy_folder_contents(const Folder& root, const fs::path& source, const fs::path& target) {
+    const Outcome<Folder> from = nofollow::open_below(root, source);
+    if (!from) return from.failure();
+    const Outcome<Folder> to = nofollow::make_below(root, target);
+    if (!to) return to.failure();
+    CopyRun run;
+    if (Done copied = copy_tree({*from, source}, {*to, target}, run); !copied) return copied;
+    if (run.first_left_out) return *run.first_left_out;
     return std::monostate{};
 }
 
-Done delete_script(const fs::path& script) {
-    std::error_code ec;
-    fs::remove(script, ec);
-    if (ec) return Failure{"cannot delete " + script.string() + ": " + ec.message()};
+// The program is checked where it lies, a link refused; it is then started by its name, so a
+// swap in the moment between the two is not caught (whoever can do that can replace the
+// program itself).
+Done start_program(const Context& context, const fs::path& target) {
+    const Outcome<Located> at = nofollow::locate(context.root, target);
+    if (!at) return at.failure();
+    const Outcome<Entry> entry = nofollow::entry_at(at->parent, at->name, target);
+    if (!entry) return entry.failure();
+    switch (entry->kind) {
+        case nofollow::Kind::Missing:
+            return Failure{"the system cannot find " + shown(target)};
+        case nofollow::Kind::Link:
+            return Failure{shown(target) + " is a symbolic link, not started"};
+        case nofollow::Kind::File:
+            break;
+        default:
+            return Failure{shown(target) + " is not a program file"};
+    }
+    const fs::path exe = context.cwd / target;
+    if (!context.hooks.start || !context.hooks.start(exe, context.cwd)) {
+        return Failure{"cannot start " + shown(target)};
+    }
     return std::monostate{};
 }
 
-Done run_command(const Command& command, const fs::path& script, const fs::path& cwd,
-                 const CmdHooks& hooks) {
-    if (command.only_if_exists && !exists_here(cwd / *command.only_if_exists)) {
-        return std::monostate{};
+Done delete_script(const ScriptFile& script) {
+    return nofollow::unlink_entry(script.holder, script.name, script.name);
+}
+
+Done run_command(const Command& command, const Context& context) {
+    if (command.only_if_exists) {
+        const Outcome<bool> exists = nofollow::exists_below(context.root, *command.only_if_exists);
+        if (!exists) return exists.failure();
+        if (!*exists) return std::monostate{};
     }
     switch (command.kind) {
         case Kind::EchoOff:
             return std::monostate{};
         case Kind::Timeout:
-            if (hooks.sleep) hooks.sleep(command.seconds);
+            if (context.hooks.sleep) context.hooks.sleep(command.seconds);
             return std::monostate{};
         case Kind::RemoveFolder:
-            return remove_folder(cwd / command.target);
+            return remove_folder(context.root, command.target);
         case Kind::DeleteFile:
-            return delete_file(cwd / command.target, command.force);
+            return delete_file(context.root, command.target, command.force);
         case Kind::Copy:
-            return copy_folder_contents(cwd / command.source, cwd / command.target);
+            return copy_folder_contents(context.root, command.source, command.target);
         case Kind::Start:
-            return start_program(cwd / command.target, cwd, hooks);
+            return start_program(context, command.target);
         case Kind::DeleteSelf:
-            return delete_script(script);
+            return delete_script(context.script);
     }
     return std::monostate{};
 }
 
+#endif  // _WIN32
+
 }  // namespace
+
+#ifndef _WIN32
 
 Outcome<std::monostate> run_batch_file(const fs::path& script, const fs::path& cwd,
                                        const CmdHooks& hooks) {
-    const Outcome<std::string> text = read_whole_file(script);
-    if (!text) return text.failure();
-    const Outcome<Program> program = parse_script(*text, script.filename().string());
+    const Outcome<ScriptFile> file = read_script(script);
+    if (!file) return file.failure();
+    const Outcome<Program> program =
+        parse_script(file->text, nofollow::escaped(script.filename().string()));
     if (!program) return program.failure();
-    const fs::path own_file = fs::absolute(script);
+    const Outcome<Folder> root = nofollow::open_folder(cwd);
+    if (!root) return root.failure();
+    const Context context{*root, cwd, *file, hooks};
     std::optional<Failure> first_failure;
     for (const Command& command : *program) {
-        Done done = run_command(command, own_file, cwd, hooks);
-        if (!done && !first_failure) first_failure = Failure{command.text + ": " + done.message()};
+        Done done = run_command(command, context);
+        if (!done && !first_failure) {
+            first_failure = Failure{nofollow::escaped(command.text) + ": " + done.message()};
+        }
     }
     if (first_failure) return *first_failure;
     return std::monostate{};
 }
+
+#else
+
+// Windows has the real interpreter; the stand-in's file walk is POSIX only.
+Outcome<std::monostate> run_batch_file(const fs::path&, const fs::path&, const CmdHooks&) {
+    return Failure{"the stand-in runs only where there is no Windows command interpreter"};
+}
+
+#endif
 
 #ifndef _WIN32
 

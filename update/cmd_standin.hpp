@@ -28,13 +28,21 @@ struct CmdHooks {
 //   start "" X                        (through hooks.start, not waited for)
 //   del "%~f0"                        (the script itself)
 //   :: comments and blank lines
+// The script must be a regular file of at most 64 KiB, not a link (a FIFO or device is refused
+// without being waited on), and no line of it, comments included, may hold a control byte: lines
+// end in LF or CR LF, and blanks are spaces.
 // Keywords and switches are matched without regard to case; operands may be quoted or not and
 // use "\" or "/" as separator. An operand must stay inside `cwd`: absolute paths, drive letters,
 // ".." components, wildcards (other than the xcopy source's trailing "\*"), "%" expansions and
 // ":" are refused, and so are rd and del of `cwd` itself and an xcopy into its own source.
+// No symbolic link is ever followed: operands and every path the commands walk are resolved one
+// component at a time from `cwd` opened once. A link on the way to an operand fails the command
+// ("if exist" included); rd and del remove a link they are given, or meet inside a tree, as the
+// link; start refuses one; xcopy leaves a link (or FIFO, device, socket) of the source out, and
+// a link in the destination alone, copies the rest and then fails naming the first left out.
 // Like the interpreter, a command that fails does not stop the ones after it; the first such
 // failure is returned once the script has run to its end. Unlike it, del refuses a folder
-// operand instead of emptying the folder, and nothing is ever followed through a link.
+// operand instead of emptying the folder. Messages show control bytes as \xHH.
 Outcome<std::monostate> run_batch_file(const std::filesystem::path& script,
                                        const std::filesystem::path& cwd, const CmdHooks& hooks);
 

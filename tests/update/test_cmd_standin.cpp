@@ -2,6 +2,17 @@
 // interpreter would, and refuse anything else before touching a file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <map>
 
 #include "tests/update/test_unpack_support.hpp"
 #include "update/cmd_standin.hpp"
@@ -227,13 +238,277 @@ TEST_F(StandinTest, StartFailures) {
 
 TEST_F(StandinTest, DeletesItselfAndHonoursLineEnds) {
     // LF-only and CR LF lines, blanks around commands, no line end at the end.
-    ASSERT_TRUE(run("  @echo off  \n\t\r\n   del \"%~f0\"   ").ok());
+    ASSERT_TRUE(run("  @echo off  \n  \r\n   del \"%~f0\"   ").ok());
     EXPECT_FALSE(fs::exists(script));
 }
 
 TEST(Standin, MissingScriptFails) {
     ScratchFolder folder;
     EXPECT_FALSE(run_batch_file(folder.path() / "update.bat", folder.path(), {}).ok());
+}
+
+// --- Control bytes: the whole script is refused before any of it runs ---
+
+bool holds_raw_control_byte(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+}
+
+// Every control byte but the line feed, in an operand, a comment, a blank line and after a
+// command; the carriage return only counts where it is not the one before the line feed.
+std::vector<std::string> lines_with_a_control_byte() {
+    std::vector<char> bytes;
+    for (int c = 0; c < 0x20; ++c) {
+        if (c != '\n') bytes.push_back(static_cast<char>(c));
+    }
+    bytes.push_back('\x7f');
+    std::vector<std::string> lines;
+    for (const char c : bytes) {
+        const std::string byte(1, c);
+        lines.push_back("rd /s /q \"" + byte + "\"");
+        lines.push_back("del /q \"keep" + byte + ".txt\"");
+        lines.push_back(":: note " + byte + " here");
+        lines.push_back("  " + byte + "  ");
+        lines.push_back("@echo off" + byte);
+    }
+    return lines;
+}
+
+class StandinRefusesControlByte : public StandinTest,
+                                  public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(StandinRefusesControlByte, BeforeRunningAnything) {
+    write_text(at("keep.txt"), "kept");
+    write_text(at("sub/inner.txt"), "kept");
+    const auto done = run("del /q keep.txt\r\n" + GetParam() + "\r\nrd /s /q sub\r\n");
+    ASSERT_FALSE(done.ok());
+    EXPECT_EQ(done.message().rfind("update.bat line 2: control byte \\x", 0), 0u) << done.message();
+    EXPECT_FALSE(holds_raw_control_byte(done.message())) << done.message();
+    EXPECT_TRUE(fs::exists(at("keep.txt")));
+    EXPECT_TRUE(fs::exists(at("sub/inner.txt")));
+    EXPECT_TRUE(sleeps.empty());
+    EXPECT_TRUE(starts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryControlByte, StandinRefusesControlByte,
+                         ::testing::ValuesIn(lines_with_a_control_byte()));
+
+// The path used to be cut at the NUL, which left the working folder itself to remove.
+TEST_F(StandinTest, NulInAnOperandLeavesTheFolderWhole) {
+    write_text(at("Brisane.exe"), "program");
+    const auto done = run(std::string("rd /s /q \"\0\"\r\n", 14));
+    ASSERT_FALSE(done.ok());
+    EXPECT_TRUE(fs::is_directory(folder.path()));
+    EXPECT_EQ(read_text(at("Brisane.exe")), "program");
+    EXPECT_NE(done.message().find("rd /s /q \"\\x00\""), std::string::npos) << done.message();
+}
+
+TEST_F(StandinTest, CarriageReturnOnlyAsPartOfALineEnd) {
+    write_text(at("keep.txt"), "kept");
+    EXPECT_FALSE(run("@echo off\r\r\ndel /q keep.txt\r\n").ok());
+    EXPECT_FALSE(run("del /q keep.txt\r").ok());
+    EXPECT_TRUE(fs::exists(at("keep.txt")));
+}
+
+// --- Symbolic links are never followed out of the folder ---
+
+// Every path below `root` with what it holds ("<folder>", "-> target" or the file's text).
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).generic_string();
+        if (entry.is_symlink()) {
+            entries[name] = "-> " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            entries[name] = "<folder>";
+        } else {
+            entries[name] = read_text(entry.path());
+        }
+    }
+    return entries;
+}
+
+// "lnk" leads to a folder outside, "exe_lnk" to a program there; "src" holds what a copy into
+// "lnk" would overwrite outside.
+class StandinLinks : public StandinTest {
+  protected:
+    ScratchFolder outside;
+    void SetUp() override {
+        write_text(outside.path() / "x/inner.txt", "outside");
+        write_text(outside.path() / "y", "outside");
+        write_text(outside.path() / "prog", "outside program");
+        write_text(outside.path() / "sub/keep.txt", "outside");
+        fs::create_directory_symlink(outside.path(), at("lnk"));
+        fs::create_symlink(outside.path() / "prog", at("exe_lnk"));
+        write_text(at("src/y"), "payload");
+        write_text(at("src/x/inner.txt"), "payload");
+        write_text(at("src/sub/keep.txt"), "payload");
+    }
+};
+
+class StandinLinkOnTheWay : public StandinLinks,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StandinLinkOnTheWay, IsNotFollowed) {
+    write_text(script, std::string(GetParam()) + "\r\n");
+    const auto outside_before = snapshot(outside.path());
+    const auto inside_before = snapshot(folder.path());
+    const auto done = run_batch_file(script, folder.path(), hooks);
+    ASSERT_FALSE(done.ok());
+    EXPECT_NE(done.message().find("symbolic link"), std::string::npos) << done.message();
+    EXPECT_EQ(snapshot(outside.path()), outside_before);
+    EXPECT_EQ(snapshot(folder.path()), inside_before);
+    EXPECT_TRUE(starts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCommand, StandinLinkOnTheWay,
+    ::testing::Values(
+        "rd /s /q \"lnk\\x\"", "rd /s /q \"lnk\\sub\"", "if exist \"lnk\\x\" rd /s /q \"lnk\\x\"",
+        "del /f /q \"lnk\\y\"", "del /q \"lnk\\y\"", "if exist \"lnk\\y\" del /f /q \"lnk\\y\"",
+        "del /q lnk/x/inner.txt", "xcopy /e /y /q \"src\\*\" \"lnk\"",
+        "xcopy /e /y /q \"src\\*\" \"lnk\\sub\"", "xcopy /e /y /q \"src\\*\" \"lnk\\new\"",
+        "xcopy /e /y /q \"lnk\\*\" \"dest\"", "xcopy /e /y /q \"lnk\\sub\\*\" \"dest\"",
+        "start \"\" \"lnk\"", "start \"\" \"lnk\\prog\"", "start \"\" \"exe_lnk\""));
+
+TEST_F(StandinLinks, RemovalTakesLinksMetInsideTheTreeAsLinks) {
+    write_text(at("_internal/real.txt"), "x");
+    fs::create_directories(at("_internal/deeper"));
+    fs::create_directory_symlink(outside.path(), at("_internal/lnk"));
+    fs::create_directory_symlink(outside.path() / "sub", at("_internal/deeper/lnk2"));
+    fs::create_symlink(outside.path() / "y", at("_internal/deeper/file_lnk"));
+    const auto outside_before = snapshot(outside.path());
+    const auto done = run("rd /s /q \"_internal\"\r\n");
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(at("_internal"))));
+    EXPECT_EQ(snapshot(outside.path()), outside_before);
+}
+
+// A link in the source is left out, not copied as a link nor followed, and the rest still comes
+// across: the old installation is already gone when the copy runs.
+TEST_F(StandinLinks, CopyLeavesOutLinksAndSpecialFilesOfTheSource) {
+    write_text(at("pkg/a.txt"), "a");
+    write_text(at("pkg/sub/b.txt"), "b");
+    fs::create_directory_symlink(outside.path(), at("pkg/lnk"));
+    fs::create_symlink(outside.path() / "y", at("pkg/file_lnk"));
+    fs::create_directory_symlink(outside.path() / "x", at("pkg/sub/lnk3"));
+    ASSERT_EQ(mkfifo(at("pkg/pipe").c_str(), 0600), 0);
+    const auto outside_before = snapshot(outside.path());
+    const auto done = run("xcopy /e /y /q \"pkg\\*\" \"out\"\r\n");
+    ASSERT_FALSE(done.ok());
+    EXPECT_NE(done.message().find("left out"), std::string::npos) << done.message();
+    const std::set<std::string> copied = {"a.txt", "sub", "sub/b.txt"};
+    EXPECT_EQ(tree_of(at("out")), copied);
+    EXPECT_EQ(read_text(at("out/sub/b.txt")), "b");
+    EXPECT_EQ(snapshot(outside.path()), outside_before);
+}
+
+TEST_F(StandinLinks, CopyNeverDescendsIntoALinkOfTheDestination) {
+    write_text(at("pkg/sub/keep.txt"), "payload");
+    write_text(at("pkg/other.txt"), "other");
+    fs::create_directories(at("out"));
+    fs::create_directory_symlink(outside.path() / "sub", at("out/sub"));
+    const auto outside_before = snapshot(outside.path());
+    const auto done = run("xcopy /e /y /q \"pkg\\*\" \"out\"\r\n");
+    ASSERT_FALSE(done.ok());
+    EXPECT_NE(done.message().find("symbolic link"), std::string::npos) << done.message();
+    EXPECT_EQ(read_text(at("out/other.txt")), "other");
+    EXPECT_TRUE(fs::is_symlink(at("out/sub")));
+    EXPECT_EQ(snapshot(outside.path()), outside_before);
+}
+
+// --- The script file itself ---
+
+constexpr std::size_t kScriptCap = 64 * 1024;
+
+// A script of exactly `size` bytes whose first line deletes keep.txt.
+std::string script_of_size(std::size_t size) {
+    std::string text = "del /q keep.txt\r\n";
+    while (text.size() + 5 <= size) text += ":: x\n";
+    text.append(size - text.size(), ' ');
+    return text;
+}
+
+struct ScriptCase {
+    const char* name;
+    std::function<fs::path(const fs::path& folder)> make;  // returns the script to run
+};
+
+void PrintTo(const ScriptCase& script_case, std::ostream* out) {
+    *out << script_case.name;
+}
+
+class StandinRefusesScriptFile : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(StandinRefusesScriptFile, QuicklyAndWithoutRunningIt) {
+    ScratchFolder folder;
+    write_text(folder.path() / "keep.txt", "kept");
+    const fs::path script = GetParam().make(folder.path());
+    auto running =
+        std::async(std::launch::async, [&] { return run_batch_file(script, folder.path(), {}); });
+    if (running.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // A blocked or endless read cannot be called off: end the whole run rather than hang.
+        std::fprintf(stderr, "run_batch_file did not return on %s\n", GetParam().name);
+        std::_Exit(1);
+    }
+    const auto done = running.get();
+    ASSERT_FALSE(done.ok()) << GetParam().name;
+    EXPECT_FALSE(done.message().empty());
+    EXPECT_FALSE(holds_raw_control_byte(done.message())) << done.message();
+    EXPECT_EQ(read_text(folder.path() / "keep.txt"), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, StandinRefusesScriptFile,
+    ::testing::Values(
+        ScriptCase{"missing", [](const fs::path& f) { return f / "update.bat"; }},
+        ScriptCase{"empty name", [](const fs::path&) { return fs::path(); }},
+        ScriptCase{"a folder",
+                   [](const fs::path& f) {
+                       fs::create_directories(f / "update.bat");
+                       return f / "update.bat";
+                   }},
+        ScriptCase{"a folder named with a slash", [](const fs::path& f) { return f / ""; }},
+        ScriptCase{"a FIFO",
+                   [](const fs::path& f) {
+                       mkfifo((f / "update.bat").c_str(), 0600);
+                       return f / "update.bat";
+                   }},
+        ScriptCase{"endless /dev/zero", [](const fs::path&) { return fs::path("/dev/zero"); }},
+        ScriptCase{"a symbolic link",
+                   [](const fs::path& f) {
+                       write_text(f / "real.bat", "del /q keep.txt\r\n");
+                       fs::create_symlink(f / "real.bat", f / "update.bat");
+                       return f / "update.bat";
+                   }},
+        ScriptCase{"one byte over the cap",
+                   [](const fs::path& f) {
+                       write_text(f / "update.bat", script_of_size(kScriptCap + 1));
+                       return f / "update.bat";
+                   }},
+        ScriptCase{"a name with a control byte",
+                   [](const fs::path& f) {
+                       return f /
+                              "up\x01"
+                              "date.bat";
+                   }}),
+    [](const ::testing::TestParamInfo<ScriptCase>& info) {
+        std::string name;
+        for (const char c : std::string(info.param.name)) {
+            if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+        }
+        return name;
+    });
+
+TEST_F(StandinTest, ScriptAtTheCapRuns) {
+    write_text(at("keep.txt"), "kept");
+    const std::string text = script_of_size(kScriptCap);
+    ASSERT_EQ(text.size(), kScriptCap);
+    const auto done = run(text);
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_FALSE(fs::exists(at("keep.txt")));
 }
 
 }  // namespace
