@@ -405,6 +405,18 @@ TEST_F(StandinLinks, CopyLeavesOutLinksAndSpecialFilesOfTheSource) {
     EXPECT_EQ(snapshot(outside.path()), outside_before);
 }
 
+// Names met while walking come from whoever filled the folder: they are escaped like the script.
+TEST_F(StandinLinks, NamesMetOnTheWayAreShownEscaped) {
+    fs::create_directories(at("pkg"));
+    fs::create_symlink(outside.path() / "y", at("pkg/bad\x01\nname"));
+    const auto done = run("xcopy /e /y /q \"pkg\\*\" \"out\"\r\n");
+    ASSERT_FALSE(done.ok());
+    EXPECT_NE(done.message().find("pkg/bad\\x01\\x0aname is a symbolic link, left out"),
+              std::string::npos)
+        << done.message();
+    EXPECT_FALSE(holds_raw_control_byte(done.message()));
+}
+
 TEST_F(StandinLinks, CopyNeverDescendsIntoALinkOfTheDestination) {
     write_text(at("pkg/sub/keep.txt"), "payload");
     write_text(at("pkg/other.txt"), "other");
