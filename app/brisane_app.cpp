@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -20,6 +22,7 @@
 #include "core/number.hpp"
 #include "core/resource_folder.hpp"
 #include "core/version.hpp"
+#include "project/project.hpp"
 
 namespace brisane {
 
@@ -27,6 +30,7 @@ brisaneApp::brisaneApp(Services services_in)
     : QWidget(nullptr),
       co2_factors(co2_factor_table()),
       deep_seated_factors(deep_seated_table()),
+      current_project(std::make_unique<Project>()),
       services(std::move(services_in)) {
     setObjectName("brisaneApp");
     setWindowTitle("Brisane Design Tool (NFPA Edition)");
@@ -66,6 +70,7 @@ void brisaneApp::setup_main_layout() {
 
     btn_fm = add_page_button("Clean Agent Systems", "btn_fm", "fm");
     btn_co2 = add_page_button("CO2 System", "btn_co2", "co2");
+    btn_project = add_page_button("Project", "btn_project", "project");
 
     auto* project_label = new QLabel("Project Name", nav_frame);
     project_label->setObjectName("project_label");
@@ -109,19 +114,48 @@ void brisaneApp::setup_main_layout() {
     scroll->setWidget(container);
     auto* pages = new QGridLayout(container);
     pages->setContentsMargins(20, 20, 20, 20);
-    for (const char* key : {"fm", "co2"}) {
+    for (const char* key : {"fm", "co2", "project"}) {
         auto* page = new QWidget(container);
         page->setObjectName(QString("page_") + key);
         frames.emplace_back(key, page);
         pages->addWidget(page, 0, 0, Qt::AlignTop | Qt::AlignLeft);
         if (std::string(key) == "fm")
             setup_fm_ui(page);
-        else
+        else if (std::string(key) == "co2")
             setup_co2_ui(page);
+        else
+            setup_project_ui(page);
     }
+    build_file_menu(grid);
     show_frame("fm");
     // One Enter binding for the whole window, whatever has the focus inside it.
     qApp->installEventFilter(this);
+}
+
+void brisaneApp::build_file_menu(QGridLayout* grid) {
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName("menu_bar");
+    QMenu* file = bar->addMenu("&File");
+    file->setObjectName("file_menu");
+    const auto add = [&](QAction*& action, const QString& text, const char* name, QKeySequence keys,
+                         auto slot) {
+        action = file->addAction(text);
+        action->setObjectName(name);
+        action->setShortcut(keys);
+        // Shortcuts work wherever the focus is in the window, also with the menu closed.
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this, slot);
+    };
+    add(new_action, "&New Project", "new_action", QKeySequence(Qt::CTRL | Qt::Key_N),
+        [this] { project_new(); });
+    add(open_action, "&Open\u2026", "open_action", QKeySequence(Qt::CTRL | Qt::Key_O),
+        [this] { project_open(); });
+    add(save_action, "&Save", "save_action", QKeySequence(Qt::CTRL | Qt::Key_S),
+        [this] { project_save(); });
+    add(save_as_action, "Save &As\u2026", "save_as_action",
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { project_save_as(); });
+    grid->setMenuBar(bar);
 }
 
 QWidget* brisaneApp::frame(const std::string& key) const {

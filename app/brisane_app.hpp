@@ -6,19 +6,25 @@
 #include <QWidget>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/services.hpp"
 
+class QAction;
+class QCloseEvent;
 class QComboBox;
 class QFrame;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTableWidget;
 class QVBoxLayout;
 
 namespace brisane {
@@ -29,6 +35,10 @@ class NumericRule;
 struct SurfaceStep;
 struct DeepSeatedHazard;
 struct PackageReference;
+// The project (project/).
+enum class Calculator;
+struct Project;
+struct ProjectRoom;
 struct UpdateChannel;
 
 class brisaneApp : public QWidget {
@@ -65,6 +75,19 @@ class brisaneApp : public QWidget {
     void run_co2_calc();
     // Report (report/)
     void generate_pdf(const std::string& system_type, const std::string& summary);
+    // Project (project/): the page "project" and the project's file actions.
+    void setup_project_ui(QWidget* frame);
+    void add_to_project(const std::string& page_key);
+    void open_project_room(int row);
+    void remove_project_room();
+    void move_project_room(int delta);
+    void refresh_project_table();
+    void project_new();
+    void project_open();
+    bool project_save();
+    bool project_save_as();
+    // The inputs a calculator page holds now, as a project room.
+    ProjectRoom page_room(const std::string& page_key) const;
     // Shell
     std::string asset_path(const std::string& rel_path) const;
     static bool validate_numbers(const QString& P);
@@ -86,6 +109,7 @@ class brisaneApp : public QWidget {
     QVBoxLayout* nav_layout = nullptr;
     QPushButton* btn_fm = nullptr;
     QPushButton* btn_co2 = nullptr;
+    QPushButton* btn_project = nullptr;
     QLineEdit* project_name = nullptr;
     std::string CURRENT_VERSION;
     std::string UPDATE_URL;
@@ -117,6 +141,7 @@ class brisaneApp : public QWidget {
     QPushButton* fm_calc_btn = nullptr;
     QPlainTextEdit* fm_res_box = nullptr;
     QPushButton* fm_pdf_btn = nullptr;
+    QPushButton* fm_add_btn = nullptr;
     QLabel* class_def = nullptr;
 
     // CO2 page.
@@ -132,6 +157,21 @@ class brisaneApp : public QWidget {
     QPushButton* co2_calc_btn = nullptr;
     QPlainTextEdit* co2_res_box = nullptr;
     QPushButton* co2_pdf_btn = nullptr;
+    QPushButton* co2_add_btn = nullptr;
+
+    // Project page, and the project it shows: never a result, only the rooms' inputs.
+    QTableWidget* project_table = nullptr;
+    QPushButton* project_open_btn = nullptr;
+    QPushButton* project_remove_btn = nullptr;
+    QPushButton* project_up_btn = nullptr;
+    QPushButton* project_down_btn = nullptr;
+    QAction* new_action = nullptr;
+    QAction* open_action = nullptr;
+    QAction* save_action = nullptr;
+    QAction* save_as_action = nullptr;
+    std::unique_ptr<Project> current_project;
+    std::filesystem::path project_path;  // empty until saved or opened
+    bool project_modified = false;
 
     // Self-update: the package address the check read (shown, never fetched from: the
     // download takes the signed announcement itself), and the download's bar.
@@ -142,11 +182,23 @@ class brisaneApp : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Asks before unsaved project changes are lost.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     // Defined by the CO2 page (co2/): the tables, built once per process.
     static const std::vector<SurfaceStep>& co2_factor_table();
     static const std::vector<DeepSeatedHazard>& deep_seated_table();
+    void build_file_menu(QGridLayout* grid);
+    std::optional<std::string> page_field_text(Calculator calculator, std::string_view key) const;
+    NumericEntry* page_entry(Calculator calculator, std::string_view key) const;
+    void fill_page(const ProjectRoom& room);
+    void set_project_modified(bool modified);
+    void update_window_title();
+    // True when it is fine to drop the open project: saved, discarded or unchanged.
+    bool confirm_unsaved_changes();
+    void take_project(Project project, std::filesystem::path path);
+    bool write_project_file(const std::filesystem::path& path);
     void show_error(const std::string& text);
     void show_info(const std::string& title, const std::string& text);
 

@@ -29,6 +29,29 @@ QString Dialogs::ask_save_path(QWidget* parent, const QString& initial_name,
     return dialog.selectedFiles().front();
 }
 
+QString Dialogs::ask_open_path(QWidget* parent, const QString& filter) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(filter);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+bool Dialogs::ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+UnsavedChoice Dialogs::ask_unsaved_changes(QWidget* parent, const QString& text) {
+    const auto answer = QMessageBox::warning(
+        parent, "Unsaved Changes", text,
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save) return UnsavedChoice::save;
+    if (answer == QMessageBox::Discard) return UnsavedChoice::discard;
+    return UnsavedChoice::cancel;
+}
+
 Services Services::production() {
     Services s;
     s.dialogs = std::make_shared<Dialogs>();

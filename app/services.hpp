@@ -14,6 +14,9 @@ class QWidget;
 
 namespace brisane {
 
+// What to do with a project's unsaved changes before it is closed or replaced.
+enum class UnsavedChoice { save, discard, cancel };
+
 class Dialogs {
   public:
     virtual ~Dialogs() = default;
@@ -22,6 +25,12 @@ class Dialogs {
     // The chosen path, or an empty text when the user cancels.
     virtual QString ask_save_path(QWidget* parent, const QString& initial_name,
                                   const QString& default_suffix, const QString& filter);
+    // The chosen existing file, or an empty text when the user cancels.
+    virtual QString ask_open_path(QWidget* parent, const QString& filter);
+    // A question answered Yes (true) or No (false).
+    virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
+    // Save, Discard or Cancel for the unsaved changes that `text` describes.
+    virtual UnsavedChoice ask_unsaved_changes(QWidget* parent, const QString& text);
 };
 
 struct UpdateEndpoint {

@@ -93,7 +93,11 @@ void brisaneApp::setup_fm_ui(QWidget* frame) {
 
     fm_pdf_btn = action_button(frame, "Generate PDF", "fm_pdf_btn");
     connect(fm_pdf_btn, &QPushButton::clicked, this, [this] { generate_pdf("Clean Agent", fm_res); });
-    stack(column, fm_pdf_btn, 20, 20);
+    stack(column, fm_pdf_btn, 20, 10);
+
+    fm_add_btn = action_button(frame, "Add to Project", "fm_add_btn");
+    connect(fm_add_btn, &QPushButton::clicked, this, [this] { add_to_project("fm"); });
+    stack(column, fm_add_btn, 0, 20);
 
     class_def = new QLabel(kClassDefinitions, frame);
     class_def->setObjectName("class_def");

@@ -93,7 +93,11 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
 
     co2_pdf_btn = action_button(frame, "Generate PDF", "co2_pdf_btn");
     connect(co2_pdf_btn, &QPushButton::clicked, this, [this] { generate_pdf("CO2", co_res); });
-    stack(column, co2_pdf_btn, 20, 20);
+    stack(column, co2_pdf_btn, 20, 10);
+
+    co2_add_btn = action_button(frame, "Add to Project", "co2_add_btn");
+    connect(co2_add_btn, &QPushButton::clicked, this, [this] { add_to_project("co2"); });
+    stack(column, co2_add_btn, 0, 20);
     column->addStretch(1);
 }
 

@@ -14,7 +14,7 @@
 namespace brisane::testing {
 
 struct ShownDialog {
-    std::string kind;  // "error" or "info"
+    std::string kind;  // "error", "info", "question" or "unsaved"
     std::string title;
     std::string text;
 };
@@ -33,12 +33,29 @@ public:
         return QString::fromStdString(save_path);
     }
 
+    QString ask_open_path(QWidget*, const QString& filter) override {
+        open_filters.push_back(filter.toStdString());
+        return QString::fromStdString(open_path);
+    }
+    bool ask_yes_no(QWidget*, const QString& title, const QString& text) override {
+        shown.push_back({"question", title.toStdString(), text.toStdString()});
+        return yes;
+    }
+    UnsavedChoice ask_unsaved_changes(QWidget*, const QString& text) override {
+        shown.push_back({"unsaved", "Unsaved Changes", text.toStdString()});
+        return unsaved_choice;
+    }
+
     struct SaveRequest {
         std::string initial_name, default_suffix, filter;
     };
     std::vector<ShownDialog> shown;
     std::vector<SaveRequest> asked;
     std::string save_path;  // what the save dialog answers; empty = cancelled
+    std::vector<std::string> open_filters;
+    std::string open_path;  // what the open dialog answers; empty = cancelled
+    bool yes = true;        // the answer to every yes/no question
+    UnsavedChoice unsaved_choice = UnsavedChoice::cancel;
 };
 
 inline std::tm fixed_time(int year, int month, int day, int hour, int minute) {

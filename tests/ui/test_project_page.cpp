@@ -1,0 +1,274 @@
+// The project through the real window: rooms added from both pages, replaced, moved and
+// removed; saved, reopened in a fresh window and opened back into their pages; bad files
+// refused with the window left as it was; unsaved changes never lost without asking.
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QInputMethodEvent>
+#include <QTableWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "core/number.hpp"
+#include "project/project.hpp"
+#include "project/project_file.hpp"
+#include "tests/ui/window_fixture.hpp"
+
+namespace brisane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ProjectPageTest : public WindowTest {
+  protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        folder = fs::temp_directory_path() /
+                 ("brisane-project-ui-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void clean_agent_room(const QString& tag, const QString& l, const QString& w, const QString& h,
+                          const QString& agent = "HFC-227ea (FM-200)") {
+        window->show_frame("fm");
+        window->space_tag_fm->setText(tag);
+        pick(window->agent_type, agent);
+        for (auto [entry, text] :
+             {std::pair{window->fm_l, l}, {window->fm_w, w}, {window->fm_h, h}}) {
+            entry->delete_all();
+            type(entry, text);
+        }
+        QTest::mouseClick(window->fm_add_btn, Qt::LeftButton);
+    }
+    void co2_room(const QString& tag, const QString& l, const QString& w, const QString& h) {
+        window->show_frame("co2");
+        window->space_tag_co2->setText(tag);
+        for (auto [entry, text] :
+             {std::pair{window->co2_l, l}, {window->co2_w, w}, {window->co2_h, h}}) {
+            entry->delete_all();
+            type(entry, text);
+        }
+        QTest::mouseClick(window->co2_add_btn, Qt::LeftButton);
+    }
+    QString table_text(int row, int column) const {
+        const QTableWidgetItem* item = window->project_table->item(row, column);
+        return item ? item->text() : QString();
+    }
+    int rows() const { return window->project_table->rowCount(); }
+    void shortcut(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+        QTest::keyClick(window.get(), key, modifiers);
+    }
+
+    fs::path folder;
+};
+
+TEST_F(ProjectPageTest, RoomsFromBothPagesFillTheTableAndMarkTheProjectChanged) {
+    EXPECT_EQ(window->windowTitle(), "Brisane Design Tool (NFPA Edition)");
+    clean_agent_room("Server Hall", "10", "8", "3");
+    co2_room("Generator", "5", "4", "3");
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(table_text(0, 1), "Server Hall");
+    EXPECT_EQ(table_text(0, 2), "Clean Agent");
+    EXPECT_EQ(table_text(0, 3), "HFC-227ea (FM-200), Class A");
+    EXPECT_EQ(table_text(0, 4), "240.00");
+    EXPECT_EQ(table_text(1, 2), "CO2");
+    EXPECT_EQ(table_text(1, 4), "60.00");
+    EXPECT_EQ(
+        table_text(1, 6),
+        QString::fromStdString(format_whole(
+            std::get<Co2Result>(compute_room(window->page_room("co2")).value()).No_of_cylinders)));
+    // The page ran its own calculation: its summary is the room's.
+    EXPECT_EQ(window->co_res, format_summary(compute_room(window->page_room("co2")).value()));
+    EXPECT_EQ(window->windowTitle(), "Untitled* - Brisane Design Tool (NFPA Edition)");
+    EXPECT_TRUE(dialogs().empty());
+}
+
+TEST_F(ProjectPageTest, AFailingCalculationShowsThePagesErrorAndAddsNothing) {
+    clean_agent_room("Empty", "", "8", "3");
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].title, "Error");
+    EXPECT_EQ(dialogs()[0].text.rfind("Invalid Inputs: ", 0), 0u) << dialogs()[0].text;
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(window->project_modified);
+}
+
+TEST_F(ProjectPageTest, ASpaceTagAlreadyOnTheCalculatorAsksBeforeReplacing) {
+    clean_agent_room("UPS", "4", "4", "3");
+    co2_room("UPS", "5", "5", "3");  // another calculator: no question
+    EXPECT_TRUE(dialogs().empty());
+
+    world.dialogs->yes = false;
+    clean_agent_room("UPS", "6", "4", "3");
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].kind, "question");
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(table_text(0, 4), "48.00");
+
+    world.dialogs->yes = true;
+    clean_agent_room("UPS", "6", "4", "3");
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(table_text(0, 4), "72.00");
+    EXPECT_EQ(table_text(1, 2), "CO2");
+}
+
+TEST_F(ProjectPageTest, RoomsMoveAndGo) {
+    clean_agent_room("A", "1", "1", "1");
+    clean_agent_room("B", "2", "2", "2");
+    clean_agent_room("C", "3", "3", "3");
+    window->project_table->selectRow(2);
+    QTest::mouseClick(window->project_up_btn, Qt::LeftButton);
+    EXPECT_EQ(table_text(1, 1), "C");
+    EXPECT_EQ(table_text(2, 1), "B");
+    EXPECT_EQ(table_text(1, 0), "2");
+    QTest::mouseClick(window->project_up_btn, Qt::LeftButton);
+    QTest::mouseClick(window->project_up_btn, Qt::LeftButton);  // already at the top
+    EXPECT_EQ(table_text(0, 1), "C");
+    QTest::mouseClick(window->project_remove_btn, Qt::LeftButton);
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(table_text(0, 1), "A");
+    EXPECT_EQ(table_text(1, 1), "B");
+    window->project_table->selectRow(0);
+    QTest::mouseClick(window->project_down_btn, Qt::LeftButton);
+    EXPECT_EQ(table_text(1, 1), "A");
+}
+
+TEST_F(ProjectPageTest, SavedProjectReopensInAFreshWindowAndRoomsOpenBackIntoTheirPages) {
+    // Typed through the input method, as Arabic is typed.
+    window->project_name->setFocus();
+    QInputMethodEvent typed;
+    typed.setCommitString(QString::fromUtf8("مركز البيانات"));
+    QCoreApplication::sendEvent(window->project_name, &typed);
+    clean_agent_room("Hall", "12.5", "8.25", "3.1", "FK-5-1-12 (Novec 1230)");
+    co2_room("Store", "5", "4", "3");
+    const std::string hall_summary = window->fm_res;
+    const fs::path file = folder / "site.brisane";
+    world.dialogs->save_path = file.string();
+    shortcut(Qt::Key_S);  // never saved: Save asks where
+    ASSERT_TRUE(fs::exists(file));
+    ASSERT_EQ(world.dialogs->asked.size(), 1u);
+    EXPECT_EQ(world.dialogs->asked[0].default_suffix, "brisane");
+    EXPECT_EQ(window->windowTitle(), "site.brisane - Brisane Design Tool (NFPA Edition)");
+
+    const auto saved = load_project(file);
+    ASSERT_TRUE(saved) << saved.message();
+    EXPECT_EQ(saved.value().name, "مركز البيانات");
+    ASSERT_EQ(saved.value().rooms.size(), 2u);
+
+    FakeWorld second_world;
+    brisaneApp second(second_world.services());
+    second.show();
+    second.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
+    second_world.dialogs->open_path = file.string();
+    QTest::keyClick(&second, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(second_world.dialogs->shown.empty());
+    EXPECT_EQ(second.project_name->text(), QString::fromUtf8("مركز البيانات"));
+    ASSERT_EQ(second.project_table->rowCount(), 2);
+    EXPECT_TRUE(second.frame("project")->isVisible());
+
+    emit second.project_table->cellDoubleClicked(0, 0);
+    EXPECT_TRUE(second.frame("fm")->isVisible());
+    EXPECT_EQ(second.fm_l->text(), "12.5");
+    EXPECT_EQ(second.agent_type->currentText(), "FK-5-1-12 (Novec 1230)");
+    EXPECT_EQ(second.space_tag_fm->text(), "Hall");
+    EXPECT_EQ(second.fm_res, hall_summary);
+
+    // Changed and saved again, in place, without a dialog.
+    second.fm_l->delete_all();
+    second.fm_l->write("13");
+    QTest::mouseClick(second.fm_add_btn, Qt::LeftButton);  // "Hall" again: replace
+    EXPECT_EQ(second.windowTitle(), "site.brisane* - Brisane Design Tool (NFPA Edition)");
+    QTest::keyClick(&second, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(second_world.dialogs->asked.empty());
+    EXPECT_EQ(second.windowTitle(), "site.brisane - Brisane Design Tool (NFPA Edition)");
+    const auto resaved = load_project(file);
+    ASSERT_TRUE(resaved);
+    EXPECT_EQ(resaved.value().rooms[0].texts.value[fm_opt::length], "13");
+    second.close();
+}
+
+TEST_F(ProjectPageTest, ABadFileIsRefusedAndTheWindowStaysAsItWas) {
+    clean_agent_room("Kept", "4", "4", "3");
+    const std::string title = window->windowTitle().toStdString();
+    struct Case {
+        const char* name;
+        std::string bytes;  // nullopt-like: "-" means no file at all
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"missing.brisane", "-", "missing.brisane"},
+        {"empty.brisane", "", "empty.brisane"},
+        {"truncated.brisane", "{\"format\": \"brisane-project\", \"version\": 1, \"rooms\": [",
+         "line"},
+        {"other.brisane", "{\"name\": \"package.json\"}", "other.brisane"},
+        {"future.brisane",
+         "{\"format\": \"brisane-project\", \"version\": 2, \"project\": \"\", \"rooms\": []}",
+         "version"},
+        {"negative.brisane",
+         "{\"format\": \"brisane-project\", \"version\": 1, \"project\": \"\", \"rooms\": ["
+         "{\"calculator\": \"co2\", \"length\": \"-4\"}]}",
+         "length"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = folder / c.name;
+        if (c.bytes != "-") std::ofstream(file, std::ios::binary) << c.bytes;
+        world.dialogs->shown.clear();
+        world.dialogs->open_path = file.string();
+        world.dialogs->unsaved_choice = UnsavedChoice::discard;
+        window->project_open();
+        ASSERT_EQ(dialogs().size(), 2u) << c.name;  // the unsaved question, then the refusal
+        EXPECT_EQ(dialogs()[1].title, "Error") << c.name;
+        EXPECT_NE(dialogs()[1].text.find(c.expected), std::string::npos) << dialogs()[1].text;
+        EXPECT_EQ(rows(), 1) << c.name;
+        EXPECT_EQ(table_text(0, 1), "Kept");
+        EXPECT_EQ(window->windowTitle().toStdString(), title);
+    }
+}
+
+TEST_F(ProjectPageTest, UnsavedChangesAreNeverLostWithoutAsking) {
+    clean_agent_room("Hall", "4", "4", "3");
+
+    world.dialogs->unsaved_choice = UnsavedChoice::cancel;
+    shortcut(Qt::Key_N);
+    EXPECT_EQ(rows(), 1);
+    QCloseEvent refused;
+    QCoreApplication::sendEvent(window.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+
+    // Save, but the save dialog is cancelled: nothing is dropped.
+    world.dialogs->unsaved_choice = UnsavedChoice::save;
+    world.dialogs->save_path.clear();
+    shortcut(Qt::Key_N);
+    EXPECT_EQ(rows(), 1);
+
+    world.dialogs->unsaved_choice = UnsavedChoice::discard;
+    shortcut(Qt::Key_N);
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(window->windowTitle(), "Brisane Design Tool (NFPA Edition)");
+    const std::size_t asked = dialogs().size();
+    QCloseEvent accepted;
+    QCoreApplication::sendEvent(window.get(), &accepted);
+    EXPECT_TRUE(accepted.isAccepted());
+    EXPECT_EQ(dialogs().size(), asked);  // nothing unsaved: no question
+}
+
+TEST_F(ProjectPageTest, TheProjectNameIsTheProjectsName) {
+    type(window->project_name, "Depot");
+    EXPECT_TRUE(window->project_modified);
+    const fs::path file = folder / "depot.brisane";
+    world.dialogs->save_path = file.string();
+    shortcut(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_NE(read_bytes(file).find("\"project\": \"Depot\""), std::string::npos)
+        << read_bytes(file);
+}
+
+}  // namespace
+}  // namespace brisane::testing
