@@ -32,8 +32,10 @@ void expect_marked(const brisaneApp& window, const std::string& on_view) {
 }
 
 TEST_F(Navigation, TheButtonOfThePageOnViewIsMarked) {
-    ASSERT_EQ(window->page_buttons.size(), 2u);
+    ASSERT_EQ(window->page_buttons.size(), 3u);
     expect_marked(*window, "fm");
+    QTest::mouseClick(window->btn_project, Qt::LeftButton);
+    expect_marked(*window, "project");
     QTest::mouseClick(window->btn_co2, Qt::LeftButton);
     expect_marked(*window, "co2");
     // A second click on the marked button leaves it marked.

@@ -45,12 +45,14 @@ TEST_F(WindowShell, EveryNamedMemberCarriesItsObjectName) {
         "fm_alt",       "fm_conc_entry", "s_factor",     "fm_res_box",   "class_def",
         "space_tag_co2", "co2_l",       "co2_w",         "co2_h",        "co2_type",
         "co2_subtype",  "co2_area",     "co2_height",    "co2_res_box",  "fm_pdf_btn",
-        "co2_pdf_btn",  "vcmd",
+        "co2_pdf_btn",  "vcmd",         "btn_project",   "fm_add_btn",   "co2_add_btn",
+        "project_table",
     };
     for (const char* name : names) EXPECT_NE(window->findChild<QObject*>(name), nullptr) << name;
-    ASSERT_EQ(window->frames.size(), 2u);
+    ASSERT_EQ(window->frames.size(), 3u);
     EXPECT_EQ(window->frames[0].first, "fm");
     EXPECT_EQ(window->frames[1].first, "co2");
+    EXPECT_EQ(window->frames[2].first, "project");
 }
 
 TEST_F(WindowShell, StartsOnTheCleanAgentPageAndSwitches) {
