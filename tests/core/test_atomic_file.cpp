@@ -270,6 +270,11 @@ TEST(ReplaceFile, RefusesWhatIsNotARegularFile) {
          "out.pdf", "a device"},
         {"a device node",
          [](const Scratch& f) {
+             // Only root may make one; others meet a device through a link instead.
+             if (::geteuid() != 0) {
+                 fs::create_symlink("/dev/zero", f / "out.pdf");
+                 return true;
+             }
              return ::mknod((f / "out.pdf").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
          },
          "out.pdf", "a device"},
