@@ -7,6 +7,7 @@
 
 #include "core/text.hpp"
 #include "update/nofollow_fs.hpp"
+#include "update/shown_text.hpp"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -96,15 +97,17 @@ Outcome<Tokens> tokenize(std::string_view line) {
 
 // The operand as a path relative to the script's folder, "." parts dropped, or nothing when it
 // could reach outside that folder or needs an expansion the stand-in does not do.
-bool is_control_byte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7f;
+bool holds_control_character(std::string_view text) {
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (control_character_at(text, at) != 0) return true;
+    }
+    return false;
 }
 
 std::optional<fs::path> confined_operand(const Token& token) {
     const std::string& text = token.text;
     if (text.empty() || text.find_first_of("%*?:") != std::string::npos) return std::nullopt;
-    if (std::any_of(text.begin(), text.end(), is_control_byte)) return std::nullopt;
+    if (holds_control_character(text)) return std::nullopt;
     if (text.front() == '\\' || text.front() == '/') return std::nullopt;
     std::string forward = text;
     for (char& c : forward) {
@@ -244,14 +247,18 @@ std::string_view trimmed(std::string_view line) {
 
 using Program = std::vector<Command>;
 
-// A control byte in a line, comments included: nothing of such a script is run, since a NUL
-// would cut an operand short of its text and the others have no place in the hand-over script.
-// The carriage return counts only where it is not the one ending the line before its line feed.
+// A control character in a line, comments included: nothing of such a script is run, since a
+// NUL would cut an operand short of its text and the others have no place in the hand-over
+// script. The carriage return counts only where it is not the one ending the line before its
+// line feed.
 Done check_line_bytes(std::string_view line, const std::string& where) {
-    const auto control = std::find_if(line.begin(), line.end(), is_control_byte);
-    if (control == line.end()) return std::monostate{};
-    return Failure{where + "control byte " + nofollow::escaped(std::string_view(&*control, 1)) +
-                   ": " + nofollow::escaped(trimmed(line))};
+    for (size_t at = 0; at < line.size(); ++at) {
+        const size_t length = control_character_at(line, at);
+        if (length == 0) continue;
+        return Failure{where + "control character " + escaped(line.substr(at, length)) + ": " +
+                       escaped(trimmed(line))};
+    }
+    return std::monostate{};
 }
 
 // The whole script is read and checked first, so a script with one unknown command runs nothing.
@@ -270,9 +277,9 @@ Outcome<Program> parse_script(std::string_view text, const std::string& script_n
         const std::string_view line = trimmed(raw);
         if (line.empty() || line.substr(0, 2) == "::") continue;
         Outcome<Tokens> tokens = tokenize(line);
-        if (!tokens) return Failure{where + tokens.message() + ": " + std::string(line)};
+        if (!tokens) return Failure{where + tokens.message() + ": " + escaped(line)};
         std::optional<Command> command = parse_tokens(*tokens);
-        if (!command) return Failure{where + "unsupported command: " + std::string(line)};
+        if (!command) return Failure{where + "unsupported command: " + escaped(line)};
         command->text = line;
         program.push_back(std::move(*command));
     }
@@ -330,7 +337,7 @@ Outcome<std::string> read_capped(int fd, const std::string& shown_script) {
 // Only a regular file is read, opened without blocking (a FIFO would wait for a writer) and
 // without following a link in its own name.
 Outcome<ScriptFile> read_script(const fs::path& script) {
-    const std::string shown_script = nofollow::escaped(script.string());
+    const std::string shown_script = escaped(script.string());
     if (script.empty()) return Failure{"no script named"};
     if (!script.has_filename()) return Failure{shown_script + " names a folder, not a script"};
     Outcome<Folder> holder =
@@ -535,8 +542,7 @@ Outcome<std::monostate> run_batch_file(const fs::path& script, const fs::path& c
                                        const CmdHooks& hooks) {
     const Outcome<ScriptFile> file = read_script(script);
     if (!file) return file.failure();
-    const Outcome<Program> program =
-        parse_script(file->text, nofollow::escaped(script.filename().string()));
+    const Outcome<Program> program = parse_script(file->text, escaped(script.filename().string()));
     if (!program) return program.failure();
     const Outcome<Folder> root = nofollow::open_folder(cwd);
     if (!root) return root.failure();
@@ -545,7 +551,7 @@ Outcome<std::monostate> run_batch_file(const fs::path& script, const fs::path& c
     for (const Command& command : *program) {
         Done done = run_command(command, context);
         if (!done && !first_failure) {
-            first_failure = Failure{nofollow::escaped(command.text) + ": " + done.message()};
+            first_failure = Failure{escaped(command.text) + ": " + done.message()};
         }
     }
     if (first_failure) return *first_failure;

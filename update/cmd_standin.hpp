@@ -29,8 +29,8 @@ struct CmdHooks {
 //   del "%~f0"                        (the script itself)
 //   :: comments and blank lines
 // The script must be a regular file of at most 64 KiB, not a link (a FIFO or device is refused
-// without being waited on), and no line of it, comments included, may hold a control byte: lines
-// end in LF or CR LF, and blanks are spaces.
+// without being waited on), and no line of it, comments included, may hold a control character
+// (a C0 byte, DEL, or a C1 control in UTF-8): lines end in LF or CR LF, and blanks are spaces.
 // Keywords and switches are matched without regard to case; operands may be quoted or not and
 // use "\" or "/" as separator. An operand must stay inside `cwd`: absolute paths, drive letters,
 // ".." components, wildcards (other than the xcopy source's trailing "\*"), "%" expansions and

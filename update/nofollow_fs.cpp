@@ -1,5 +1,7 @@
 #include "update/nofollow_fs.hpp"
 
+#include "update/shown_text.hpp"
+
 #ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,23 +16,6 @@
 
 namespace brisane::nofollow {
 namespace fs = std::filesystem;
-
-std::string escaped(std::string_view text) {
-    constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::string shown(const fs::path& relative) {
     if (relative.empty()) return ".";

@@ -6,7 +6,7 @@
 // ever looked at or removed as the link itself. POSIX only.
 //
 // Paths handed in are relative, already confined (no "..", no root, no empty or "." parts); the
-// messages show them relative to the folder, "/"-separated, control bytes escaped.
+// messages show them relative to the folder, "/"-separated, control characters escaped.
 
 #include <sys/types.h>
 
@@ -22,11 +22,8 @@ namespace brisane::nofollow {
 
 using Done = Outcome<std::monostate>;
 
-// The text with every control byte (below 0x20, and 0x7f) written as \xHH, so a message shows
-// what is there and a NUL cannot cut it short.
-std::string escaped(std::string_view text);
-
-// A relative path as the messages show it: "/"-separated and escaped; "." for the folder itself.
+// A relative path as the messages show it: "/"-separated, escaped as `escaped` does (so a NUL
+// cannot cut a message short); "." for the folder itself.
 std::string shown(const std::filesystem::path& relative);
 
 // An open folder; closed with the object.

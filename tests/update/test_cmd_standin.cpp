@@ -247,7 +247,7 @@ TEST(Standin, MissingScriptFails) {
     EXPECT_FALSE(run_batch_file(folder.path() / "update.bat", folder.path(), {}).ok());
 }
 
-// --- Control bytes: the whole script is refused before any of it runs ---
+// --- Control characters: the whole script is refused before any of it runs ---
 
 bool holds_raw_control_byte(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
@@ -256,17 +256,20 @@ bool holds_raw_control_byte(const std::string& text) {
     });
 }
 
-// Every control byte but the line feed, in an operand, a comment, a blank line and after a
-// command; the carriage return only counts where it is not the one before the line feed.
-std::vector<std::string> lines_with_a_control_byte() {
-    std::vector<char> bytes;
+// Every control character but the line feed (C0 bytes, DEL, C1 controls in UTF-8), in an
+// operand, a comment, a blank line and after a command; the carriage return only counts where
+// it is not the one before the line feed.
+std::vector<std::string> lines_with_a_control_character() {
+    std::vector<std::string> characters;
     for (int c = 0; c < 0x20; ++c) {
-        if (c != '\n') bytes.push_back(static_cast<char>(c));
+        if (c != '\n') characters.push_back(std::string(1, static_cast<char>(c)));
     }
-    bytes.push_back('\x7f');
+    characters.push_back("\x7f");
+    for (const char* c1 : {"\xc2\x80", "\xc2\x85", "\xc2\x9b", "\xc2\x9f"}) {
+        characters.push_back(c1);
+    }
     std::vector<std::string> lines;
-    for (const char c : bytes) {
-        const std::string byte(1, c);
+    for (const std::string& byte : characters) {
         lines.push_back("rd /s /q \"" + byte + "\"");
         lines.push_back("del /q \"keep" + byte + ".txt\"");
         lines.push_back(":: note " + byte + " here");
@@ -284,8 +287,10 @@ TEST_P(StandinRefusesControlByte, BeforeRunningAnything) {
     write_text(at("sub/inner.txt"), "kept");
     const auto done = run("del /q keep.txt\r\n" + GetParam() + "\r\nrd /s /q sub\r\n");
     ASSERT_FALSE(done.ok());
-    EXPECT_EQ(done.message().rfind("update.bat line 2: control byte \\x", 0), 0u) << done.message();
+    EXPECT_EQ(done.message().rfind("update.bat line 2: control character \\x", 0), 0u)
+        << done.message();
     EXPECT_FALSE(holds_raw_control_byte(done.message())) << done.message();
+    EXPECT_EQ(done.message().find("\xc2"), std::string::npos) << done.message();
     EXPECT_TRUE(fs::exists(at("keep.txt")));
     EXPECT_TRUE(fs::exists(at("sub/inner.txt")));
     EXPECT_TRUE(sleeps.empty());
@@ -293,7 +298,7 @@ TEST_P(StandinRefusesControlByte, BeforeRunningAnything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryControlByte, StandinRefusesControlByte,
-                         ::testing::ValuesIn(lines_with_a_control_byte()));
+                         ::testing::ValuesIn(lines_with_a_control_character()));
 
 // The path used to be cut at the NUL, which left the working folder itself to remove.
 TEST_F(StandinTest, NulInAnOperandLeavesTheFolderWhole) {
@@ -405,17 +410,37 @@ TEST_F(StandinLinks, CopyLeavesOutLinksAndSpecialFilesOfTheSource) {
     EXPECT_EQ(snapshot(outside.path()), outside_before);
 }
 
-// Names met while walking come from whoever filled the folder: they are escaped like the script.
-TEST_F(StandinLinks, NamesMetOnTheWayAreShownEscaped) {
+// Names met while walking come from whoever filled the folder: they are escaped like the script,
+// C1 controls, line and paragraph separators and bytes that are no UTF-8 included.
+struct ShownName {
+    std::string name;
+    std::string shown;
+};
+
+class StandinShowsName : public StandinLinks, public ::testing::WithParamInterface<ShownName> {};
+
+TEST_P(StandinShowsName, Escaped) {
     fs::create_directories(at("pkg"));
-    fs::create_symlink(outside.path() / "y", at("pkg/bad\x01\nname"));
+    fs::create_symlink(outside.path() / "y", at("pkg/" + GetParam().name));
     const auto done = run("xcopy /e /y /q \"pkg\\*\" \"out\"\r\n");
     ASSERT_FALSE(done.ok());
-    EXPECT_NE(done.message().find("pkg/bad\\x01\\x0aname is a symbolic link, left out"),
+    EXPECT_NE(done.message().find("pkg/" + GetParam().shown + " is a symbolic link, left out"),
               std::string::npos)
         << done.message();
-    EXPECT_FALSE(holds_raw_control_byte(done.message()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, StandinShowsName,
+                         ::testing::Values(ShownName{"bad\x01\nname", "bad\\x01\\x0aname"},
+                                           ShownName{"c1\xc2\x9bname", "c1\\xc2\\x9bname"},
+                                           ShownName{"line\xe2\x80\xa8"
+                                                     "break",
+                                                     "line\\xe2\\x80\\xa8break"},
+                                           ShownName{"lone\x9b"
+                                                     "byte",
+                                                     "lone\\x9bbyte"},
+                                           ShownName{"cut\xd9", "cut\\xd9"},
+                                           ShownName{"arabic \xd9\x85\xd8\xb3\xd8\xad",
+                                                     "arabic \xd9\x85\xd8\xb3\xd8\xad"}));
 
 TEST_F(StandinLinks, CopyNeverDescendsIntoALinkOfTheDestination) {
     write_text(at("pkg/sub/keep.txt"), "payload");

@@ -103,7 +103,8 @@ TEST(StandinTool, ShowsAControlByteEscapedWithoutCuttingTheMessage) {
                std::string("del /q keep.txt\r\ndel /q \"a\0b\"\r\n", 31));
     const ToolRun ran = run_standin(folder.path(), {"update.bat"});
     ASSERT_EQ(ran.exit_code, std::optional<int>(1)) << ran.err;
-    EXPECT_EQ(ran.err, "brisane-cmd: update.bat line 2: control byte \\x00: del /q \"a\\x00b\"\n");
+    EXPECT_EQ(ran.err,
+              "brisane-cmd: update.bat line 2: control character \\x00: del /q \"a\\x00b\"\n");
     EXPECT_EQ(read_text(folder.path() / "keep.txt"), "kept");
 }
 
