@@ -40,6 +40,8 @@ brisaneApp::brisaneApp(Services services_in)
     if (!icon.isNull() && !icon.availableSizes().isEmpty()) setWindowIcon(icon);
     vcmd = new NumericRule(this);
     vcmd->setObjectName("vcmd");
+    vcmd_signed = new NumericRule(this, validate_signed_numbers);
+    vcmd_signed->setObjectName("vcmd_signed");
     setup_main_layout();
 }
 
@@ -204,7 +206,7 @@ bool brisaneApp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 NumericEntry* brisaneApp::create_input(QWidget* parent, const QString& label,
-                                       const QString& default_text) {
+                                       const QString& default_text, NumericRule* rule) {
     auto* row = qobject_cast<QHBoxLayout*>(parent->layout());
     if (row == nullptr) {
         row = new QHBoxLayout(parent);
@@ -218,7 +220,7 @@ NumericEntry* brisaneApp::create_input(QWidget* parent, const QString& label,
     column->setSpacing(2);
     auto* caption = new QLabel(label, field);
     column->addWidget(caption, 0, Qt::AlignHCenter);
-    auto* entry = new NumericEntry(vcmd, field);
+    auto* entry = new NumericEntry(rule != nullptr ? rule : vcmd, field);
     entry->setFixedWidth(100);
     column->addWidget(entry, 0, Qt::AlignHCenter);
     row->insertWidget(row->count() - 1, field);  // before the trailing stretch

@@ -13,14 +13,17 @@
 #include <vector>
 
 #include "app/services.hpp"
+#include "core/design_check.hpp"
 
 class QAction;
 class QCloseEvent;
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
@@ -65,8 +68,9 @@ class brisaneApp : public QWidget {
     void setup_co2_ui(QWidget* frame);
     void co2_type_action(const QString& selected_options);
     // Shell
+    // `rule` is the field's validation; vcmd when none is given.
     NumericEntry* create_input(QWidget* parent, const QString& label,
-                               const QString& default_text = {});
+                               const QString& default_text = {}, NumericRule* rule = nullptr);
     void show_frame(const std::string& name);
     // Clean agent page
     void update_fm_inputs();
@@ -74,7 +78,6 @@ class brisaneApp : public QWidget {
     // CO2 page
     void run_co2_calc();
     // Report (report/)
-    void generate_pdf(const std::string& system_type, const std::string& summary);
     // Project (project/): the page "project" and the project's file actions.
     void setup_project_ui(QWidget* frame);
     void add_to_project(const std::string& page_key);
@@ -88,6 +91,9 @@ class brisaneApp : public QWidget {
     bool project_save_as();
     // The inputs a calculator page holds now, as a project room.
     ProjectRoom page_room(const std::string& page_key) const;
+    // `checks` are those of the calculation that wrote `summary`, printed after its table.
+    void generate_pdf(const std::string& system_type, const std::string& summary,
+                      const DesignChecks& checks = {});
     // Shell
     std::string asset_path(const std::string& rel_path) const;
     static bool validate_numbers(const QString& P);
@@ -105,6 +111,8 @@ class brisaneApp : public QWidget {
 
     // Shell members, in order of creation.
     NumericRule* vcmd = nullptr;
+    // The temperature fields' validation: the field rule with negatives as well.
+    NumericRule* vcmd_signed = nullptr;
     QFrame* nav_frame = nullptr;
     QVBoxLayout* nav_layout = nullptr;
     QPushButton* btn_fm = nullptr;
@@ -128,6 +136,7 @@ class brisaneApp : public QWidget {
 
     // Clean agent page.
     std::string fm_res;
+    DesignChecks fm_res_checks;  // the checks of the calculation that wrote fm_res
     QLineEdit* space_tag_fm = nullptr;
     QComboBox* agent_type = nullptr;
     QComboBox* fire_class = nullptr;
@@ -135,17 +144,21 @@ class brisaneApp : public QWidget {
     NumericEntry* fm_w = nullptr;
     NumericEntry* fm_h = nullptr;
     NumericEntry* fm_temp = nullptr;
+    NumericEntry* fm_max_temp = nullptr;
     NumericEntry* fm_alt = nullptr;
     NumericEntry* fm_conc_entry = nullptr;
     NumericEntry* s_factor = nullptr;
+    QCheckBox* fm_occupied = nullptr;
     QPushButton* fm_calc_btn = nullptr;
     QPlainTextEdit* fm_res_box = nullptr;
     QPushButton* fm_pdf_btn = nullptr;
     QPushButton* fm_add_btn = nullptr;
+    QListWidget* fm_checks = nullptr;
     QLabel* class_def = nullptr;
 
     // CO2 page.
     std::string co_res;
+    DesignChecks co_res_checks;  // the checks of the calculation that wrote co_res
     QLineEdit* space_tag_co2 = nullptr;
     NumericEntry* co2_l = nullptr;
     NumericEntry* co2_w = nullptr;
@@ -154,6 +167,7 @@ class brisaneApp : public QWidget {
     QComboBox* co2_subtype = nullptr;
     NumericEntry* co2_area = nullptr;
     NumericEntry* co2_height = nullptr;
+    QCheckBox* co2_occupied = nullptr;
     QPushButton* co2_calc_btn = nullptr;
     QPlainTextEdit* co2_res_box = nullptr;
     QPushButton* co2_pdf_btn = nullptr;
@@ -172,6 +186,7 @@ class brisaneApp : public QWidget {
     std::unique_ptr<Project> current_project;
     std::filesystem::path project_path;  // empty until saved or opened
     bool project_modified = false;
+    QListWidget* co2_checks = nullptr;
 
     // Self-update: the package address the check read (shown, never fetched from: the
     // download takes the signed announcement itself), and the download's bar.

@@ -5,11 +5,18 @@
 
 namespace brisane {
 
+NumericRule::NumericRule(QObject* parent, Rule rule) : QValidator(parent), rule_(rule) {}
+
 QValidator::State NumericRule::validate(QString& input, int&) const {
-    return brisaneApp::validate_numbers(input) ? Acceptable : Invalid;
+    return accepts(input) ? Acceptable : Invalid;
 }
 
-NumericEntry::NumericEntry(NumericRule* rule, QWidget* parent) : QLineEdit(parent) {
+bool NumericRule::accepts(const QString& text) const {
+    const QByteArray utf8 = text.toUtf8();
+    return rule_(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+NumericEntry::NumericEntry(NumericRule* rule, QWidget* parent) : QLineEdit(parent), rule_(rule) {
     setValidator(rule);
     setMinimumHeight(CONTROL_HEIGHT);
     // setText() and other direct writes bypass a validator; this guard puts back
@@ -19,7 +26,7 @@ NumericEntry::NumericEntry(NumericRule* rule, QWidget* parent) : QLineEdit(paren
 
 void NumericEntry::guard(const QString& text) {
     if (reverting_) return;
-    if (brisaneApp::validate_numbers(text)) {
+    if (rule_->accepts(text)) {
         accepted_ = text;
         return;
     }
@@ -31,7 +38,7 @@ void NumericEntry::guard(const QString& text) {
 }
 
 bool NumericEntry::write(const QString& text) {
-    if (!brisaneApp::validate_numbers(text)) return false;
+    if (!rule_->accepts(text)) return false;
     setText(text);
     return true;
 }

@@ -5,15 +5,24 @@
 
 #include <QLineEdit>
 #include <QValidator>
+#include <string_view>
+
+#include "core/number.hpp"
 
 namespace brisane {
 
-// The registered validation: accepts exactly what validate_numbers accepts.
+// A registered validation: by default the field rule validate_numbers; the
+// temperature fields register the signed rule instead.
 class NumericRule : public QValidator {
     Q_OBJECT
 public:
-    using QValidator::QValidator;
+    using Rule = bool (*)(std::string_view text);
+    explicit NumericRule(QObject* parent = nullptr, Rule rule = validate_numbers);
     State validate(QString& input, int& pos) const override;
+    bool accepts(const QString& text) const;
+
+private:
+    Rule rule_;
 };
 
 class NumericEntry : public QLineEdit {
@@ -29,6 +38,7 @@ public:
 
 private:
     void guard(const QString& text);
+    const NumericRule* rule_;
     QString accepted_;
     bool reverting_ = false;
 };

@@ -1,15 +1,23 @@
 #include "app/page_widgets.hpp"
 
+#include <algorithm>
+
+#include <QCheckBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/theme.hpp"
+#include "core/design_check.hpp"
 
 namespace brisane {
 
@@ -150,6 +158,114 @@ QPlainTextEdit* result_box(QWidget* parent, const char* object_name, int width, 
     palette.setColor(QPalette::Base, RESULT_BACKGROUND);
     box->setPalette(palette);
     return box;
+}
+
+QCheckBox* occupied_box(QWidget* parent, const char* object_name) {
+    auto* box = new QCheckBox("Normally occupied", parent);
+    box->setObjectName(object_name);
+    box->setChecked(true);
+    box->setMinimumHeight(CONTROL_HEIGHT);
+    return box;
+}
+
+namespace {
+
+// Light tints that keep their contrast on the dark result background.
+QColor level_colour(CheckLevel level) {
+    switch (level) {
+        case CheckLevel::ok:
+            return QColor("#7bc67e");
+        case CheckLevel::note:
+            return QColor("#72b7f2");
+        case CheckLevel::warning:
+            return QColor("#ffb454");
+    }
+    return QColor("#ffb454");
+}
+
+QString from_utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QListWidget* checks_list(QWidget* page, QVBoxLayout* column, const char* object_name, int width) {
+    auto* block = new QWidget(page);
+    block->setObjectName(QString(object_name) + "_block");
+    auto* inner = new QVBoxLayout(block);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(5);
+    inner->addWidget(block_heading(block, "Design checks"), 0, Qt::AlignLeft);
+    auto* list = new QListWidget(block);
+    list->setObjectName(object_name);
+    list->setFixedWidth(width);
+    list->setWordWrap(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QPalette palette = list->palette();
+    palette.setColor(QPalette::Base, RESULT_BACKGROUND);
+    list->setPalette(palette);
+    inner->addWidget(list);
+    stack(column, block, 10, 10);
+    // Shown with the first checks: until a calculation has run there is nothing
+    // to say, and the page keeps to the window's designed size.
+    block->hide();
+    return list;
+}
+
+namespace {
+
+constexpr int kRowPadding = 6;
+constexpr int kMostRowsShown = 240;  // px; longer lists scroll within themselves
+
+// Each row as tall as its wrapped text, and the list as tall as its rows.
+void fit_rows(QListWidget* list) {
+    const int text_width = list->width() - 2 * list->frameWidth() - 12;
+    const QFontMetrics metrics(list->font());
+    int height = 2 * list->frameWidth();
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem* row = list->item(i);
+        const QRect wrapped = metrics.boundingRect(QRect(0, 0, text_width, 100000),
+                                                   Qt::TextWordWrap, row->text());
+        row->setSizeHint(QSize(text_width, wrapped.height() + kRowPadding));
+        height += wrapped.height() + kRowPadding;
+    }
+    list->setFixedHeight(std::min(height, kMostRowsShown));
+}
+
+// Scrolled into view, so that a warning below the fold is not missed; the
+// least scroll that shows the list keeps the summary above it in view too.
+void reveal(QWidget* block) {
+    for (QWidget* up = block->parentWidget(); up != nullptr; up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+            scroll->ensureWidgetVisible(block, 0, 10);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void show_checks(QListWidget* list, const DesignChecks& checks) {
+    list->clear();
+    std::string text;
+    for (const DesignCheck& check : checks) {
+        text.assign(level_word(check.level));
+        text += ": ";
+        check.append_text(text);
+        auto* row = new QListWidgetItem(QString::fromStdString(text), list);
+        row->setForeground(level_colour(check.level));
+        row->setToolTip(row->text());
+        row->setData(Qt::UserRole, from_utf8(level_name(check.level)));
+        row->setData(Qt::UserRole + 1, from_utf8(check.code));
+    }
+    fit_rows(list);
+    QWidget* block = list->parentWidget();
+    block->show();
+    // After the page's layout has taken the new height.
+    QTimer::singleShot(0, block, [block] { reveal(block); });
 }
 
 }  // namespace brisane

@@ -5,15 +5,19 @@
 #include <QString>
 #include <string>
 
+class QCheckBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
 
 namespace brisane {
+
+class DesignChecks;
 
 inline std::string to_utf8(const QString& text) {
     return text.toUtf8().toStdString();
@@ -51,5 +55,18 @@ QLineEdit* space_tag_row(QWidget* block, QGridLayout* grid, const char* object_n
 
 // A result box: editable, Consolas 12 so that the padded labels line up.
 QPlainTextEdit* result_box(QWidget* parent, const char* object_name, int width, int height);
+
+// The "Normally occupied" check box of a page, checked: the design checks then
+// judge the space as one where people work.
+QCheckBox* occupied_box(QWidget* parent, const char* object_name);
+
+// The "Design checks" list of a page, under its heading, added to `column`;
+// hidden until show_checks first fills it.
+QListWidget* checks_list(QWidget* page, QVBoxLayout* column, const char* object_name, int width);
+
+// Replaces the list's rows with one row per check: the level's word and the
+// check's text, in the level's colour; shows the list, as tall as its rows, and
+// scrolls it into view.
+void show_checks(QListWidget* list, const DesignChecks& checks);
 
 }  // namespace brisane

@@ -12,6 +12,7 @@ namespace {
 enum PeakForm : int { within_noael, above_noael, above_loael, above_noael_no_loael };
 
 // Figures of "peak-concentration".
+// has_max: 0 none given, 1 the maximum used, 2 given but below the minimum.
 enum PeakFigure : std::size_t { peak, peak_temp, noael, loael, has_max };
 
 void append_number(std::string& out, double value) {
@@ -28,8 +29,9 @@ void write_peak(std::string& out, const DesignCheck& c) {
     append_number(out, f[peak]);
     out += " % at ";
     append_number(out, f[peak_temp]);
-    out += f[has_max] != 0 ? " \u00B0C (maximum temperature)"
-                           : " \u00B0C (no maximum temperature given: the minimum)";
+    out += f[has_max] == 0   ? " \u00B0C (no maximum temperature given: the minimum)"
+           : f[has_max] == 1 ? " \u00B0C (maximum temperature)"
+                             : " \u00B0C (the minimum: the maximum temperature is below it)";
     switch (c.form) {
         case within_noael:
             out += " is within the NOAEL of ";
@@ -123,8 +125,8 @@ void add_peak_check(DesignChecks& checks, const FmResult& r, const AgentRecord& 
                                                 : CheckLevel::note;
     DesignCheck& c = checks.add("peak-concentration", level, write_peak, value);
     c.subject = limits.agent;
-    c.figures = {value, temp, limits.noael, limits.loael.value_or(limits.noael),
-                 max_temp ? 1.0 : 0.0};
+    const double which_temp = !max_temp ? 0.0 : *max_temp >= min_temp ? 1.0 : 2.0;
+    c.figures = {value, temp, limits.noael, limits.loael.value_or(limits.noael), which_temp};
     if (!above_noael_limit)
         c.form = within_noael;
     else if (!limits.loael)

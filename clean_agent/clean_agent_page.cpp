@@ -1,5 +1,7 @@
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +14,7 @@
 #include "app/page_widgets.hpp"
 #include "app/theme.hpp"
 #include "clean_agent/clean_agent_calc.hpp"
+#include "clean_agent/clean_agent_checks.hpp"
 
 namespace brisane {
 
@@ -28,6 +31,7 @@ const QString kClassDefinitions =
 
 void brisaneApp::setup_fm_ui(QWidget* frame) {
     fm_res.clear();
+    fm_res_checks.clear();
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -72,7 +76,7 @@ void brisaneApp::setup_fm_ui(QWidget* frame) {
     env_column->setContentsMargins(20, 0, 20, 0);
     auto* env_row = new QWidget(env_f);
     env_column->addWidget(env_row);
-    fm_temp = create_input(env_row, "Min Temp (\u00B0C)", "20");
+    fm_temp = create_input(env_row, "Min Temp (\u00B0C)", "20", vcmd_signed);
     fm_alt = create_input(env_row, "Altitude (m)", "0");
     fm_conc_entry = create_input(env_row, "Design Conc (%)");
     s_factor = create_input(env_row, "Safety Factor (%)", "10");
@@ -83,6 +87,16 @@ void brisaneApp::setup_fm_ui(QWidget* frame) {
     fm_alt->setObjectName("fm_alt");
     fm_conc_entry->setObjectName("fm_conc_entry");
     s_factor->setObjectName("s_factor");
+    // What the design checks need besides: under the minimum temperature, the
+    // maximum, and whether people work in the space.
+    auto* checks_row = new QWidget(env_f);
+    env_column->addWidget(checks_row);
+    fm_max_temp = create_input(checks_row, "Max Temp (\u00B0C)", "", vcmd_signed);
+    fm_max_temp->setObjectName("fm_max_temp");
+    fm_occupied = occupied_box(checks_row, "fm_occupied");
+    fm_occupied->setContentsMargins(10, 0, 0, 5);
+    auto* checks_layout = qobject_cast<QHBoxLayout*>(checks_row->layout());
+    checks_layout->insertWidget(checks_layout->count() - 1, fm_occupied, 0, Qt::AlignBottom);
 
     fm_calc_btn = action_button(frame, "Calculate", "fm_calc_btn");
     connect(fm_calc_btn, &QPushButton::clicked, this, [this] { run_fm_calc(); });
@@ -92,12 +106,15 @@ void brisaneApp::setup_fm_ui(QWidget* frame) {
     stack(column, fm_res_box, 10, 10);
 
     fm_pdf_btn = action_button(frame, "Generate PDF", "fm_pdf_btn");
-    connect(fm_pdf_btn, &QPushButton::clicked, this, [this] { generate_pdf("Clean Agent", fm_res); });
+    connect(fm_pdf_btn, &QPushButton::clicked, this,
+            [this] { generate_pdf("Clean Agent", fm_res, fm_res_checks); });
     stack(column, fm_pdf_btn, 20, 10);
 
     fm_add_btn = action_button(frame, "Add to Project", "fm_add_btn");
     connect(fm_add_btn, &QPushButton::clicked, this, [this] { add_to_project("fm"); });
     stack(column, fm_add_btn, 0, 20);
+
+    fm_checks = checks_list(frame, column, "fm_checks", 550);
 
     class_def = new QLabel(kClassDefinitions, frame);
     class_def->setObjectName("class_def");
@@ -128,9 +145,17 @@ void brisaneApp::run_fm_calc() {
             show_error(result.message());
             return;
         }
+        const std::string max_temp = to_utf8(fm_max_temp->text());
+        const auto checks = check_fm_design(result.value(), {max_temp, fm_occupied->isChecked()});
+        if (!checks) {
+            show_error(checks.message());
+            return;
+        }
         std::string summary = format_fm_summary(result.value());
         fm_res = std::move(summary);
+        fm_res_checks = checks.value();
         fm_res_box->setPlainText(QString::fromStdString(fm_res));
+        show_checks(fm_checks, fm_res_checks);
     } catch (const std::exception& e) {
         show_error(std::string("Invalid Inputs: ") + e.what());
     }

@@ -1,5 +1,7 @@
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,11 +14,13 @@
 #include "app/page_widgets.hpp"
 #include "app/theme.hpp"
 #include "co2/co2_calc.hpp"
+#include "co2/co2_checks.hpp"
 
 namespace brisane {
 
 void brisaneApp::setup_co2_ui(QWidget* frame) {
     co_res.clear();
+    co_res_checks.clear();
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -82,6 +86,13 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     co2_height->setObjectName("co2_height");
     grid->addWidget(co2_height, 2, 1, Qt::AlignLeft);
     co2_height->insert_text(0, "0");
+    // Indented like the labels above it.
+    auto* occupancy = new QWidget(openings);
+    auto* occupancy_row = new QHBoxLayout(occupancy);
+    occupancy_row->setContentsMargins(10, 0, 10, 0);
+    co2_occupied = occupied_box(occupancy, "co2_occupied");
+    occupancy_row->addWidget(co2_occupied);
+    grid->addWidget(occupancy, 3, 0, 1, 2, Qt::AlignLeft);
     grid->setColumnStretch(2, 1);
 
     co2_calc_btn = action_button(frame, "Calculate", "co2_calc_btn");
@@ -92,12 +103,15 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     stack(column, co2_res_box, 10, 10);
 
     co2_pdf_btn = action_button(frame, "Generate PDF", "co2_pdf_btn");
-    connect(co2_pdf_btn, &QPushButton::clicked, this, [this] { generate_pdf("CO2", co_res); });
+    connect(co2_pdf_btn, &QPushButton::clicked, this,
+            [this] { generate_pdf("CO2", co_res, co_res_checks); });
     stack(column, co2_pdf_btn, 20, 10);
 
     co2_add_btn = action_button(frame, "Add to Project", "co2_add_btn");
     connect(co2_add_btn, &QPushButton::clicked, this, [this] { add_to_project("co2"); });
     stack(column, co2_add_btn, 0, 20);
+
+    co2_checks = checks_list(frame, column, "co2_checks", 500);
     column->addStretch(1);
 }
 
@@ -128,9 +142,13 @@ void brisaneApp::run_co2_calc() {
             show_error(result.message());
             return;
         }
+        const DesignChecks checks =
+            check_co2_design(result.value(), co2_factors, {co2_occupied->isChecked()});
         std::string summary = format_co2_summary(result.value());
         co_res = std::move(summary);
+        co_res_checks = checks;
         co2_res_box->setPlainText(QString::fromStdString(co_res));
+        show_checks(co2_checks, co_res_checks);
     } catch (const std::exception& e) {
         show_error(std::string("Check Inputs: ") + e.what());
     }

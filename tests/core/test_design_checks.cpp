@@ -158,6 +158,10 @@ TEST(FmDesignChecks, TextsStateTheNumbersAndTheRule) {
 
     const FmInputs typed{kFm200, "Class A", "10", "8", "3", "20", "0", "6.0", "0"};
     const auto low = fm_checks(typed, {"15", true}).value();
+    EXPECT_EQ(low[0].text(),
+              "Peak concentration 6.00 % at 20.00 \u00B0C (the minimum: the maximum temperature "
+              "is below it) is within the NOAEL of 9.00 % for HFC-227ea (FM-200): NFPA 2001 "
+              "permits it in a normally occupied space");
     EXPECT_EQ(low[1].text(),
               "Design concentration 6.00 % is below the default of 6.70 % for HFC-227ea "
               "(FM-200), Class A: NFPA 2001's minimum design concentration for the agent and "
