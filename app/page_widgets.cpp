@@ -193,7 +193,8 @@ QListWidget* checks_list(QWidget* page, QVBoxLayout* column, const char* object_
     auto* block = new QWidget(page);
     block->setObjectName(QString(object_name) + "_block");
     auto* inner = new QVBoxLayout(block);
-    inner->setContentsMargins(0, 0, 0, 0);
+    // The space around the block is its own, so that the hidden block takes none.
+    inner->setContentsMargins(0, 10, 0, 10);
     inner->setSpacing(5);
     inner->addWidget(block_heading(block, "Design checks"), 0, Qt::AlignLeft);
     auto* list = new QListWidget(block);
@@ -208,7 +209,7 @@ QListWidget* checks_list(QWidget* page, QVBoxLayout* column, const char* object_
     palette.setColor(QPalette::Base, RESULT_BACKGROUND);
     list->setPalette(palette);
     inner->addWidget(list);
-    stack(column, block, 10, 10);
+    stack(column, block, 0, 0);
     // Shown with the first checks: until a calculation has run there is nothing
     // to say, and the page keeps to the window's designed size.
     block->hide();

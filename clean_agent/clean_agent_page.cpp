@@ -74,6 +74,7 @@ void brisaneApp::setup_fm_ui(QWidget* frame) {
     auto* env_f = page_block(frame, column, "env_f", 10);
     auto* env_column = new QVBoxLayout(env_f);
     env_column->setContentsMargins(20, 0, 20, 0);
+    env_column->setSpacing(0);  // the fields keep 5 px above and below of their own
     auto* env_row = new QWidget(env_f);
     env_column->addWidget(env_row);
     fm_temp = create_input(env_row, "Min Temp (\u00B0C)", "20", vcmd_signed);
