@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/design_check.hpp"
 #include "core/outcome.hpp"
 #include "project/rooms.hpp"
 
@@ -45,6 +46,15 @@ RoomFigures room_figures(const RoomRecord& record);
 // The system and the hazard or class a room asks for, defaults filled in, for a
 // room whose calculation failed and so has no figures.
 RoomFigures requested_figures(const ProjectRoom& room);
+
+// The design checks of a computed room, from its "max_temp" and "occupied" texts where its
+// calculator has them (an absent maximum temperature is no check of it; a room is occupied
+// unless its "occupied" text is "false"). A maximum temperature that is no number fails
+// as the page's calculation would.
+Outcome<DesignChecks> room_design_checks(const ProjectRoom& room, const RoomRecord& record);
+
+// The most serious level among the checks; nullopt when there are none.
+std::optional<CheckLevel> worst_level(const DesignChecks& checks);
 
 // Unrounded sums; each is formatted once, so the totals do not carry the rounding
 // of every room.

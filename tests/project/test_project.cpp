@@ -5,6 +5,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "clean_agent/clean_agent_checks.hpp"
+#include "co2/co2_checks.hpp"
 #include "core/number.hpp"
 #include "project/project.hpp"
 #include "tests/support/worked_examples.hpp"
@@ -98,6 +100,38 @@ TEST(Project, JsonTotalsCarryTheUnroundedFiguresAndTheText) {
     EXPECT_EQ(json["co2_total_weight"].get<double>(), results.totals.co2_mass);
     EXPECT_EQ(json["No_of_cylinders"], "9");
     EXPECT_EQ(json["summary"], format_project_totals(results.totals));
+}
+
+TEST(Project, RoomChecksAreThoseOfThePagesCalculation) {
+    const Project project = worked_examples_project();
+    const ProjectResults results = compute_project(project);
+    for (std::size_t i = 0; i < project.rooms.size(); ++i) {
+        SCOPED_TRACE("room " + std::to_string(i + 1));
+        const auto checks = room_design_checks(project.rooms[i], results.rooms[i].value());
+        ASSERT_TRUE(checks) << checks.message();
+        const auto* fm = std::get_if<FmResult>(&results.rooms[i].value());
+        const DesignChecks expected =
+            fm ? check_fm_design(*fm, {}).value()
+               : check_co2_design(std::get<Co2Result>(results.rooms[i].value()),
+                                  default_co2_factors(), {});
+        ASSERT_EQ(checks->size(), expected.size());
+        ASSERT_FALSE(expected.empty());
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            EXPECT_EQ((*checks)[k].code, expected[k].code);
+            EXPECT_EQ((*checks)[k].text(), expected[k].text());
+        }
+    }
+}
+
+TEST(Project, TheWorstLevelIsTheMostSeriousCheck) {
+    auto text = [](std::string&, const DesignCheck&) {};
+    DesignChecks checks;
+    EXPECT_EQ(worst_level(checks), std::nullopt);
+    checks.add("a", CheckLevel::ok, text);
+    EXPECT_EQ(worst_level(checks), CheckLevel::ok);
+    checks.add("b", CheckLevel::warning, text);
+    checks.add("c", CheckLevel::note, text);
+    EXPECT_EQ(worst_level(checks), CheckLevel::warning);
 }
 
 TEST(Project, AnEmptyProjectHasOnlyARoomCount) {
