@@ -348,5 +348,27 @@ TEST_F(ProjectFiles, SavingWritesTheFileTextAndKeepsTheOldFileOnFailure) {
     }
 }
 
+TEST_F(ProjectFiles, SavingThroughALinkKeepsTheLinkAndRefusesWhatIsNoFile) {
+    const fs::path real = folder_ / "real.brisane";
+    const fs::path link = folder_ / "link.brisane";
+    write_all(real, "old");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(real, link);
+    const Project project = worked_examples_project();
+    ASSERT_TRUE(save_project(link, project));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_all(real), project_file_text(project));
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    const fs::path fifo = folder_ / "pipe.brisane";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto refused = save_project(fifo, project);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.message().rfind("Cannot save \"" + fifo.string() + "\": ", 0), 0u)
+        << refused.message();
+    EXPECT_FALSE(save_project(folder_, project));
+}
+
 }  // namespace
 }  // namespace brisane::testing
