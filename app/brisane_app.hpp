@@ -42,6 +42,7 @@ struct PackageReference;
 enum class Calculator;
 struct Project;
 struct ProjectRoom;
+class ProjectExport;
 struct UpdateChannel;
 
 class brisaneApp : public QWidget {
@@ -89,6 +90,8 @@ class brisaneApp : public QWidget {
     void project_open();
     bool project_save();
     bool project_save_as();
+    // Writes the project report on a worker thread; the window goes on meanwhile.
+    void generate_project_report();
     // The inputs a calculator page holds now, as a project room.
     ProjectRoom page_room(const std::string& page_key) const;
     // `checks` are those of the calculation that wrote `summary`, printed after its table.
@@ -172,6 +175,7 @@ class brisaneApp : public QWidget {
     QPlainTextEdit* co2_res_box = nullptr;
     QPushButton* co2_pdf_btn = nullptr;
     QPushButton* co2_add_btn = nullptr;
+    QListWidget* co2_checks = nullptr;
 
     // Project page, and the project it shows: never a result, only the rooms' inputs.
     QTableWidget* project_table = nullptr;
@@ -179,6 +183,10 @@ class brisaneApp : public QWidget {
     QPushButton* project_remove_btn = nullptr;
     QPushButton* project_up_btn = nullptr;
     QPushButton* project_down_btn = nullptr;
+    QPushButton* project_report_btn = nullptr;
+    // Shown once a project report has been written for project_progress_delay_ms.
+    QProgressBar* project_progress = nullptr;
+    int project_progress_delay_ms = 500;
     QAction* new_action = nullptr;
     QAction* open_action = nullptr;
     QAction* save_action = nullptr;
@@ -186,7 +194,8 @@ class brisaneApp : public QWidget {
     std::unique_ptr<Project> current_project;
     std::filesystem::path project_path;  // empty until saved or opened
     bool project_modified = false;
-    QListWidget* co2_checks = nullptr;
+    // The project report being written, if one is.
+    std::unique_ptr<ProjectExport> project_export_;
 
     // Self-update: the package address the check read (shown, never fetched from: the
     // download takes the signed announcement itself), and the download's bar.
@@ -208,6 +217,7 @@ class brisaneApp : public QWidget {
     std::optional<std::string> page_field_text(Calculator calculator, std::string_view key) const;
     NumericEntry* page_entry(Calculator calculator, std::string_view key) const;
     void fill_page(const ProjectRoom& room);
+    void fill_project_table();
     void set_project_modified(bool modified);
     void update_window_title();
     // True when it is fine to drop the open project: saved, discarded or unchanged.

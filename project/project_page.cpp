@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/brisane_app.hpp"
@@ -21,6 +22,7 @@
 #include "app/theme.hpp"
 #include "core/number.hpp"
 #include "project/project.hpp"
+#include "project/project_export.hpp"
 #include "project/project_file.hpp"
 
 namespace brisane {
@@ -110,6 +112,20 @@ void brisaneApp::setup_project_ui(QWidget* frame) {
         add_button("Move Down", "project_down_btn", [this] { move_project_room(1); });
     stack(column, buttons, 10, 10);
 
+    project_report_btn = action_button(frame, "Project Report", "project_report_btn");
+    connect(project_report_btn, &QPushButton::clicked, this, [this] { generate_project_report(); });
+    stack(column, project_report_btn, 20, 10);
+
+    project_progress = new QProgressBar(frame);
+    project_progress->setObjectName("project_progress");
+    project_progress->setFixedWidth(300);
+    project_progress->setTextVisible(false);
+    // Keeps its place while hidden, so the page does not move when it appears.
+    QSizePolicy keep_place = project_progress->sizePolicy();
+    keep_place.setRetainSizeWhenHidden(true);
+    project_progress->setSizePolicy(keep_place);
+    project_progress->hide();
+    stack(column, project_progress, 0, 10);
     column->addStretch(1);
 
     connect(project_name, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -281,6 +297,26 @@ void brisaneApp::move_project_room(int delta) {
 
 void brisaneApp::refresh_project_table() {
     const auto& rooms = current_project->rooms;
+    // Columns sized to their contents would be measured again for every cell set:
+    // fill the table first, then measure once.
+    QHeaderView* header = project_table->horizontalHeader();
+    std::vector<QHeaderView::ResizeMode> modes;
+    for (int c = 0; c < column_count; ++c) {
+        modes.push_back(header->sectionResizeMode(c));
+        header->setSectionResizeMode(c, QHeaderView::Fixed);
+    }
+    fill_project_table();
+    for (int c = 0; c < column_count; ++c)
+        header->setSectionResizeMode(c, modes[static_cast<std::size_t>(c)]);
+    const bool has_rooms = !rooms.empty();
+    for (QPushButton* button :
+         {project_open_btn, project_remove_btn, project_up_btn, project_down_btn})
+        button->setEnabled(has_rooms);
+    project_report_btn->setEnabled(has_rooms && !project_export_);
+}
+
+void brisaneApp::fill_project_table() {
+    const auto& rooms = current_project->rooms;
     project_table->setRowCount(static_cast<int>(rooms.size()));
     const Qt::Alignment right = Qt::AlignRight;
     for (std::size_t i = 0; i < rooms.size(); ++i) {
@@ -315,10 +351,42 @@ void brisaneApp::refresh_project_table() {
             cell(figures.cylinders ? from_utf8(format_whole(*figures.cylinders)) : QString(),
                  right));
     }
-    const bool has_rooms = !rooms.empty();
-    for (QPushButton* button :
-         {project_open_btn, project_remove_btn, project_up_btn, project_down_btn})
-        button->setEnabled(has_rooms);
+}
+
+void brisaneApp::generate_project_report() {
+    if (project_export_ || current_project->rooms.empty()) return;
+    const QString initial_name = QString::fromStdString(default_report_file_name("Project"));
+    const QString chosen =
+        services.dialogs->ask_save_path(this, initial_name, "pdf", "PDF files (*.pdf)");
+    if (chosen.isEmpty()) return;
+
+    ProjectReportRequest request;
+    request.project = *current_project;
+    request.project.name = to_utf8(project_name->text());
+    request.logo_path = asset_path("logo.png");
+    request.clock = services.local_clock;
+
+    project_report_btn->setEnabled(false);
+    project_progress->setRange(0, static_cast<int>(current_project->rooms.size()));
+    project_progress->setValue(0);
+    // A short export finishes before anyone could read a bar; a long one shows it.
+    QTimer::singleShot(project_progress_delay_ms, project_progress, [this] {
+        if (project_export_) project_progress->show();
+    });
+    project_export_ = std::make_unique<ProjectExport>(
+        this, std::filesystem::path(chosen.toStdU16String()), std::move(request),
+        [this](std::size_t done, std::size_t) {
+            project_progress->setValue(static_cast<int>(done));
+        },
+        [this](const Outcome<std::monostate>& written) {
+            project_export_.reset();
+            project_progress->hide();
+            project_report_btn->setEnabled(!current_project->rooms.empty());
+            if (written)
+                services.dialogs->show_info(this, "Success", "PDF Exported Successfully");
+            else
+                show_error("Failed to export PDF: " + written.message());
+        });
 }
 
 void brisaneApp::set_project_modified(bool modified) {

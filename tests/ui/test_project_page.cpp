@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QInputMethodEvent>
+#include <QProgressBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 
@@ -268,6 +270,73 @@ TEST_F(ProjectPageTest, TheProjectNameIsTheProjectsName) {
     shortcut(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_NE(read_bytes(file).find("\"project\": \"Depot\""), std::string::npos)
         << read_bytes(file);
+}
+
+// A project large enough that its report takes a while on any machine.
+void fill_large_project(brisaneApp& window, std::size_t rooms) {
+    window.fm_l->write("10");
+    window.fm_w->write("8");
+    window.fm_h->write("3");
+    window.co2_l->write("5");
+    window.co2_w->write("4");
+    window.co2_h->write("3");
+    for (std::size_t i = 0; i < rooms; ++i) {
+        ProjectRoom room = window.page_room(i % 2 ? "co2" : "fm");
+        room.space_tag = "Room " + std::to_string(i + 1);
+        window.current_project->rooms.push_back(std::move(room));
+    }
+    window.refresh_project_table();
+}
+
+TEST_F(ProjectPageTest, TheProjectReportIsWrittenWhileTheWindowGoesOn) {
+    fill_large_project(*window, 1000);
+    window->project_progress_delay_ms = 0;  // show the bar at the loop's first turn
+    const fs::path target = folder / "project.pdf";
+    world.dialogs->save_path = target.string();
+    window->show_frame("project");
+
+    int turns = 0;
+    bool bar_seen = false;
+    int highest = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++turns;
+        bar_seen = bar_seen || window->project_progress->isVisible();
+        highest = std::max(highest, window->project_progress->value());
+    });
+    watch.start(5);
+    QTest::mouseClick(window->project_report_btn, Qt::LeftButton);
+    EXPECT_FALSE(window->project_report_btn->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!dialogs().empty(), 120000);
+
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].title, "Success") << dialogs()[0].text;
+    EXPECT_EQ(dialogs()[0].text, "PDF Exported Successfully");
+    EXPECT_TRUE(bar_seen);
+    EXPECT_GT(highest, 0);
+    EXPECT_GT(turns, 1);  // the window kept handling events while the report was written
+    EXPECT_FALSE(window->project_progress->isVisible());
+    EXPECT_TRUE(window->project_report_btn->isEnabled());
+    EXPECT_EQ(read_bytes(target).rfind("%PDF-", 0), 0u);
+    EXPECT_EQ(world.dialogs->asked.back().default_suffix, "pdf");
+}
+
+TEST_F(ProjectPageTest, AReportThatFailsSaysWhyAndAWindowClosedMidExportWritesNothing) {
+    fill_large_project(*window, 1000);
+    world.dialogs->save_path = (folder / "missing" / "project.pdf").string();
+    QTest::mouseClick(window->project_report_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialogs().empty(), 120000);
+    EXPECT_EQ(dialogs()[0].title, "Error");
+    EXPECT_EQ(dialogs()[0].text.rfind("Failed to export PDF: ", 0), 0u) << dialogs()[0].text;
+
+    const fs::path target = folder / "closed.pdf";
+    world.dialogs->save_path = target.string();
+    QTest::mouseClick(window->project_report_btn, Qt::LeftButton);
+    window->project_modified = false;  // nothing to ask about when it closes
+    window.reset();                    // closed while the worker still typesets
+    QCoreApplication::processEvents();  // its last closures find no window, and do nothing
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 0);
 }
 
 }  // namespace

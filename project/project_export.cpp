@@ -1,0 +1,40 @@
+#include "project/project_export.hpp"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "app/brisane_app.hpp"
+
+namespace brisane {
+
+ProjectExport::ProjectExport(brisaneApp* window, std::filesystem::path target,
+                             ProjectReportRequest request, Progress on_progress, Done on_done)
+    : window_(std::make_shared<QPointer<brisaneApp>>(window)) {
+    worker_ = std::thread([this, target = std::move(target), request = std::move(request),
+                           on_progress = std::move(on_progress), on_done = std::move(on_done)] {
+        const auto progress = [&](std::size_t done, std::size_t total) {
+            post([on_progress, done, total] { on_progress(done, total); });
+            return !cancelled_.load();
+        };
+        auto written = write_project_report(target, request, progress);
+        post([on_done, written = std::move(written)] { on_done(written); });
+    });
+}
+
+ProjectExport::~ProjectExport() {
+    cancelled_ = true;
+    if (worker_.joinable()) worker_.join();
+}
+
+void ProjectExport::post(std::function<void()> action) const {
+    // Queued on the application object, which outlives every window; the closure
+    // looks for the window again when it runs.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [window = window_, action = std::move(action)] {
+            if (*window) action();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace brisane
