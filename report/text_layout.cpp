@@ -17,14 +17,13 @@ double FontMetrics::width(std::string_view winansi, double size) const {
 
 namespace {
 
-// The end of the longest prefix of text[start..] no wider than max_width; at least one
-// character, so that a glyph wider than the line still makes progress.
-std::size_t fitting_end(std::string_view text, std::size_t start, const FontMetrics& metrics,
-                        double size, double max_width) {
+// The end of the longest run of characters from `start` no wider than max_width; at least
+// one character, so that a glyph wider than the line still makes progress.
+std::size_t fitting_end(const std::vector<double>& widths, std::size_t start, double max_width) {
     double width = 0;
     std::size_t end = start;
-    while (end < text.size()) {
-        width += metrics.width(text.substr(end, 1), size);
+    while (end < widths.size()) {
+        width += widths[end];
         if (width > max_width && end > start) break;
         ++end;
     }
@@ -33,33 +32,58 @@ std::size_t fitting_end(std::string_view text, std::size_t start, const FontMetr
 
 // Where to end a line that cannot hold the rest: after the last word that fits whole,
 // or at `end` when the first word alone is too wide.
-std::size_t break_point(std::string_view text, std::size_t start, std::size_t end) {
-    if (text[end] == ' ') return end;
-    const std::size_t blank = text.rfind(' ', end - 1);
-    if (blank == std::string_view::npos || blank <= start) return end;
-    const std::size_t word_end = text.find_last_not_of(' ', blank);
-    if (word_end == std::string_view::npos || word_end < start) return end;
+template <typename Text>
+std::size_t break_point(Text text, std::size_t start, std::size_t end) {
+    constexpr auto kBlank = static_cast<typename Text::value_type>(' ');
+    if (text[end] == kBlank) return end;
+    const std::size_t blank = text.rfind(kBlank, end - 1);
+    if (blank == Text::npos || blank <= start) return end;
+    const std::size_t word_end = text.find_last_not_of(kBlank, blank);
+    if (word_end == Text::npos || word_end < start) return end;
     return blank;
+}
+
+template <typename Text>
+std::vector<LineRange> break_text(Text text, const std::vector<double>& widths, double max_width,
+                                  const std::function<bool(LineRange)>& too_wide) {
+    constexpr auto kBlank = static_cast<typename Text::value_type>(' ');
+    std::vector<LineRange> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = fitting_end(widths, start, max_width);
+        std::size_t cut = end == text.size() ? end : break_point(text, start, end);
+        while (too_wide && cut > start + 1 && too_wide({start, cut})) --cut;
+        lines.push_back({start, cut});
+        if (cut == text.size()) break;
+        start = text.find_first_not_of(kBlank, cut);
+        if (start == Text::npos) break;
+    }
+    if (lines.empty()) lines.push_back({0, 0});
+    return lines;
 }
 
 }  // namespace
 
+std::vector<LineRange> break_lines(std::u32string_view text, const std::vector<double>& widths,
+                                   double max_width,
+                                   const std::function<bool(LineRange)>& too_wide) {
+    return break_text(text, widths, max_width, too_wide);
+}
+
+std::vector<LineRange> break_lines(std::string_view text, const std::vector<double>& widths,
+                                   double max_width) {
+    return break_text(text, widths, max_width, {});
+}
+
 std::vector<std::string> wrap_text(std::string_view text, const FontMetrics& metrics, double size,
                                    double max_width) {
+    std::vector<double> widths(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        widths[i] = metrics.advance(text[i]) * size / 1000.0;
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = fitting_end(text, start, metrics, size, max_width);
-        if (end == text.size()) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        const std::size_t cut = break_point(text, start, end);
-        lines.emplace_back(text.substr(start, cut - start));
-        start = text.find_first_not_of(' ', cut);
-        if (start == std::string_view::npos) break;
+    for (const LineRange& range : break_lines(text, widths, max_width)) {
+        lines.emplace_back(text.substr(range.begin, range.end - range.begin));
     }
-    if (lines.empty()) lines.emplace_back();
     return lines;
 }
 

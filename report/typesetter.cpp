@@ -84,6 +84,8 @@ void mark_for_embedding(HPDF_FontDef definition, HPDF_UINT16 gid, int depth = 0)
 }  // namespace
 
 std::string bidi_isolated(std::string_view text) {
+    // Left-to-right text stays as it is within a left-to-right line.
+    if (!needs_bidi(decode_utf8(text))) return std::string(text);
     std::string out;
     append_utf8(out, kFirstStrongIsolate);
     out += text;
@@ -92,7 +94,7 @@ std::string bidi_isolated(std::string_view text) {
 }
 
 // One TrueType file, read on the first character that needs it and embedded (with the
-// glyphs drawn) only once a text is drawn in it.
+// glyphs measured or drawn) only once a text is drawn in it.
 class Typesetter::UnicodeFace {
   public:
     UnicodeFace(PdfDocument& doc, std::filesystem::path file, bool& utf_encodings_ready)
@@ -102,8 +104,6 @@ class Typesetter::UnicodeFace {
         if (!tried_) load();
         return definition_ != nullptr;
     }
-
-    bool loaded() const { return definition_ != nullptr; }
 
     // The advance in thousandths of the size, or nothing when the font lacks the glyph.
     std::optional<double> advance(char32_t c) {
@@ -167,24 +167,19 @@ struct Typesetter::Run {
     std::string bytes;
 };
 
-Typesetter::Typesetter(PdfDocument& doc, UnicodeFontFiles unicode_fonts)
-    : doc_(doc), files_(std::move(unicode_fonts)) {
+Typesetter::Typesetter(PdfDocument& doc, const UnicodeFontFiles& unicode_fonts) {
     regular_ = std::make_unique<Faces>(
         Faces{FontMetrics(HPDF_GetFont(doc.get(), "Helvetica", "WinAnsiEncoding")),
-              UnicodeFace(doc, files_.regular, utf_encodings_ready_)});
+              UnicodeFace(doc, unicode_fonts.regular, utf_encodings_ready_)});
     bold_ = std::make_unique<Faces>(
         Faces{FontMetrics(HPDF_GetFont(doc.get(), "Helvetica-Bold", "WinAnsiEncoding")),
-              UnicodeFace(doc, files_.bold, utf_encodings_ready_)});
+              UnicodeFace(doc, unicode_fonts.bold, utf_encodings_ready_)});
 }
 
 Typesetter::~Typesetter() = default;
 
 Typesetter::Faces& Typesetter::faces(FontRole role) {
     return role == FontRole::bold ? *bold_ : *regular_;
-}
-
-bool Typesetter::unicode_font_loaded() const {
-    return regular_->unicode.loaded() || bold_->unicode.loaded();
 }
 
 // How one shaped character reaches the page.
@@ -196,8 +191,13 @@ struct Typesetter::Glyph {
 };
 
 Typesetter::Glyph Typesetter::glyph(char32_t c, FontRole role) {
-    if (is_invisible(c)) return {};
     Faces& own = faces(role);
+    // Most text is printable ASCII, the same byte in WinAnsi.
+    if (c >= 0x20 && c < 0x7F) {
+        const char byte = static_cast<char>(c);
+        return {true, nullptr, byte, own.helvetica.advance(byte)};
+    }
+    if (is_invisible(c)) return {};
     if (!is_control(c)) {
         if (const std::optional<char> byte = winansi_byte(c)) {
             return {true, nullptr, *byte, own.helvetica.advance(*byte)};
@@ -229,7 +229,20 @@ std::vector<Typesetter::Run> Typesetter::runs(const std::u32string& visual, Font
     return runs;
 }
 
+namespace {
+
+// Most report text: the same bytes in WinAnsi, one character each, nothing to shape.
+bool is_printable_ascii(std::string_view text) {
+    for (const char c : text) {
+        if (c < 0x20 || c >= 0x7F) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 double Typesetter::width(std::string_view text, FontRole role, double size) {
+    if (is_printable_ascii(text)) return faces(role).helvetica.width(text, size);
     std::u32string characters = decode_utf8(text);
     if (needs_bidi(characters)) characters = shaped_logical(characters);
     double thousandths = 0;
@@ -239,12 +252,21 @@ double Typesetter::width(std::string_view text, FontRole role, double size) {
 
 void Typesetter::draw(HPDF_Page page, std::string_view text, FontRole role, double size, double x,
                       double baseline) {
+    if (is_printable_ascii(text)) {
+        draw_runs(page, {Run{nullptr, std::string(text)}}, role, size, x, baseline);
+        return;
+    }
     std::u32string characters = decode_utf8(text);
     if (needs_bidi(characters)) characters = visual_line(characters);
+    draw_runs(page, runs(characters, role), role, size, x, baseline);
+}
+
+void Typesetter::draw_runs(HPDF_Page page, const std::vector<Run>& runs, FontRole role, double size,
+                           double x, double baseline) {
     HPDF_Page_BeginText(page);
     HPDF_Font current = nullptr;
     bool first = true;
-    for (const Run& run : runs(characters, role)) {
+    for (const Run& run : runs) {
         const HPDF_Font font = run.unicode ? run.unicode->font() : faces(role).helvetica.font();
         if (font != current) HPDF_Page_SetFontAndSize(page, font, size);
         current = font;
@@ -258,36 +280,9 @@ void Typesetter::draw(HPDF_Page page, std::string_view text, FontRole role, doub
     HPDF_Page_EndText(page);
 }
 
-namespace {
-
-// The end of the longest run of characters from `start` no wider than max_width; at least
-// one character, so that a glyph wider than the line still makes progress.
-std::size_t fitting_end(const std::vector<double>& widths, std::size_t start, double max_width) {
-    double width = 0;
-    std::size_t end = start;
-    while (end < widths.size()) {
-        width += widths[end];
-        if (width > max_width && end > start) break;
-        ++end;
-    }
-    return end;
-}
-
-// Where to end a line that cannot hold the rest: after the last word that fits whole,
-// or at `end` when the first word alone is too wide.
-std::size_t break_point(const std::u32string& text, std::size_t start, std::size_t end) {
-    if (text[end] == U' ') return end;
-    const std::size_t blank = text.rfind(U' ', end - 1);
-    if (blank == std::u32string::npos || blank <= start) return end;
-    const std::size_t word_end = text.find_last_not_of(U' ', blank);
-    if (word_end == std::u32string::npos || word_end < start) return end;
-    return blank;
-}
-
-}  // namespace
-
 std::vector<std::string> Typesetter::wrap(std::string_view text, FontRole role, double size,
                                           double max_width) {
+    if (is_printable_ascii(text)) return wrap_text(text, faces(role).helvetica, size, max_width);
     std::vector<std::size_t> offsets;
     const std::u32string characters = decode_utf8(text, &offsets);
     const bool bidi = needs_bidi(characters);
@@ -296,6 +291,15 @@ std::vector<std::string> Typesetter::wrap(std::string_view text, FontRole role, 
     for (std::size_t i = 0; i < shaped.size(); ++i) {
         widths[i] = glyph(shaped[i], role).advance * size / 1000.0;
     }
+    const auto piece = [&](LineRange range) {
+        return std::string(
+            text.substr(offsets[range.begin], offsets[range.end] - offsets[range.begin]));
+    };
+    // A word broken between its letters loses the joining at the break, which can widen the
+    // letters left on the line.
+    const auto too_wide = [&](LineRange range) {
+        return width(piece(range), role, size) > max_width;
+    };
     // A continuation line starts with a mark of the paragraph's direction, lest its own first
     // letter turn it around.
     std::string direction_mark;
@@ -303,21 +307,11 @@ std::vector<std::string> Typesetter::wrap(std::string_view text, FontRole role, 
         append_utf8(direction_mark,
                     is_right_to_left_paragraph(characters) ? kRightToLeftMark : kLeftToRightMark);
     }
-    const auto piece = [&](std::size_t from, std::size_t to) {
-        return std::string(text.substr(offsets[from], offsets[to] - offsets[from]));
-    };
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < characters.size()) {
-        const std::size_t end = fitting_end(widths, start, max_width);
-        const std::size_t cut =
-            end == characters.size() ? end : break_point(characters, start, end);
-        lines.push_back((lines.empty() ? std::string() : direction_mark) + piece(start, cut));
-        if (cut == characters.size()) break;
-        start = characters.find_first_not_of(U' ', cut);
-        if (start == std::u32string::npos) break;
+    for (const LineRange& range : break_lines(characters, widths, max_width,
+                                              bidi ? too_wide : std::function<bool(LineRange)>())) {
+        lines.push_back((lines.empty() ? std::string() : direction_mark) + piece(range));
     }
-    if (lines.empty()) lines.emplace_back();
     return lines;
 }
 

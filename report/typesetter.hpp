@@ -21,13 +21,14 @@ namespace brisane {
 
 enum class FontRole { regular, bold };
 
-// Encloses `text` in a first-strong isolate, so that its own first letter sets its direction
-// within a longer line: an Arabic project name behind "Project: " reads as typed.
+// Encloses right-to-left `text` in a first-strong isolate, so that its own first letter sets
+// its direction within a longer line: an Arabic project name behind "Project: " reads as
+// typed. Text without right-to-left characters comes back as it is.
 std::string bidi_isolated(std::string_view text);
 
 class Typesetter {
   public:
-    Typesetter(PdfDocument& doc, UnicodeFontFiles unicode_fonts);
+    Typesetter(PdfDocument& doc, const UnicodeFontFiles& unicode_fonts);
     ~Typesetter();
     Typesetter(const Typesetter&) = delete;
     Typesetter& operator=(const Typesetter&) = delete;
@@ -46,10 +47,6 @@ class Typesetter {
     std::vector<std::string> wrap(std::string_view text, FontRole role, double size,
                                   double max_width);
 
-    // Whether the Unicode font was loaded for this document (and so will be embedded once
-    // anything is drawn in it).
-    bool unicode_font_loaded() const;
-
   private:
     class UnicodeFace;
     struct Run;
@@ -58,9 +55,9 @@ class Typesetter {
     Faces& faces(FontRole role);
     Glyph glyph(char32_t shaped, FontRole role);
     std::vector<Run> runs(const std::u32string& visual, FontRole role);
+    void draw_runs(HPDF_Page page, const std::vector<Run>& runs, FontRole role, double size,
+                   double x, double baseline);
 
-    PdfDocument& doc_;
-    UnicodeFontFiles files_;
     std::unique_ptr<Faces> regular_;
     std::unique_ptr<Faces> bold_;
     bool utf_encodings_ready_ = false;

@@ -225,14 +225,21 @@ TEST_F(ReportTextTest, JoinsArabicLettersIntoOneStrokeOnTheRenderedPage) {
 }
 
 TEST_F(ReportTextTest, PrintsAQuestionMarkPerCharacterWithoutAUnicodeFont) {
-    request.unicode_fonts = {folder.path() / "missing.ttf", folder.path() / "missing-bold.ttf"};
+    std::ofstream(folder.path() / "not_a_font.ttf") << "plain text, no table directory";
+    std::string truncated = read_bytes(system_unicode_fonts().regular);
+    truncated.resize(truncated.size() / 3);
+    std::ofstream(folder.path() / "truncated.ttf", std::ios::binary) << truncated;
     request.project_name = "مشروع";
     request.space_tag = "Серверная 1";
-    const fs::path pdf = write();
-    for (const FontRow& font : fonts_of(pdf)) EXPECT_EQ(font.type, "Type 1") << font.name;
-    const std::vector<Line> lines = lines_of(pdf);
-    EXPECT_NE(find_line(lines, 1, "Project: ?????"), nullptr);
-    EXPECT_EQ(body_lines(pdf)[1], "Space Tag : ????????? 1");
+    for (const char* file : {"missing.ttf", "not_a_font.ttf", "truncated.ttf"}) {
+        SCOPED_TRACE(file);
+        request.unicode_fonts = {folder.path() / file, folder.path() / file};
+        const fs::path pdf = write();
+        for (const FontRow& font : fonts_of(pdf)) EXPECT_EQ(font.type, "Type 1") << font.name;
+        const std::vector<Line> lines = lines_of(pdf);
+        EXPECT_NE(find_line(lines, 1, "Project: ?????"), nullptr);
+        EXPECT_EQ(body_lines(pdf)[1], "Space Tag : ????????? 1");
+    }
 }
 
 TEST_F(ReportTextTest, SurvivesHostileText) {
