@@ -1,7 +1,5 @@
 #include "app/page_widgets.hpp"
 
-#include <algorithm>
-
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -15,6 +13,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/theme.hpp"
 #include "core/design_check.hpp"
@@ -69,6 +68,18 @@ QFont ui_font(const QString& family, int pixels, bool bold) {
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
+}
+
+QColor level_colour(CheckLevel level) {
+    switch (level) {
+        case CheckLevel::ok:
+            return QColor("#7bc67e");
+        case CheckLevel::note:
+            return QColor("#72b7f2");
+        case CheckLevel::warning:
+            return QColor("#ffb454");
+    }
+    return QColor("#ffb454");
 }
 
 QLabel* page_heading(QWidget* parent, const QString& text) {
@@ -170,19 +181,6 @@ QCheckBox* occupied_box(QWidget* parent, const char* object_name) {
 
 namespace {
 
-// Light tints that keep their contrast on the dark result background.
-QColor level_colour(CheckLevel level) {
-    switch (level) {
-        case CheckLevel::ok:
-            return QColor("#7bc67e");
-        case CheckLevel::note:
-            return QColor("#72b7f2");
-        case CheckLevel::warning:
-            return QColor("#ffb454");
-    }
-    return QColor("#ffb454");
-}
-
 QString from_utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -228,8 +226,8 @@ void fit_rows(QListWidget* list) {
     int height = 2 * list->frameWidth();
     for (int i = 0; i < list->count(); ++i) {
         QListWidgetItem* row = list->item(i);
-        const QRect wrapped = metrics.boundingRect(QRect(0, 0, text_width, 100000),
-                                                   Qt::TextWordWrap, row->text());
+        const QRect wrapped =
+            metrics.boundingRect(QRect(0, 0, text_width, 100000), Qt::TextWordWrap, row->text());
         row->setSizeHint(QSize(text_width, wrapped.height() + kRowPadding));
         height += wrapped.height() + kRowPadding;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Small builders both calculator pages use, so that the two pages look alike.
 
+#include <QColor>
 #include <QFont>
 #include <QString>
 #include <string>
@@ -17,6 +18,8 @@ class QWidget;
 
 namespace brisane {
 
+enum class CheckLevel : unsigned char;
+
 class DesignChecks;
 
 inline std::string to_utf8(const QString& text) {
@@ -25,6 +28,9 @@ inline std::string to_utf8(const QString& text) {
 
 // Fonts are sized in pixels, like every other size on screen.
 QFont ui_font(const QString& family, int pixels, bool bold = false);
+
+// A design check's level in a light tint that keeps its contrast on the dark theme.
+QColor level_colour(CheckLevel level);
 
 QLabel* page_heading(QWidget* parent, const QString& text);   // Arial 22 bold
 QLabel* block_heading(QWidget* parent, const QString& text);  // Arial 18 bold

@@ -2,6 +2,7 @@
 // table, each room taken from or given back to its calculator page, and New, Open,
 // Save and Save As with a guard against losing unsaved changes.
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
@@ -32,7 +33,7 @@ namespace {
 const QString kWindowTitle = "Brisane Design Tool (NFPA Edition)";
 const QString kProjectFilter = "Brisane projects (*.brisane)";
 
-enum Column { number, tag, calculator, hazard, volume, total, cylinders, column_count };
+enum Column { number, tag, calculator, hazard, volume, total, cylinders, checks, column_count };
 
 QString from_utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
@@ -61,6 +62,17 @@ std::size_t option_index(Calculator calculator, std::string_view key) {
     return options.size();
 }
 
+// The most serious design check of a computed room, in its level's word and colour.
+QTableWidgetItem* worst_check_cell(const ProjectRoom& room, const RoomRecord& record) {
+    const auto room_checks = room_design_checks(room, record);
+    if (!room_checks) return cell("");
+    const std::optional<CheckLevel> worst = worst_level(room_checks.value());
+    if (!worst) return cell("");
+    auto* item = cell(from_utf8(level_word(*worst)));
+    item->setForeground(level_colour(*worst));
+    return item;
+}
+
 void select_text(QComboBox* menu, const std::string& text) {
     const int index = menu->findText(QString::fromStdString(text));
     if (index >= 0) menu->setCurrentIndex(index);
@@ -77,14 +89,15 @@ void brisaneApp::setup_project_ui(QWidget* frame) {
     project_table = new QTableWidget(0, column_count, frame);
     project_table->setObjectName("project_table");
     project_table->setHorizontalHeaderLabels({"No.", "Space Tag", "Calculator", "Agent / Hazard",
-                                              "Volume (m\u00B3)", "Total (kg)", "Cylinders"});
+                                              "Volume (m\u00B3)", "Total (kg)", "Cylinders",
+                                              "Checks"});
     project_table->verticalHeader()->hide();
     project_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     project_table->setSelectionMode(QAbstractItemView::SingleSelection);
     project_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     project_table->setFixedSize(610, 420);
     project_table->horizontalHeader()->setStretchLastSection(true);
-    for (int c : {number, volume, total, cylinders})
+    for (int c : {number, volume, total, cylinders, checks})
         project_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     project_table->horizontalHeader()->setSectionResizeMode(hazard, QHeaderView::Stretch);
     connect(project_table, &QTableWidget::cellDoubleClicked, this,
@@ -151,6 +164,10 @@ ProjectRoom brisaneApp::page_room(const std::string& page_key) const {
 std::optional<std::string> brisaneApp::page_field_text(Calculator calculator,
                                                        std::string_view key) const {
     if (NumericEntry* entry = page_entry(calculator, key)) return to_utf8(entry->text());
+    if (key == "occupied") {
+        const QCheckBox* box = calculator == Calculator::co2 ? co2_occupied : fm_occupied;
+        return std::string(box->isChecked() ? "true" : "false");
+    }
     if (calculator == Calculator::clean_agent) {
         if (key == "agent") return to_utf8(agent_type->currentText());
         if (key == "class") return to_utf8(fire_class->currentText());
@@ -167,8 +184,9 @@ std::optional<std::string> brisaneApp::page_field_text(Calculator calculator,
 
 NumericEntry* brisaneApp::page_entry(Calculator calculator, std::string_view key) const {
     const std::pair<std::string_view, NumericEntry*> fm_fields[] = {
-        {"length", fm_l},     {"width", fm_w},         {"height", fm_h},     {"temp", fm_temp},
-        {"altitude", fm_alt}, {"conc", fm_conc_entry}, {"safety", s_factor},
+        {"length", fm_l},     {"width", fm_w},           {"height", fm_h},
+        {"temp", fm_temp},    {"altitude", fm_alt},      {"conc", fm_conc_entry},
+        {"safety", s_factor}, {"max_temp", fm_max_temp},
     };
     const std::pair<std::string_view, NumericEntry*> co2_fields[] = {
         {"length", co2_l},
@@ -213,6 +231,8 @@ void brisaneApp::fill_page(const ProjectRoom& room) {
         write("altitude", "0");
         write("conc", fm_conc_entry->text());
         write("safety", "10");
+        write("max_temp", "");
+        fm_occupied->setChecked(given("occupied").value_or("true") != "false");
         return;
     }
     space_tag_co2->setText(QString::fromStdString(room.space_tag));
@@ -227,6 +247,7 @@ void brisaneApp::fill_page(const ProjectRoom& room) {
     for (const auto key : {"length", "width", "height"}) write(key, "");
     write("area", "0");
     write("opening_height", "0");
+    co2_occupied->setChecked(given("occupied").value_or("true") != "false");
 }
 
 void brisaneApp::add_to_project(const std::string& page_key) {
@@ -346,6 +367,7 @@ void brisaneApp::fill_project_table() {
         project_table->setItem(row, volume,
                                cell(from_utf8(format_fixed(figures.volume, 2)), right));
         project_table->setItem(row, total, cell(from_utf8(format_fixed(figures.mass, 2)), right));
+        project_table->setItem(row, checks, worst_check_cell(room, record.value()));
         project_table->setItem(
             row, cylinders,
             cell(figures.cylinders ? from_utf8(format_whole(*figures.cylinders)) : QString(),
