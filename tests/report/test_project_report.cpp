@@ -165,6 +165,26 @@ TEST_F(ProjectReportTest, EachRoomsSectionIsItsOwnReportsBody) {
     }
 }
 
+TEST_F(ProjectReportTest, ARoomsSectionIsNeverSplitBetweenPages) {
+    const Project four = request.project;
+    for (int i = 0; i < 7; ++i)
+        request.project.rooms.insert(request.project.rooms.end(), four.rooms.begin(),
+                                     four.rooms.end());
+    const auto body = body_lines(write());
+    std::size_t sections = 0;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i].text != "Clean Agent Calculations:" && body[i].text != "CO2 Calculations:")
+            continue;
+        ++sections;
+        ASSERT_LT(i + 19, body.size());
+        // Heading, tag line and the nine rows of two cells on the heading's page.
+        EXPECT_EQ(body[i + 19].page, body[i].page) << "section " << sections;
+        const char* const last_cells[] = {"3 x 45 kg", "138.48 kg", "49.39 kg", "6 x 45 kg"};
+        EXPECT_EQ(body[i + 19].text, last_cells[sections % 4]) << "section " << sections;
+    }
+    EXPECT_EQ(sections, 32u);
+}
+
 TEST_F(ProjectReportTest, AFailedRoomIsListedWithItsMessageAndHasNoSection) {
     request.project.rooms[1].texts.set(fm_opt::height, "0");
     const fs::path pdf = write();
