@@ -56,7 +56,8 @@ Failure unusable(std::string_view what, double value, int decimals, std::string_
 
 Outcome<FmResult> compute_fm_quantity(const FmInputs& in) {
     const AgentRecord* record = find_agent(in.agent);
-    if (record == nullptr) return Failure{"Invalid Inputs: unknown agent \"" + std::string(in.agent) + "\""};
+    if (record == nullptr)
+        return Failure{"Invalid Inputs: unknown agent \"" + std::string(in.agent) + "\""};
 
     Failure failure;
     double l, w, h, temp, alt, conc, safety;
@@ -96,6 +97,11 @@ Outcome<FmResult> compute_fm_quantity(const FmInputs& in) {
 std::string format_fm_summary(const FmResult& r) {
     std::string out;
     out.reserve(320);
+    append_fm_summary(out, r);
+    return out;
+}
+
+void append_fm_summary(std::string& out, const FmResult& r) {
     out += "System              : ";
     out += r.agent;
     out += "\nHazard              : ";
@@ -115,7 +121,6 @@ std::string format_fm_summary(const FmResult& r) {
     out += " %\n--------------------------------\nTotal Weight Required: ";
     append_fixed(out, r.final_w, 2);
     out += " kg";
-    return out;
 }
 
 }  // namespace brisane

@@ -31,7 +31,7 @@ inline constexpr std::array<AgentEntry, 3> AGENT_DATA{{
 }};
 
 struct AltitudeStep {
-    double level;   // m; the step applies from here up to the next level
+    double level;  // m; the step applies from here up to the next level
     double factor;
 };
 
@@ -90,5 +90,7 @@ struct FmResult {
 Outcome<FmResult> compute_fm_quantity(const FmInputs& in);
 
 std::string format_fm_summary(const FmResult& r);
+// The same summary appended to `out`, for callers that write many.
+void append_fm_summary(std::string& out, const FmResult& r);
 
 }  // namespace brisane

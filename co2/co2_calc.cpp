@@ -7,8 +7,8 @@
 namespace brisane {
 
 Co2Factors default_co2_factors() {
-    return {{3.96, 1.15},   {14.15, 1.07}, {45.28, 1.01},
-            {127.35, 0.9},  {1415.0, 0.8}, {std::numeric_limits<double>::infinity(), 0.77}};
+    return {{3.96, 1.15},  {14.15, 1.07}, {45.28, 1.01},
+            {127.35, 0.9}, {1415.0, 0.8}, {std::numeric_limits<double>::infinity(), 0.77}};
 }
 
 DeepSeatedFactors default_deep_seated_factors() {
@@ -96,6 +96,11 @@ Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& c
 std::string format_co2_summary(const Co2Result& r) {
     std::string out;
     out.reserve(400);
+    append_co2_summary(out, r);
+    return out;
+}
+
+void append_co2_summary(std::string& out, const Co2Result& r) {
     out += "System              : CO2 Total Flooding\nHazard              : ";
     out += r.hazard;
     out += "\nVolume              : ";
@@ -113,7 +118,6 @@ std::string format_co2_summary(const Co2Result& r) {
     out += " kg\nCylinder Size     : ";
     out += format_whole(r.No_of_cylinders);
     out += " x 45 kg";
-    return out;
 }
 
 }  // namespace brisane

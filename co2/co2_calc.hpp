@@ -81,5 +81,7 @@ struct Co2Result {
 Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& co2_factors);
 
 std::string format_co2_summary(const Co2Result& r);
+// The same summary appended to `out`, for callers that write many.
+void append_co2_summary(std::string& out, const Co2Result& r);
 
 }  // namespace brisane

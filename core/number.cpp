@@ -217,21 +217,22 @@ namespace {
 constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
                                     100000, 1000000, 10000000, 100000000, 1000000000};
 
-// Fixed notation by integer arithmetic on the double's exact binary value m·2^e:
-// q = round(m·10^d·2^e), halfway to even. Covers every value below 2^63 with up to
-// nine decimals, the magnitudes a calculation produces; returns false otherwise.
-bool append_fixed_by_integers(std::string& out, double value, int decimals) {
+using u128 = unsigned __int128;
+
+// q = round(|value|·10^decimals), halfway to even, by integer arithmetic on the
+// double's exact binary value mantissa·2^e. Covers every value below 2^63 with up
+// to nine decimals, the magnitudes a calculation produces; false otherwise.
+bool scale_exactly(double value, int decimals, u128& q) {
     if (decimals < 0 || decimals > 9) return false;
-    // value = mantissa·2^e, read from the bits: no library call on the way.
+    // Read from the bits: no library call on the way.
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
     const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
     const int e = (biased == 0 ? 1 : biased) - 1075;
-    if (e > 10) return false;  // 2^63 and above
-    using u128 = unsigned __int128;
+    if (e > 10) return false;                                            // 2^63 and above
     const u128 scaled = static_cast<u128>(mantissa) * kPow10[decimals];  // < 2^83
-    u128 q = 0;
+    q = 0;
     if (e >= 0) {
         q = scaled << e;
     } else if (-e < 128) {
@@ -241,8 +242,12 @@ bool append_fixed_by_integers(std::string& out, double value, int decimals) {
         const u128 half = static_cast<u128>(1) << (shift - 1);
         if (rest > half || (rest == half && (q & 1) != 0)) ++q;
     }  // else: below 2^-74, it rounds to zero at nine decimals or fewer.
+    return true;
+}
 
-    // The text is built from its end: digits, the point, at least one integer digit.
+// q/10^decimals in fixed notation, with at least one integer digit.
+void append_scaled(std::string& out, u128 q, int decimals, bool negative) {
+    // The text is built from its end: digits, the point, the integer digits.
     char text[48];
     char* first = text + sizeof text;
     int written = 0;
@@ -258,9 +263,43 @@ bool append_fixed_by_integers(std::string& out, double value, int decimals) {
         low /= 10;
         if (++written == decimals) *--first = '.';
     }
-    if (bits >> 63) *--first = '-';
+    if (negative) *--first = '-';
     out.append(first, text + sizeof text);
+}
+
+bool append_fixed_by_integers(std::string& out, double value, int decimals) {
+    u128 q = 0;
+    if (!scale_exactly(value, decimals, q)) return false;
+    append_scaled(out, q, decimals, std::signbit(value));
     return true;
+}
+
+// The shortest form of the values summaries show most, such as 1234.5 or 0.96:
+// the fewest decimals whose correctly rounded text reads back as the value. With
+// the decimals as few as can be, that text is also the nearest of its length, so
+// it is the very text the general shortest conversion writes. Zero, magnitudes
+// outside 0.001 to 10^14 and values needing more than nine decimals go to it.
+bool append_shortest_positional(std::string& out, double value) {
+    if (value == 0) {
+        out += std::signbit(value) ? "-0.0" : "0.0";
+        return true;
+    }
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-3 && magnitude < 1e14)) return false;
+    for (int decimals = 0; decimals <= 9; ++decimals) {
+        u128 q = 0;
+        if (!scale_exactly(magnitude, decimals, q) || q > (u128{1} << 53)) return false;
+        // Both q and 10^decimals are exact doubles: the division rounds as reading
+        // the text back would.
+        if (static_cast<double>(static_cast<std::uint64_t>(q)) /
+                static_cast<double>(kPow10[decimals]) !=
+            magnitude)
+            continue;
+        append_scaled(out, q, decimals, value < 0);
+        if (decimals == 0) out += ".0";
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -287,6 +326,7 @@ void append_shortest(std::string& out, double value) {
         out += non_finite(value);
         return;
     }
+    if (append_shortest_positional(out, value)) return;
     char buf[64];
     const auto [ptr, ec] =
         std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace brisane {
 namespace {
 
@@ -89,6 +93,21 @@ bool is_plain(unsigned char c) {
 
 std::size_t json_plain_prefix(std::string_view text) {
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where every x86-64 processor can: a byte is special
+    // when, taken as signed, it lies below 0x20 (control bytes and every byte from
+    // 0x80), or is the quote, the backslash or DEL.
+    const __m128i blank = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'),
+                  backslash = _mm_set1_epi8('\\'), del = _mm_set1_epi8(0x7F);
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(_mm_cmpgt_epi8(blank, block), _mm_cmpeq_epi8(block, quote)),
+            _mm_or_si128(_mm_cmpeq_epi8(block, backslash), _mm_cmpeq_epi8(block, del)));
+        if (const int mask = _mm_movemask_epi8(special); mask != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
     for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
         std::memcpy(&word, text.data() + i, 8);
         if (const std::uint64_t mask = special_bytes(word); mask != 0)

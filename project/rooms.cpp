@@ -59,11 +59,11 @@ bool contains(const Names& names, std::string_view text) {
     return false;
 }
 
-std::string_view text_or(const RoomTexts& texts, std::size_t index, std::string_view fallback) {
-    return texts.given[index] ? std::string_view(texts.value[index]) : fallback;
+std::string_view text_or(const RoomTextViews& texts, std::size_t index, std::string_view fallback) {
+    return texts.given[index] ? texts.value[index] : fallback;
 }
 
-Outcome<RoomRecord> compute_clean_agent(const RoomTexts& texts) {
+Outcome<RoomRecord> compute_clean_agent(const RoomTextViews& texts) {
     FmInputs in;
     in.agent = text_or(texts, fm_opt::agent, AGENT_DATA.front().name);
     in.f_class = text_or(texts, fm_opt::f_class, FIRE_CLASSES.front());
@@ -81,7 +81,7 @@ Outcome<RoomRecord> compute_clean_agent(const RoomTexts& texts) {
     return RoomRecord{std::move(result.value())};
 }
 
-Outcome<RoomRecord> compute_co2(const RoomTexts& texts) {
+Outcome<RoomRecord> compute_co2(const RoomTextViews& texts) {
     static const Co2Factors co2_factors = default_co2_factors();
     Co2Inputs in;
     in.hazard = text_or(texts, co2_opt::hazard, SURFACE_FIRE);
@@ -185,12 +185,24 @@ std::string check_value(const RoomOption& option, std::string_view text) {
 }
 
 Outcome<RoomRecord> compute_room(Calculator id, const RoomTexts& texts) {
+    RoomTextViews views;
+    for (std::size_t i = 0; i < kMaxRoomOptions; ++i) views.value[i] = texts.value[i];
+    views.given = texts.given;
+    return compute_room(id, views);
+}
+
+Outcome<RoomRecord> compute_room(Calculator id, const RoomTextViews& texts) {
     return id == Calculator::clean_agent ? compute_clean_agent(texts) : compute_co2(texts);
 }
 
 std::string format_summary(const RoomRecord& record) {
     if (const auto* fm = std::get_if<FmResult>(&record)) return format_fm_summary(*fm);
     return format_co2_summary(std::get<Co2Result>(record));
+}
+
+void append_summary(std::string& out, const RoomRecord& record) {
+    if (const auto* fm = std::get_if<FmResult>(&record)) return append_fm_summary(out, *fm);
+    append_co2_summary(out, std::get<Co2Result>(record));
 }
 
 std::string json_record(const RoomRecord& record, std::string_view summary) {

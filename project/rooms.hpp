@@ -72,6 +72,13 @@ struct RoomTexts {
     }
 };
 
+// The same texts held elsewhere, as views that must outlive it: what a batch
+// line gives without copying its texts.
+struct RoomTextViews {
+    std::array<std::string_view, kMaxRoomOptions> value;
+    std::array<bool, kMaxRoomOptions> given{};
+};
+
 // Why `text` cannot be the value of `option`, or the empty text when it can.
 std::string check_value(const RoomOption& option, std::string_view text);
 
@@ -80,8 +87,11 @@ using RoomRecord = std::variant<FmResult, Co2Result>;
 // Fills in the defaults and runs the calculation. The texts must have passed
 // check_value. A failure carries the message of the page's error dialog.
 Outcome<RoomRecord> compute_room(Calculator id, const RoomTexts& texts);
+Outcome<RoomRecord> compute_room(Calculator id, const RoomTextViews& texts);
 
 std::string format_summary(const RoomRecord& record);
+// The same summary appended to `out`, for callers that write many.
+void append_summary(std::string& out, const RoomRecord& record);
 
 // Every field of the result record in its order, then "summary", as one JSON
 // object without a line feed.

@@ -219,6 +219,23 @@ TEST(JsonWriter, EscapesWhatJsonRequiresAndWhatWouldHideInAMessage) {
     }
 }
 
+// The run of plain bytes is found many bytes at a time; wherever a special byte
+// lies in a block, and whatever the length of the text, the run ends just there.
+TEST(JsonWriter, PlainRunsEndAtTheFirstSpecialByteWhereverItLies) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool plain = byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
+        for (std::size_t at = 0; at < 40; ++at) {
+            for (const std::size_t length : {at + 1, at + 9, std::size_t{48}}) {
+                std::string text(length, 'a');
+                text[at] = static_cast<char>(byte);
+                ASSERT_EQ(json_plain_prefix(text), plain ? length : at)
+                    << "byte " << byte << " at " << at << " of " << length;
+            }
+        }
+    }
+    EXPECT_EQ(json_plain_prefix(""), 0u);
+}
+
 TEST(JsonWriter, NumbersAreShortestAndNonFiniteOnesAreStrings) {
     const std::vector<std::pair<double, std::string>> cases = {
         {0.0, "0.0"},

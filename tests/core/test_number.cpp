@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "core/number.hpp"
 
@@ -163,12 +164,34 @@ TEST(ValidateSignedNumbers, TakesNegativesAndTheirBeginnings) {
         bool accepted;
     };
     const Case cases[] = {
-        {"", true},      {".", true},      {"-", true},      {"-.", true},    {"-1", true},
-        {"-12.5", true}, {"-.5", true},    {"-40", true},    {"-1e3", true},  {"12", true},
-        {"+4", true},    {" -7 ", true},   {"-0", true},     {"+", false},    {"+.", false},
-        {"--1", false},  {"-e5", false},   {"1-", false},    {"- 1", false},  {"-1e", false},
-        {"-1,5", false}, {"abc", false},   {" ", false},     {"-inf", false}, {"-nan", false},
-        {"\xe2\x88\x92" "1", false},  // U+2212 MINUS SIGN is not the sign the reader takes
+        {"", true},
+        {".", true},
+        {"-", true},
+        {"-.", true},
+        {"-1", true},
+        {"-12.5", true},
+        {"-.5", true},
+        {"-40", true},
+        {"-1e3", true},
+        {"12", true},
+        {"+4", true},
+        {" -7 ", true},
+        {"-0", true},
+        {"+", false},
+        {"+.", false},
+        {"--1", false},
+        {"-e5", false},
+        {"1-", false},
+        {"- 1", false},
+        {"-1e", false},
+        {"-1,5", false},
+        {"abc", false},
+        {" ", false},
+        {"-inf", false},
+        {"-nan", false},
+        {"\xe2\x88\x92"
+         "1",
+         false},  // U+2212 MINUS SIGN is not the sign the reader takes
     };
     for (const auto& c : cases)
         EXPECT_EQ(validate_signed_numbers(c.text), c.accepted) << '"' << c.text << '"';
@@ -290,6 +313,42 @@ TEST(FormatShortest, ReadsBackToTheSameDouble) {
         ASSERT_TRUE(back.ok());
         EXPECT_EQ(std::bit_cast<std::uint64_t>(back.value()), std::bit_cast<std::uint64_t>(v));
     }
+}
+
+// Common values take a shortcut; it must write what the general shortest
+// conversion writes (here the library's shortest fixed form, which agrees in
+// this range), for values typed with few decimals, values computed from them,
+// and arbitrary bit patterns.
+TEST(FormatShortest, AgreesWithTheGeneralConversionOnCommonValues) {
+    auto expected = [](double value) {
+        char text[400];
+        const auto end =
+            std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+        std::string out(text, end);
+        if (out.find('.') == std::string::npos) out += ".0";
+        return out;
+    };
+    std::mt19937_64 random(5);
+    std::vector<double> values = {0.001,  1e14 - 1,          0.96,
+                                  1234.5, 7.000000000000001, 9007199254740992.0};
+    for (int i = 0; i < 100000; ++i) {
+        const int decimals = std::uniform_int_distribution<>(0, 6)(random);
+        const double typed =
+            static_cast<double>(std::uniform_int_distribution<std::int64_t>(0, 100000000)(random)) /
+            std::pow(10.0, decimals);
+        values.push_back(typed);
+        values.push_back(-typed);
+        values.push_back(typed / 100 * 100);
+        values.push_back(typed * 1.1);
+        const double bits = std::bit_cast<double>(random() & ~(std::uint64_t{1} << 63));
+        if (std::isfinite(bits)) values.push_back(bits);
+    }
+    for (const double value : values) {
+        if (!(std::fabs(value) >= 1e-4 && std::fabs(value) < 1e15)) continue;
+        ASSERT_EQ(format_shortest(value), expected(value)) << std::hexfloat << value;
+    }
+    EXPECT_EQ(format_shortest(0.0), "0.0");
+    EXPECT_EQ(format_shortest(-0.0), "-0.0");
 }
 
 TEST(FormatWhole, WritesAllDigitsWithoutSign) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 
 #include "core/flat_json.hpp"
 #include "project/rooms.hpp"
@@ -153,14 +154,18 @@ const KeyTable& key_table() {
     return table;
 }
 
+// The members of one line, by key. A text stays a view into the line unless the
+// reader had to decode it; only then is it copied, into storage kept from line to
+// line.
 class LineMembers final : public MemberVisitor {
   public:
     const KeyTable& table = key_table();
-    std::array<std::string, KeyTable::kMaxKeys> value;
+    std::array<std::string_view, KeyTable::kMaxKeys> value;
     std::array<bool, KeyTable::kMaxKeys> seen{};
     std::string problem;
 
-    void reset() {
+    void reset(std::string_view next_line) {
+        line_ = next_line;
         seen.fill(false);
         problem.clear();
     }
@@ -175,7 +180,12 @@ class LineMembers final : public MemberVisitor {
             problem = "key " + quote_for_message(key) + " given twice";
             return false;
         }
-        value[index].assign(text);
+        if (lies_in_line(text)) {
+            value[index] = text;
+        } else {
+            decoded_[index].assign(text);
+            value[index] = decoded_[index];
+        }
         seen[index] = true;
         return true;
     }
@@ -183,6 +193,16 @@ class LineMembers final : public MemberVisitor {
     void on_non_text(std::string_view key) override {
         problem = "the value of " + quote_for_message(key) + " is not a text";
     }
+
+  private:
+    bool lies_in_line(std::string_view text) const {
+        const std::less_equal<const char*> before;
+        return before(line_.data(), text.data()) &&
+               before(text.data() + text.size(), line_.data() + line_.size());
+    }
+
+    std::string_view line_;
+    std::array<std::string, KeyTable::kMaxKeys> decoded_;
 };
 
 }  // namespace
@@ -190,10 +210,11 @@ class LineMembers final : public MemberVisitor {
 struct LineAnswerer::State {
     FlatObjectReader reader;
     LineMembers members;
-    RoomTexts texts;
+    RoomTextViews texts;
     ParseError parse_error;
+    std::string summary;
 
-    // Moves the members into `texts`; returns the calculator, or nullptr with
+    // Puts the members into `texts`; returns the calculator, or nullptr with
     // `members.problem` set.
     const CalculatorForm* take_room() {
         const KeyTable& table = members.table;
@@ -208,7 +229,7 @@ struct LineAnswerer::State {
             return nullptr;
         }
         const auto& option_of_key = table.option_of_key[static_cast<std::size_t>(form->id)];
-        texts.clear();
+        texts.given.fill(false);
         for (std::size_t key = 1; key < table.count; ++key) {
             if (!members.seen[key]) continue;
             const std::size_t option = option_of_key[key];
@@ -223,7 +244,7 @@ struct LineAnswerer::State {
                 members.problem = quote_for_message(table.keys[key]) + ": " + reason;
                 return nullptr;
             }
-            std::swap(texts.value[option], members.value[key]);  // both keep their capacity
+            texts.value[option] = members.value[key];
             texts.given[option] = true;
         }
         return form;
@@ -260,7 +281,7 @@ bool is_blank(std::string_view line) {
 void LineAnswerer::answer(std::size_t line_number, std::string_view line, std::string& out) {
     State& s = *state_;
     if (is_blank(line)) return append_line_error(out, line_number, "blank line");
-    s.members.reset();
+    s.members.reset(line);
     if (!s.reader.read(line, s.members, s.parse_error)) {
         if (!s.parse_error.what.empty()) {
             return append_line_error(out, line_number,
@@ -275,8 +296,10 @@ void LineAnswerer::answer(std::size_t line_number, std::string_view line, std::s
 
     const auto record = compute_room(form->id, s.texts);
     if (!record) return append_error(out, line_number, record.message());
+    s.summary.clear();
+    append_summary(s.summary, record.value());
     out += "{\"ok\":true,\"summary\":";
-    append_json_string(out, format_summary(record.value()));
+    append_json_string(out, s.summary);
     out += '}';
 }
 
