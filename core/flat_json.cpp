@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/json_scan.hpp"
 #include "core/number.hpp"
 
 namespace brisane {
@@ -194,7 +195,118 @@ class Cursor {
 
 }  // namespace
 
+namespace {
+
+bool is_json_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Where the quotes of `text` lie, when it holds no backslash, no control byte and
+// no invalid UTF-8: its strings are then exactly the spans between pairs of quotes
+// and need no decoding. False for any other text, or one with too many quotes.
+template <std::size_t N>
+bool find_plain_quotes(std::string_view text, std::array<std::uint32_t, N>& quotes,
+                       std::size_t& count) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    count = 0;
+    bool high = false;
+    std::size_t i = 0;
+    const auto add = [&](std::size_t position) {
+        if (count == N) return false;
+        quotes[count++] = static_cast<std::uint32_t>(position);
+        return true;
+    };
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'),
+                  backslash = _mm_set1_epi8('\\'), top = _mm_set1_epi8(0);
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        // Taken as signed, bytes from 0x80 lie below zero and below the blank alike.
+        const int below_zero = _mm_movemask_epi8(_mm_cmpgt_epi8(top, block));
+        const int below_blank = _mm_movemask_epi8(_mm_cmpgt_epi8(blank, block));
+        if ((below_blank & ~below_zero) != 0) return false;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, backslash)) != 0) return false;
+        high = high || below_zero != 0;
+        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote)));
+             mask != 0; mask &= mask - 1)
+            if (!add(i + static_cast<std::size_t>(std::countr_zero(mask)))) return false;
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        const unsigned char c = bytes[i];
+        if (c < 0x20 || c == '\\') return false;
+        high = high || c >= 0x80;
+        if (c == '"' && !add(i)) return false;
+    }
+    if (!high) return true;
+    for (std::size_t k = 0; k < text.size();) {
+        const std::size_t length = utf8_sequence_length(bytes + k, bytes + text.size());
+        if (length == 0) return false;
+        k += length;
+    }
+    return true;
+}
+
+// Whether text[from, to) is blanks around `mark`, or blanks only when `mark` is 0.
+bool holds_only(std::string_view text, std::size_t from, std::size_t to, char mark) {
+    bool seen = mark == 0;
+    for (std::size_t i = from; i < to; ++i) {
+        const char c = text[i];
+        if (c == mark && !seen) {
+            seen = true;
+        } else if (!is_json_blank(c)) {
+            return false;
+        }
+    }
+    return seen;
+}
+
+}  // namespace
+
+// Nearly every batch line is an object of plain strings, as writers produce for
+// texts without quotes, backslashes or control bytes. Such a line is taken in one
+// quick pass, all of it before the visitor hears of any member, so that a line the
+// pass cannot take goes to the general reader as if the pass had never been: both
+// give the visitor the same members in the same order.
+bool FlatObjectReader::scan_plain_object(std::string_view text) {
+    std::array<std::uint32_t, 4 * kMaxPlainMembers> quotes;
+    std::size_t count = 0;
+    plain_count_ = 0;
+    if (!find_plain_quotes(text, quotes, count) || count % 2 != 0) return false;
+    if (count == 0) {
+        // Only "{}" with blanks around.
+        const std::size_t open = text.find('{');
+        return open != std::string_view::npos && holds_only(text, 0, open, 0) &&
+               holds_only(text, open + 1, text.size(), '}');
+    }
+    if (!holds_only(text, 0, quotes[0], '{')) return false;
+    for (std::size_t q = 0; q < count; q += 4) {
+        // "key" : "value" then , or }
+        if (q + 3 >= count) return false;
+        if (!holds_only(text, quotes[q + 1] + 1, quotes[q + 2], ':')) return false;
+        const bool last = q + 4 == count;
+        const std::size_t after = quotes[q + 3] + 1;
+        if (last ? !holds_only(text, after, text.size(), '}')
+                 : !holds_only(text, after, quotes[q + 4], ','))
+            return false;
+        plain_[plain_count_++] = {
+            text.substr(quotes[q] + 1, quotes[q + 1] - quotes[q] - 1),
+            text.substr(quotes[q + 2] + 1, quotes[q + 3] - quotes[q + 2] - 1)};
+    }
+    return true;
+}
+
 bool FlatObjectReader::read(std::string_view text, MemberVisitor& visitor, ParseError& error) {
+    if (!scan_plain_object(text)) return read_in_general(text, visitor, error);
+    error.column = 0;
+    error.what.clear();
+    for (std::size_t i = 0; i < plain_count_; ++i)
+        if (!visitor.on_text(plain_[i].key, plain_[i].value)) return false;
+    return true;
+}
+
+bool FlatObjectReader::read_in_general(std::string_view text, MemberVisitor& visitor,
+                                       ParseError& error) {
     error = ParseError{};
     Cursor cursor(text, error);
     if (!cursor.expect('{', "expected a JSON object")) return false;

@@ -3,6 +3,7 @@
 // read without a general-purpose library so that a line costs well under a
 // microsecond, and the writing side (string escaping, numbers).
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -40,8 +41,19 @@ class FlatObjectReader {
     bool read(std::string_view text, MemberVisitor& visitor, ParseError& error);
 
   private:
+    struct PlainMember {
+        std::string_view key;
+        std::string_view value;
+    };
+    static constexpr std::size_t kMaxPlainMembers = 32;
+
+    bool scan_plain_object(std::string_view text);
+    bool read_in_general(std::string_view text, MemberVisitor& visitor, ParseError& error);
+
     std::string key_;
     std::string value_;
+    std::array<PlainMember, kMaxPlainMembers> plain_;
+    std::size_t plain_count_ = 0;
 };
 
 // A finite value in the shortest round-trip form (a valid JSON number); a value

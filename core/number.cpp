@@ -151,6 +151,8 @@ Outcome<double> read_number(std::string_view text) {
 }
 
 bool read_field(std::string_view text, std::string_view prefix, double& out, Failure& failure) {
+    // The common text without blanks around it reads as read_number would read it.
+    if (read_short_decimal(text, out)) return true;
     auto number = read_number(text);
     if (!number) {
         failure = Failure{std::string(prefix) + number.message()};
@@ -245,26 +247,85 @@ bool scale_exactly(double value, int decimals, u128& q) {
     return true;
 }
 
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the decimal digits of `value`, `width` of them at least (zero-padded),
+// backwards from `last`, two at a time; returns the first written.
+char* write_digits_backwards(char* last, std::uint64_t value, int width) {
+    char* first = last;
+    while (value >= 100 || last - first < width - 1) {
+        const auto pair = static_cast<std::size_t>(value % 100) * 2;
+        value /= 100;
+        *--first = kDigitPairs[pair + 1];
+        *--first = kDigitPairs[pair];
+    }
+    if (value >= 10) {
+        *--first = kDigitPairs[value * 2 + 1];
+        *--first = kDigitPairs[value * 2];
+    } else if (value > 0 || last - first < width || first == last) {
+        *--first = static_cast<char>('0' + value);
+    }
+    return first;
+}
+
+template <int kDecimals>
+char* write_fixed_backwards(char* last, std::uint64_t scaled) {
+    // A constant divisor: the compiler multiplies instead of dividing.
+    constexpr std::uint64_t kUnit = kPow10[kDecimals];
+    char* first = last;
+    if constexpr (kDecimals > 0) {
+        first = write_digits_backwards(first, scaled % kUnit, kDecimals);
+        *--first = '.';
+    }
+    return write_digits_backwards(first, scaled / kUnit, 1);
+}
+
+char* write_fixed_backwards(char* last, std::uint64_t scaled, int decimals) {
+    switch (decimals) {
+        case 0:
+            return write_fixed_backwards<0>(last, scaled);
+        case 1:
+            return write_fixed_backwards<1>(last, scaled);
+        case 2:
+            return write_fixed_backwards<2>(last, scaled);
+        case 3:
+            return write_fixed_backwards<3>(last, scaled);
+        case 4:
+            return write_fixed_backwards<4>(last, scaled);
+        case 5:
+            return write_fixed_backwards<5>(last, scaled);
+        case 6:
+            return write_fixed_backwards<6>(last, scaled);
+        case 7:
+            return write_fixed_backwards<7>(last, scaled);
+        case 8:
+            return write_fixed_backwards<8>(last, scaled);
+        default:
+            return write_fixed_backwards<9>(last, scaled);
+    }
+}
+
 // q/10^decimals in fixed notation, with at least one integer digit.
 void append_scaled(std::string& out, u128 q, int decimals, bool negative) {
-    // The text is built from its end: digits, the point, the integer digits.
     char text[48];
-    char* first = text + sizeof text;
-    int written = 0;
-    // 128-bit division is slow; the high part is usually empty after one step.
-    while (q > UINT64_MAX) {
-        *--first = static_cast<char>('0' + static_cast<int>(q % 10));
-        q /= 10;
-        if (++written == decimals) *--first = '.';
-    }
-    auto low = static_cast<std::uint64_t>(q);
-    while (low != 0 || written <= decimals) {
-        *--first = static_cast<char>('0' + static_cast<int>(low % 10));
-        low /= 10;
-        if (++written == decimals) *--first = '.';
+    char* const last = text + sizeof text;
+    char* first = last;
+    if (q <= UINT64_MAX) {
+        first = write_fixed_backwards(first, static_cast<std::uint64_t>(q), decimals);
+    } else {
+        // Beyond 64 bits (values near 2^63 with many decimals): digit by digit.
+        int written = 0;
+        while (q != 0 || written <= decimals) {
+            *--first = static_cast<char>('0' + static_cast<int>(q % 10));
+            q /= 10;
+            if (++written == decimals) *--first = '.';
+        }
     }
     if (negative) *--first = '-';
-    out.append(first, text + sizeof text);
+    out.append(first, static_cast<std::size_t>(last - first));
 }
 
 bool append_fixed_by_integers(std::string& out, double value, int decimals) {

@@ -1,12 +1,10 @@
 #include "core/text.hpp"
 
-#include <bit>
+#include <array>
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "core/json_scan.hpp"
 
 namespace brisane {
 namespace {
@@ -64,61 +62,6 @@ std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* en
 
 namespace {
 
-// The high bit of each byte of `word` that is outside the plain run (see
-// json_plain_prefix), and perhaps of bytes after such a byte: a borrow can only
-// carry upwards from a byte that really matches, so the first marked byte in
-// memory order is always exact.
-std::uint64_t special_bytes(std::uint64_t word) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
-    const auto has_zero = [](std::uint64_t v) { return (v - kOnes) & ~v; };
-    const std::uint64_t below_blank = (word - kOnes * 0x20) & ~word;
-    return (below_blank | word | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\')) |
-            has_zero(word ^ (kOnes * 0x7F))) &
-           kHighs;
-}
-
-// Position of the first marked byte of a non-zero mask, in memory order.
-std::size_t first_marked_byte(std::uint64_t mask) {
-    if constexpr (std::endian::native == std::endian::little)
-        return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
-    else
-        return static_cast<std::size_t>(std::countl_zero(mask)) / 8;
-}
-
-bool is_plain(unsigned char c) {
-    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-}
-
-}  // namespace
-
-std::size_t json_plain_prefix(std::string_view text) {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time where every x86-64 processor can: a byte is special
-    // when, taken as signed, it lies below 0x20 (control bytes and every byte from
-    // 0x80), or is the quote, the backslash or DEL.
-    const __m128i blank = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'),
-                  backslash = _mm_set1_epi8('\\'), del = _mm_set1_epi8(0x7F);
-    for (; i + 16 <= text.size(); i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i special = _mm_or_si128(
-            _mm_or_si128(_mm_cmpgt_epi8(blank, block), _mm_cmpeq_epi8(block, quote)),
-            _mm_or_si128(_mm_cmpeq_epi8(block, backslash), _mm_cmpeq_epi8(block, del)));
-        if (const int mask = _mm_movemask_epi8(special); mask != 0)
-            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
-    }
-#endif
-    for (std::uint64_t word; i + 8 <= text.size(); i += 8) {
-        std::memcpy(&word, text.data() + i, 8);
-        if (const std::uint64_t mask = special_bytes(word); mask != 0)
-            return i + first_marked_byte(mask);
-    }
-    while (i < text.size() && is_plain(static_cast<unsigned char>(text[i]))) ++i;
-    return i;
-}
-
-namespace {
-
 // U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR, given a valid sequence.
 bool is_line_or_paragraph_separator(const unsigned char* p, std::size_t length) {
     return length == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
@@ -126,64 +69,101 @@ bool is_line_or_paragraph_separator(const unsigned char* p, std::size_t length) 
 
 }  // namespace
 
+namespace {
+
+// The escape of an ASCII byte that cannot stand as it is, at most six bytes.
+struct AsciiEscape {
+    char text[7];
+    std::uint8_t length;
+};
+
+constexpr auto kAsciiEscapes = [] {
+    constexpr char kHex[] = "0123456789abcdef";
+    std::array<AsciiEscape, 0x80> escapes{};
+    for (int c = 0; c < 0x80; ++c) {
+        auto& e = escapes[static_cast<std::size_t>(c)];
+        const char two = c == '"'    ? '"'
+                         : c == '\\' ? '\\'
+                         : c == '\n' ? 'n'
+                         : c == '\r' ? 'r'
+                         : c == '\t' ? 't'
+                         : c == '\b' ? 'b'
+                         : c == '\f' ? 'f'
+                                     : 0;
+        if (two != 0) {
+            e = {{'\\', two}, 2};
+        } else {
+            e = {{'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]}, 6};
+        }
+    }
+    return escapes;
+}();
+
+// Writes into `out` through a pointer, keeping room for the rest of the text as it
+// stands plus one escape, so that plain runs need no check of their own.
+class EscapedWriter {
+  public:
+    EscapedWriter(std::string& out, std::size_t text_size) : out_(out), at_(out.size()) {
+        out_.resize(at_ + text_size + kSlack);
+    }
+    ~EscapedWriter() { out_.resize(at_); }
+
+    void plain(const unsigned char* bytes, std::size_t count) {
+        std::memcpy(out_.data() + at_, bytes, count);
+        at_ += count;
+    }
+    // `left` is the number of bytes of the text still to come after this escape.
+    void escape(const char* text, std::size_t count, std::size_t left) {
+        if (out_.size() - at_ < count + left + kSlack) out_.resize(at_ + count + 2 * left + kSlack);
+        std::memcpy(out_.data() + at_, text, count);
+        at_ += count;
+    }
+
+  private:
+    static constexpr std::size_t kSlack = 8;
+    std::string& out_;
+    std::size_t at_;
+};
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = bytes + text.size();
     out += '"';
-    const auto* run = bytes;  // start of bytes copied unchanged
-    // DEL is escaped too, so that a message never carries an invisible control byte.
-    for (const auto* p = bytes; p < end;) {
-        p += json_plain_prefix(
-            std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)));
-        if (p == end) break;
-        const unsigned char c = *p;
-        const std::size_t length = c >= 0x80 ? utf8_sequence_length(p, end) : 1;
-        // U+2028 and U+2029 are valid JSON, but line breaks to JavaScript source and
-        // to many viewers: they are escaped like the control characters.
-        const bool separator = is_line_or_paragraph_separator(p, length);
-        if (c >= 0x80 && length > 0 && !separator) {
-            p += length;
-            continue;
+    {
+        EscapedWriter writer(out, text.size());
+        const auto* run = bytes;  // start of bytes copied unchanged
+        // DEL is escaped too, so that a message never carries an invisible control byte.
+        for (const auto* p = bytes; p < end;) {
+            p += json_plain_prefix(std::string_view(reinterpret_cast<const char*>(p),
+                                                    static_cast<std::size_t>(end - p)));
+            if (p == end) break;
+            const unsigned char c = *p;
+            const std::size_t length = c >= 0x80 ? utf8_sequence_length(p, end) : 1;
+            // U+2028 and U+2029 are valid JSON, but line breaks to JavaScript source and
+            // to many viewers: they are escaped like the control characters.
+            const bool separator = is_line_or_paragraph_separator(p, length);
+            if (c >= 0x80 && length > 0 && !separator) {
+                p += length;
+                continue;
+            }
+            writer.plain(run, static_cast<std::size_t>(p - run));
+            const std::size_t consumed = separator ? length : 1;
+            const auto left = static_cast<std::size_t>(end - p) - consumed;
+            if (c < 0x80) {
+                const AsciiEscape& e = kAsciiEscapes[c];
+                writer.escape(e.text, e.length, left);
+            } else if (separator) {
+                writer.escape(p[2] == 0xA8 ? "\\u2028" : "\\u2029", 6, left);
+            } else {
+                writer.escape("\\ufffd", 6, left);
+            }
+            p += consumed;
+            run = p;
         }
-        out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    out += "\\u00";
-                    out += kHex[c >> 4];
-                    out += kHex[c & 0xF];
-                } else if (separator) {
-                    out += p[2] == 0xA8 ? "\\u2028" : "\\u2029";
-                    p += length - 1;
-                } else {
-                    out += "\\ufffd";
-                }
-        }
-        run = ++p;
+        writer.plain(run, static_cast<std::size_t>(end - run));
     }
-    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(end - run));
     out += '"';
 }
 

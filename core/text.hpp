@@ -21,12 +21,6 @@ std::string ascii_lower(std::string_view text);
 // bytes there are not one.
 std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end);
 
-// Length of the run at the start of `text` of printable ASCII other than the quote,
-// the backslash and DEL: the bytes a JSON string holds as they stand, both ways.
-// Summaries and batch lines are almost all such bytes, so they are taken eight
-// at a time.
-std::size_t json_plain_prefix(std::string_view text);
-
 // Appends `text` as a JSON string with its quotes. UTF-8 is written as is, but
 // for U+2028 and U+2029, which are escaped like the control characters and DEL
 // so that the text is safe inside JavaScript and shows no invisible break; bytes

@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <sstream>
 
+#include "project/rooms.hpp"
 #include "tests/cli/cli_run.hpp"
 #include "tools/brisane_calc/batch.hpp"
 
@@ -70,6 +72,73 @@ TEST(Batch, AnswersGoodAndBadLinesInOrderAndGoesOn) {
               summary_of({"clean-agent", "--agent", "FK-5-1-12 (Novec 1230)", "--class", "Class B",
                           "--length", "5", "--width", "4", "--height", "3", "--altitude", "1000",
                           "--safety", "7"}));
+}
+
+// The batch takes its lines by quick paths (plain texts read in place, summaries
+// written into kept buffers); every answer must still be the one the per-room
+// functions give for the same texts, whatever mix of good, odd and bad texts.
+TEST(Batch, AnswersAreThoseOfThePerRoomFunctionsOnRandomRooms) {
+    const std::vector<std::string> numbers = {
+        "12.3456", "0",     "-0",     "7",     "1e3",     " 5 ",   ".",           "",
+        "12,5",    "-3.2",  "abc",    "99.99", "100",     "0.000", "1234567.891", "3\t",
+        "4\"",     "1e400", "2.5E-2", "+4",    "5\u00B3", "08.50"};
+    std::mt19937 random(31);
+    auto pick = [&](const auto& from) { return from[random() % from.size()]; };
+    std::string input;
+    std::vector<std::pair<Calculator, RoomTexts>> rooms;
+    for (int i = 0; i < 3000; ++i) {
+        const Calculator id = random() % 2 == 0 ? Calculator::clean_agent : Calculator::co2;
+        const CalculatorForm& form = calculator_form(id);
+        nlohmann::ordered_json line = {{"calculator", std::string(form.name)}};
+        RoomTexts texts;
+        for (std::size_t k = 0; k < form.options.size(); ++k) {
+            if (random() % 5 == 0) continue;  // absent: the page's default
+            const RoomOption& option = form.options[k];
+            std::string text = pick(numbers);
+            if (option.kind == ValueKind::agent)
+                text = AGENT_DATA[random() % AGENT_DATA.size()].name;
+            if (option.kind == ValueKind::fire_class) text = pick(FIRE_CLASSES);
+            if (option.kind == ValueKind::hazard) text = pick(CO2_HAZARD_LABELS);
+            line[std::string(option.key)] = text;
+            texts.set(k, text);
+        }
+        input += line.dump(-1, ' ', random() % 2 == 0) + "\n";
+        rooms.emplace_back(id, texts);
+    }
+    const auto run = run_tool({"batch"}, input);
+    const auto lines = split_lines(run.out);
+    ASSERT_EQ(lines.size(), rooms.size());
+    for (std::size_t i = 0; i < rooms.size(); ++i) {
+        const auto& [id, texts] = rooms[i];
+        const CalculatorForm& form = calculator_form(id);
+        std::string refusal;
+        for (std::size_t k = 0; k < form.options.size() && refusal.empty(); ++k) {
+            if (!texts.given[k]) continue;
+            const std::string reason = check_value(form.options[k], texts.value[k]);
+            if (!reason.empty()) refusal = quote_for_message(form.options[k].key) + ": " + reason;
+        }
+        std::string expected;
+        if (!refusal.empty()) {
+            expected = nlohmann::ordered_json{{"ok", false},
+                                              {"line", i + 1},
+                                              {"message",
+                                               "line " + std::to_string(i + 1) + ": " + refusal}}
+                           .dump();
+        } else if (const auto record = compute_room(id, texts); !record) {
+            expected =
+                nlohmann::ordered_json{
+                    {"ok", false}, {"line", i + 1}, {"message", record.message()}}
+                    .dump();
+        } else {
+            expected = "{\"ok\":true,\"summary\":";
+            append_json_string(expected, format_summary(record.value()));
+            expected += "}";
+        }
+        EXPECT_EQ(nlohmann::json::parse(lines[i]), nlohmann::json::parse(expected)) << lines[i];
+        if (refusal.empty()) {
+            EXPECT_EQ(lines[i], expected);
+        }
+    }
 }
 
 TEST(Batch, RefusedLinesNameTheLineAndTheProblem) {

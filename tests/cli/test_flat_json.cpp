@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/flat_json.hpp"
+#include "core/json_scan.hpp"
 
 namespace brisane::cli {
 namespace {
@@ -140,6 +141,64 @@ TEST(FlatObjectReader, AVisitorCanStopTheReading) {
 }
 
 // Random code points, written by nlohmann-json with and without escapes, come back whole.
+// Lines made of pieces that sit on either side of the quick pass's limits (blanks,
+// escapes, raw UTF-8, DEL, control bytes, broken punctuation, many members): what
+// the reader makes of each must be what another reader makes of it.
+TEST(FlatObjectReader, AgreesWithAnotherReaderOnLinesNearTheQuickPassLimits) {
+    const std::vector<std::string> texts = {"",
+                                            "12.3456",
+                                            "m\u00B3",
+                                            "a\x7F"
+                                            "b",
+                                            "\\\"",
+                                            "\\u00e9",
+                                            "\\n",
+                                            "tab\there",
+                                            "\xC3",
+                                            "\xE2\x82",
+                                            "\xF0\x9F\x98\x80",
+                                            "1\u2028",
+                                            "{\"}",
+                                            ",:",
+                                            "\\",
+                                            "x\\/y"};
+    const std::vector<std::string> blanks = {"", " ", "\t", "\r\n", "  "};
+    const std::vector<std::string> breaks = {"", "x", ",", "::", "\"", "}", "{"};
+    std::mt19937 random(99);
+    auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    for (int round = 0; round < 10000; ++round) {
+        std::string line = pick(blanks) + "{";
+        const int members = static_cast<int>(random() % 20);
+        for (int m = 0; m < members; ++m) {
+            if (m > 0) line += pick(blanks) + ",";
+            line += pick(blanks) + "\"k" + std::to_string(m) + pick(texts) + "\"" + pick(blanks) +
+                    ":" + pick(blanks) + "\"" + pick(texts) + "\"";
+        }
+        line += pick(blanks) + "}" + pick(blanks);
+        if (random() % 4 == 0) line.insert(random() % (line.size() + 1), pick(breaks));
+        SCOPED_TRACE(line);
+        const auto ours = read(line);
+        nlohmann::json theirs;
+        try {
+            theirs = nlohmann::json::parse(line);
+        } catch (const nlohmann::json::parse_error&) {
+            // Refused as broken JSON, or at a value that is no string, which ends the
+            // reading whatever follows.
+            EXPECT_FALSE(ours.ok);
+            EXPECT_TRUE(!ours.error.what.empty() || !ours.non_text_key.empty());
+            continue;
+        }
+        if (!theirs.is_object()) {
+            EXPECT_FALSE(ours.ok);
+            continue;
+        }
+        // The keys are distinct, so the other reader keeps every member.
+        ASSERT_TRUE(ours.ok) << ours.error.what;
+        ASSERT_EQ(ours.members.size(), theirs.size());
+        for (const auto& [key, value] : ours.members) EXPECT_EQ(theirs.at(key), value) << key;
+    }
+}
+
 TEST(FlatObjectReader, ReadsWhatAnotherJsonWriterWrites) {
     std::mt19937 random(2024);
     std::uniform_int_distribution<int> plane(0, 3);

@@ -119,7 +119,7 @@ struct KeyTable {
     std::size_t find(std::string_view key) const {
         for (std::size_t slot = hash(key);; slot = (slot + 1) % kSlots) {
             if (slot_key[slot] == kNone) return kNone;
-            if (keys[slot_key[slot]] == key) return slot_key[slot];
+            if (same_text(keys[slot_key[slot]], key)) return slot_key[slot];
         }
     }
 
@@ -134,6 +134,13 @@ struct KeyTable {
         std::array<std::size_t, kSlots> slots;
         slots.fill(value);
         return slots;
+    }
+    // Keys are a few bytes long: a loop the compiler keeps inline beats a call.
+    static bool same_text(std::string_view a, std::string_view b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) return false;
+        return true;
     }
     static std::size_t hash(std::string_view key) {
         if (key.empty()) return 0;
