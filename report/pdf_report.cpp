@@ -87,6 +87,14 @@ struct ParagraphStyle {
 constexpr ParagraphStyle kHeading3{FontRole::bold, 14, 17, 6, 6};
 constexpr ParagraphStyle kHeading5{FontRole::bold, 10, 12, 4, 4};
 
+// The design checks after the table: a heading, then one entry per check, its level's
+// word in bold and its text beside it, wrapped within the body.
+constexpr ParagraphStyle kChecksHeading{FontRole::bold, 12, 15, 0, 4};
+constexpr double kCheckSize = 10;
+constexpr double kCheckLeading = 12;
+constexpr double kCheckGap = 3;          // between two checks
+constexpr double kCheckLevelWidth = 52;  // the longest word, "Warning", and a gap
+
 // The baseline of a line sits this far above the bottom of its line box: room for descenders.
 double descent_room(double size) {
     return 0.25 * size;
@@ -153,7 +161,8 @@ class ReportWriter {
 
     void write_body() {
         begin();
-        write_section(request_.system_type, request_.space_tag, request_.summary);
+        write_section(request_.system_type, request_.space_tag, request_.summary,
+                      request_.checks);
     }
 
     // The list of rooms, the totals, then each computed room as its own report shows it.
@@ -184,8 +193,10 @@ class ReportWriter {
                 const ProjectRoom& room = project.rooms[i];
                 space(kSpacerHeight);
                 keep_together(section_height(room.space_tag));
+                const RoomRecord& record = results.rooms[i].value();
+                const Outcome<DesignChecks> checks = room_design_checks(room, record);
                 write_section(system_type_of(room.calculator), room.space_tag,
-                              format_summary(results.rooms[i].value()));
+                              format_summary(record), checks ? checks.value() : DesignChecks{});
             }
             if (progress && !progress(i + 1, total)) return false;
         }
@@ -201,13 +212,48 @@ class ReportWriter {
 
     // What a one-room report's body holds: heading, space tag line, spacer, table.
     void write_section(const std::string& system_type, const std::string& space_tag,
-                       std::string_view summary) {
+                       std::string_view summary, const DesignChecks& checks) {
         paragraph(calculations_title(system_type) + ":", kHeading3);
         if (!space_tag.empty()) {
             paragraph("Space Tag : " + bidi_isolated(space_tag) + " ", kHeading5);
         }
         space(kSpacerHeight);
         write_table(summary);
+        write_checks(checks);
+    }
+
+    // Nothing when there are none: a report without a calculation has no checks either.
+    void write_checks(const DesignChecks& checks) {
+        if (checks.empty()) return;
+        space(kSpacerHeight);
+        // The heading stays with the first check.
+        keep_together(kChecksHeading.leading + kChecksHeading.space_after + kCheckLeading);
+        paragraph("Design checks", kChecksHeading);
+        std::string text;
+        for (std::size_t i = 0; i < checks.size(); ++i) {
+            if (i > 0) space(kCheckGap);
+            text.clear();
+            checks[i].append_text(text);
+            write_check(level_word(checks[i].level), text);
+        }
+    }
+
+    // One check's lines stay on one page where they fit on one.
+    void write_check(std::string_view word, const std::string& text) {
+        const std::vector<std::string> lines =
+            text_.wrap(text, FontRole::regular, kCheckSize, kBodyWidth - kCheckLevelWidth);
+        keep_together(static_cast<double>(lines.size()) * kCheckLeading);
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            ensure_room(kCheckLeading);
+            cursor_ -= kCheckLeading;
+            const double baseline = cursor_ + descent_room(kCheckSize);
+            if (k == 0)
+                text_.draw(page_, std::string(word), FontRole::bold, kCheckSize, kMarginLeft,
+                           baseline);
+            text_.draw(page_, lines[k], FontRole::regular, kCheckSize,
+                       kMarginLeft + kCheckLevelWidth, baseline);
+            at_page_top_ = false;
+        }
     }
 
     void write_table(std::string_view summary) {
