@@ -183,7 +183,7 @@ class ProjectReader {
     bool boolean(bool) { return scalar(); }
     bool number_integer(json::number_integer_t) { return scalar(); }
     bool number_unsigned(json::number_unsigned_t value) {
-        if (skip_depth_ == 0 && level_ == 1 && pending_ == Pending::version) {
+        if (skip_depth_ == 0 && level_ == Level::document && pending_ == Pending::version) {
             version_ = value;
             pending_ = Pending::none;
             return true;
@@ -193,8 +193,8 @@ class ProjectReader {
     bool number_float(json::number_float_t, const json::string_t&) { return scalar(); }
     bool binary(json::binary_t&) { return scalar(); }
     bool string(json::string_t& value) {
-        if (skip_depth_ > 0 || level_ == 0 || level_ == 2) return scalar();
-        if (level_ == 1) {
+        if (skip_depth_ > 0 || level_ == Level::outside || level_ == Level::rooms) return scalar();
+        if (level_ == Level::document) {
             if (pending_ == Pending::format) format_ = std::move(value);
             if (pending_ == Pending::project) project_.name = std::move(value);
             if (pending_ == Pending::format || pending_ == Pending::project) {
@@ -209,42 +209,55 @@ class ProjectReader {
     }
 
     bool start_object(std::size_t) {
-        if (skip_depth_ > 0) return ++skip_depth_, true;
-        if (level_ == 0) return level_ = 1, true;
-        if (level_ == 2) {
+        if (skip_depth_ > 0) {
+            ++skip_depth_;
+        } else if (level_ == Level::outside) {
+            level_ = Level::document;
+        } else if (level_ == Level::rooms) {
             ++room_number_;
             staged_.seen.fill(false);
             room_key_ = RoomKeys::kNone;
-            return level_ = 3, true;
+            level_ = Level::room;
+        } else {
+            container();
         }
-        return container();
+        return true;
     }
     bool end_object() {
-        if (skip_depth_ > 0) return --skip_depth_, true;
-        if (level_ == 3) {
+        if (skip_depth_ > 0) {
+            --skip_depth_;
+        } else if (level_ == Level::room) {
             finish_room();
-            return level_ = 2, true;
+            level_ = Level::rooms;
+        } else {
+            level_ = Level::outside;
         }
-        level_ = 0;
         return true;
     }
     bool start_array(std::size_t) {
-        if (skip_depth_ > 0) return ++skip_depth_, true;
-        if (level_ == 0) return stop();
-        if (level_ == 1 && pending_ == Pending::rooms) {
+        if (skip_depth_ > 0) {
+            ++skip_depth_;
+        } else if (level_ == Level::outside) {
+            return stop();
+        } else if (level_ == Level::document && pending_ == Pending::rooms) {
             pending_ = Pending::none;
-            return level_ = 2, true;
+            level_ = Level::rooms;
+        } else {
+            container();
         }
-        return container();
+        return true;
     }
     bool end_array() {
-        if (skip_depth_ > 0) return --skip_depth_, true;
-        level_ = 1;
+        if (skip_depth_ > 0) {
+            --skip_depth_;
+        } else {
+            level_ = Level::document;  // the end of "rooms"
+        }
         return true;
     }
     bool key(json::string_t& key) {
         if (skip_depth_ > 0) return true;
-        return level_ == 1 ? document_key(key) : room_key(key);
+        return level_ == Level::document ? document_key(key) : room_key(key);
     }
     bool parse_error(std::size_t position, const std::string&,
                      const nlohmann::detail::exception& error) {
@@ -255,6 +268,9 @@ class ProjectReader {
     }
 
   private:
+    // Where the reader stands outside any skipped value.
+    enum class Level { outside, document, rooms, room };
+    // What the value after a document key is for.
     enum class Pending { none, format, version, project, rooms, skip };
 
     bool stop() {
@@ -270,13 +286,13 @@ class ProjectReader {
     // where another type belongs.
     bool scalar() {
         if (skip_depth_ > 0) return true;
-        if (level_ == 0) return stop();
-        if (level_ == 1) {
+        if (level_ == Level::outside) return stop();
+        if (level_ == Level::document) {
             if (pending_ != Pending::skip) wrong_document_value();
             pending_ = Pending::none;
             return true;
         }
-        if (level_ == 2) {
+        if (level_ == Level::rooms) {
             ++room_number_;
             note(room_place(room_number_) + " is not an object");
             return true;
@@ -288,11 +304,11 @@ class ProjectReader {
     }
 
     // An object or a list as a value: skipped, and noted where it does not belong.
-    bool container() {
-        if (level_ == 1) {
+    void container() {
+        if (level_ == Level::document) {
             if (pending_ != Pending::skip) wrong_document_value();
             pending_ = Pending::none;
-        } else if (level_ == 2) {
+        } else if (level_ == Level::rooms) {
             ++room_number_;
             note(room_place(room_number_) + " is not an object");
         } else if (room_key_ != RoomKeys::kNone) {
@@ -300,7 +316,6 @@ class ProjectReader {
             room_key_ = RoomKeys::kNone;
         }
         skip_depth_ = 1;
-        return true;
     }
 
     void wrong_document_value() {
@@ -370,7 +385,7 @@ class ProjectReader {
     StagedRoom staged_;
     std::size_t room_key_ = RoomKeys::kNone;
     std::size_t room_number_ = 0;
-    int level_ = 0;  // 1 in the document, 2 in "rooms", 3 in a room
+    Level level_ = Level::outside;
     int skip_depth_ = 0;
     Pending pending_ = Pending::none;
     std::string format_;
