@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "core/regular_file.hpp"
+#include "core/text.hpp"
 
 namespace brisane {
 namespace {
@@ -23,10 +24,6 @@ namespace fs = std::filesystem;
 constexpr int kMaxLinkHops = 40;
 // One write call moves at most this much, well below what any system refuses.
 constexpr std::size_t kWriteChunk = std::size_t{1} << 30;
-
-std::string quoted(const fs::path& path) {
-    return "\"" + path.string() + "\"";
-}
 
 std::string reason(int error_number) {
     return std::generic_category().message(error_number);
@@ -59,8 +56,8 @@ struct Destination {
     fs::path file;
 
     std::string describe() const {
-        if (file == given) return quoted(given);
-        return quoted(given) + " (a link to " + quoted(file) + ")";
+        if (file == given) return quoted_path(given);
+        return quoted_path(given) + " (a link to " + quoted_path(file) + ")";
     }
     Failure failed(std::string_view verb, const std::string& why) const {
         return Failure{std::string(verb) + " " + describe() + ": " + why};

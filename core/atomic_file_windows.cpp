@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "core/atomic_file.hpp"
+#include "core/text.hpp"
 
 namespace brisane {
 namespace {
@@ -21,15 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr int kMaxLinkHops = 40;
 constexpr DWORD kWriteChunk = DWORD{1} << 30;
-
-std::string utf8(const fs::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::string quoted(const fs::path& path) {
-    return "\"" + utf8(path) + "\"";
-}
 
 std::string system_reason(DWORD code) {
     return std::system_category().message(static_cast<int>(code));
@@ -60,8 +52,8 @@ struct Destination {
     fs::path file;
 
     std::string describe() const {
-        if (file == given) return quoted(given);
-        return quoted(given) + " (a link to " + quoted(file) + ")";
+        if (file == given) return quoted_path(given);
+        return quoted_path(given) + " (a link to " + quoted_path(file) + ")";
     }
     Failure failed(std::string_view verb, const std::string& why) const {
         return Failure{std::string(verb) + " " + describe() + ": " + why};

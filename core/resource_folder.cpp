@@ -7,12 +7,8 @@
 #endif
 
 namespace brisane {
-namespace {
-
 namespace fs = std::filesystem;
 
-// The running executable itself rather than argv[0]: a program started through
-// PATH or a symbolic link still finds the folder it was installed with.
 fs::path executable_path() {
 #ifdef _WIN32
     std::wstring buffer(MAX_PATH, L'\0');
@@ -28,8 +24,6 @@ fs::path executable_path() {
     return ec ? fs::path() : executable;
 #endif
 }
-
-}  // namespace
 
 fs::path resource_folder() {
     std::error_code ec;

@@ -167,6 +167,14 @@ void append_json_string(std::string& out, std::string_view text) {
     out += '"';
 }
 
+std::string quoted_path(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    std::string out;
+    append_json_string(out,
+                       std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    return out;
+}
+
 std::string quote_for_message(std::string_view text) {
     constexpr std::size_t kShown = 60;
     if (text.size() <= kShown) {

@@ -3,6 +3,7 @@
 // sequences, and texts quoted for messages and JSON.
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,10 @@ std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* en
 // so that the text is safe inside JavaScript and shows no invisible break; bytes
 // that are not valid UTF-8 become U+FFFD so the output is always valid.
 void append_json_string(std::string& out, std::string_view text);
+
+// A path as a message names it: its UTF-8 text whole, JSON-escaped in double quotes,
+// so that a quote or a line feed in a file name cannot garble the message.
+std::string quoted_path(const std::filesystem::path& path);
 
 // A text as a message quotes it: JSON escapes, cut short after 60 bytes (never
 // inside a UTF-8 sequence) with "..." inside the quotes, so that a pasted megabyte

@@ -478,14 +478,6 @@ Outcome<Project> parse_project(std::string_view text, std::string_view file_labe
     return project;
 }
 
-std::string quoted_path(const fs::path& path) {
-    const std::u8string utf8 = path.u8string();
-    std::string out;
-    append_json_string(out,
-                       std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
-    return out;
-}
-
 Outcome<Project> load_project(const fs::path& path) {
     const std::string label = quoted_path(path);
     std::error_code error;

@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "core/outcome.hpp"
+#include "core/text.hpp"
 #include "project/project.hpp"
 
 namespace brisane {
@@ -42,8 +43,5 @@ Outcome<Project> load_project(const std::filesystem::path& path);
 // save leaves the old file as it was. The failure's message names the file:
 // "Cannot save \"site.brisane\": {why}".
 Outcome<std::monostate> save_project(const std::filesystem::path& path, const Project& project);
-
-// The path as messages show it: UTF-8, in double quotes, JSON-escaped.
-std::string quoted_path(const std::filesystem::path& path);
 
 }  // namespace brisane

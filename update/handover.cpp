@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/resource_folder.hpp"
 #include "update/cmd_standin.hpp"
 
 #ifdef _WIN32
@@ -96,21 +97,10 @@ bool start_handover_script(const fs::path& folder) {
 
 #else
 
-namespace {
-
-std::optional<fs::path> running_executable_folder() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::nullopt;
-    return self.parent_path();
-}
-
-}  // namespace
-
 bool start_handover_script(const fs::path& folder) {
-    const std::optional<fs::path> own_folder = running_executable_folder();
-    if (!own_folder) return false;
-    const std::optional<fs::path> standin = locate_cmd_standin(*own_folder);
+    const fs::path self = executable_path();
+    if (self.empty()) return false;
+    const std::optional<fs::path> standin = locate_cmd_standin(self.parent_path());
     if (!standin) return false;
     return start_detached(*standin, {"update.bat"}, folder);
 }
