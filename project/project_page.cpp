@@ -89,17 +89,21 @@ void brisaneApp::setup_project_ui(QWidget* frame) {
     project_table = new QTableWidget(0, column_count, frame);
     project_table->setObjectName("project_table");
     project_table->setHorizontalHeaderLabels({"No.", "Space Tag", "Calculator", "Agent / Hazard",
-                                              "Volume (m\u00B3)", "Total (kg)", "Cylinders",
-                                              "Checks"});
+                                              "Vol. (m\u00B3)", "Total (kg)", "Cyl.", "Checks"});
     project_table->verticalHeader()->hide();
     project_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     project_table->setSelectionMode(QAbstractItemView::SingleSelection);
     project_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    project_table->setFixedSize(610, 420);
-    project_table->horizontalHeader()->setStretchLastSection(true);
-    for (int c : {number, volume, total, cylinders, checks})
-        project_table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    project_table->horizontalHeader()->setSectionResizeMode(hazard, QHeaderView::Stretch);
+    project_table->setFixedSize(625, 420);
+    // One line a room; a long agent or hazard name is cut short, whole in its tooltip.
+    project_table->setWordWrap(false);
+    project_table->setTextElideMode(Qt::ElideRight);
+    QHeaderView* header = project_table->horizontalHeader();
+    for (int c : {number, calculator, volume, total, cylinders, checks})
+        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(tag, QHeaderView::Interactive);
+    header->resizeSection(tag, 110);
+    header->setSectionResizeMode(hazard, QHeaderView::Stretch);
     connect(project_table, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { open_project_room(row); });
     stack(column, project_table, 10, 10);
@@ -349,13 +353,12 @@ void brisaneApp::fill_project_table() {
         project_table->setItem(row, tag, cell(QString::fromStdString(room.space_tag)));
         project_table->setItem(row, calculator,
                                cell(room.calculator == Calculator::co2 ? "CO2" : "Clean Agent"));
-        const std::string& named =
-            room.calculator == Calculator::co2 ? figures.hazard : figures.system;
-        project_table->setItem(
-            row, hazard,
-            cell(room.calculator == Calculator::co2
-                     ? from_utf8(named)
-                     : from_utf8(figures.system) + ", " + from_utf8(figures.hazard)));
+        const QString what = room.calculator == Calculator::co2
+                                 ? from_utf8(figures.hazard)
+                                 : from_utf8(figures.system) + ", " + from_utf8(figures.hazard);
+        QTableWidgetItem* hazard_cell = cell(what);
+        hazard_cell->setToolTip(what);
+        project_table->setItem(row, hazard, hazard_cell);
         if (!record) {
             auto* failed = cell("failed");
             failed->setToolTip(QString::fromStdString(record.message()));
