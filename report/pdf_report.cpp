@@ -161,8 +161,7 @@ class ReportWriter {
 
     void write_body() {
         begin();
-        write_section(request_.system_type, request_.space_tag, request_.summary,
-                      request_.checks);
+        write_section(request_.system_type, request_.space_tag, request_.summary, request_.checks);
     }
 
     // The list of rooms, the totals, then each computed room as its own report shows it.
@@ -191,12 +190,13 @@ class ReportWriter {
         for (std::size_t i = 0; i < total; ++i) {
             if (results.rooms[i]) {
                 const ProjectRoom& room = project.rooms[i];
-                space(kSpacerHeight);
-                keep_together(section_height(room.space_tag));
                 const RoomRecord& record = results.rooms[i].value();
-                const Outcome<DesignChecks> checks = room_design_checks(room, record);
+                const Outcome<DesignChecks> found = room_design_checks(room, record);
+                const DesignChecks checks = found ? found.value() : DesignChecks{};
+                space(kSpacerHeight);
+                keep_together(section_height(room.space_tag) + checks_height(checks));
                 write_section(system_type_of(room.calculator), room.space_tag,
-                              format_summary(record), checks ? checks.value() : DesignChecks{});
+                              format_summary(record), checks);
             }
             if (progress && !progress(i + 1, total)) return false;
         }
@@ -226,22 +226,33 @@ class ReportWriter {
     void write_checks(const DesignChecks& checks) {
         if (checks.empty()) return;
         space(kSpacerHeight);
-        // The heading stays with the first check.
-        keep_together(kChecksHeading.leading + kChecksHeading.space_after + kCheckLeading);
+        // The heading stays with the whole of the first check.
+        keep_together(kChecksHeading.leading + kChecksHeading.space_after +
+                      check_lines(checks[0]).size() * kCheckLeading);
         paragraph("Design checks", kChecksHeading);
-        std::string text;
         for (std::size_t i = 0; i < checks.size(); ++i) {
             if (i > 0) space(kCheckGap);
-            text.clear();
-            checks[i].append_text(text);
-            write_check(level_word(checks[i].level), text);
+            write_check(level_word(checks[i].level), check_lines(checks[i]));
         }
     }
 
+    std::vector<std::string> check_lines(const DesignCheck& check) {
+        std::string text;
+        check.append_text(text);
+        return text_.wrap(text, FontRole::regular, kCheckSize, kBodyWidth - kCheckLevelWidth);
+    }
+
+    // What write_checks takes of a page.
+    double checks_height(const DesignChecks& checks) {
+        if (checks.empty()) return 0;
+        double height = kSpacerHeight + kChecksHeading.leading + kChecksHeading.space_after;
+        for (std::size_t i = 0; i < checks.size(); ++i)
+            height += (i > 0 ? kCheckGap : 0) + check_lines(checks[i]).size() * kCheckLeading;
+        return height;
+    }
+
     // One check's lines stay on one page where they fit on one.
-    void write_check(std::string_view word, const std::string& text) {
-        const std::vector<std::string> lines =
-            text_.wrap(text, FontRole::regular, kCheckSize, kBodyWidth - kCheckLevelWidth);
+    void write_check(std::string_view word, const std::vector<std::string>& lines) {
         keep_together(static_cast<double>(lines.size()) * kCheckLeading);
         for (std::size_t k = 0; k < lines.size(); ++k) {
             ensure_room(kCheckLeading);

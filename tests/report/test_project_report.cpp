@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/number.hpp"
+#include "project/project_file.hpp"
 #include "report/pdf_report.hpp"
 #include "tests/report/pdf_probe.hpp"
 #include "tests/support/worked_project.hpp"
@@ -154,10 +155,14 @@ TEST_F(ProjectReportTest, EachRoomsSectionIsItsOwnReportsBody) {
         single.space_tag = room.space_tag;
         single.project_name = request.project.name;
         single.clock = report_time;
+        single.checks = room_design_checks(room, results.rooms[i].value()).value();
+        ASSERT_FALSE(single.checks.empty());
         const fs::path alone = folder.path() / ("room" + std::to_string(i) + ".pdf");
         ASSERT_TRUE(write_report(alone, single));
         const auto section = texts_of(body_lines(alone));
-        ASSERT_EQ(section.size(), 2u + 18u);  // heading, tag line, nine rows of two cells
+        // Heading, tag line, nine rows of two cells, then the checks.
+        ASSERT_GT(section.size(), 2u + 18u + 2u);
+        EXPECT_EQ(section[20], "Design checks");
         const std::size_t at = find_run(project_body, section);
         ASSERT_NE(at, std::string::npos) << "room " << i + 1;
         EXPECT_GT(at, previous) << "rooms in order";
@@ -165,24 +170,33 @@ TEST_F(ProjectReportTest, EachRoomsSectionIsItsOwnReportsBody) {
     }
 }
 
-TEST_F(ProjectReportTest, ARoomsSectionIsNeverSplitBetweenPages) {
-    const Project four = request.project;
-    for (int i = 0; i < 7; ++i)
-        request.project.rooms.insert(request.project.rooms.end(), four.rooms.begin(),
-                                     four.rooms.end());
-    const auto body = body_lines(write());
-    std::size_t sections = 0;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        if (body[i].text != "Clean Agent Calculations:" && body[i].text != "CO2 Calculations:")
-            continue;
-        ++sections;
-        ASSERT_LT(i + 19, body.size());
-        // Heading, tag line and the nine rows of two cells on the heading's page.
-        EXPECT_EQ(body[i + 19].page, body[i].page) << "section " << sections;
-        const char* const last_cells[] = {"3 x 45 kg", "138.48 kg", "49.39 kg", "6 x 45 kg"};
-        EXPECT_EQ(body[i + 19].text, last_cells[sections % 4]) << "section " << sections;
+bool is_section_heading(const Line& line) {
+    return line.text == "Clean Agent Calculations:" || line.text == "CO2 Calculations:";
+}
+
+TEST_F(ProjectReportTest, ARoomsSectionWithItsChecksIsNeverSplitBetweenPages) {
+    const auto example =
+        load_project(fs::path(BRISANE_SOURCE_DIR) / "examples" / "data-centre.brisane");
+    ASSERT_TRUE(example);
+    for (const Project& base : {worked_examples_project(), example.value()}) {
+        request.project = base;
+        for (int i = 0; i < 7; ++i)
+            request.project.rooms.insert(request.project.rooms.end(), base.rooms.begin(),
+                                         base.rooms.end());
+        const auto body = body_lines(write());
+        std::size_t sections = 0;
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            if (!is_section_heading(body[i])) continue;
+            ++sections;
+            std::size_t end = i + 1;
+            while (end < body.size() && !is_section_heading(body[end])) ++end;
+            ASSERT_GT(end - i, 22u) << "heading, tag, table and checks";
+            EXPECT_EQ(body[i + 20].text, "Design checks");
+            EXPECT_EQ(body[end - 1].page, body[i].page)
+                << base.name << ", section " << sections << " (" << body[i + 1].text << ")";
+        }
+        EXPECT_EQ(sections, request.project.rooms.size());
     }
-    EXPECT_EQ(sections, 32u);
 }
 
 TEST_F(ProjectReportTest, AFailedRoomIsListedWithItsMessageAndHasNoSection) {
