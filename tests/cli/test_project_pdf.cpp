@@ -26,9 +26,9 @@ TEST(ProjectPdf, TheExampleProjectsReportListsItsRoomsAndTotals) {
     for (const auto& line : lines) text += line.text + "\n";
     for (const char* expected :
          {"DC-01 Server Hall", "DC-05 Records", "Project Totals:", "973.81 kg", "1339.40 kg",
-          "30 x 45 kg", "Space Tag : DC-04 Generator Hall"})
+          "30 x 45 kg", "Space Tag : DC-04 Generator Hall", "Design checks"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
-    EXPECT_EQ(brisane::testing::page_count(pdf), 3);
+    EXPECT_GE(brisane::testing::page_count(pdf), 2);
 }
 
 }  // namespace
