@@ -62,16 +62,26 @@ std::u32string shaped_logical(const std::u32string& logical) {
     return std::u32string(p.text.begin(), p.text.end());
 }
 
-std::u32string visual_line(const std::u32string& logical) {
-    if (logical.empty() || too_long(logical)) return logical;
+DisplayLine display_line(const std::u32string& logical) {
+    DisplayLine line{logical, std::vector<std::size_t>(logical.size())};
+    for (std::size_t i = 0; i < logical.size(); ++i) line.visual_order[i] = i;
+    if (logical.empty() || too_long(logical)) return line;
     Paragraph p = analyse(logical);
-    if (!p.resolved) return logical;
+    if (!p.resolved) return line;
+    line.shaped.assign(p.text.begin(), p.text.end());
     const auto length = static_cast<FriBidiStrIndex>(p.text.size());
-    if (fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, p.types.data(), length, 0, p.direction,
-                             p.levels.data(), p.text.data(), nullptr) == 0) {
-        return logical;
+    std::vector<FriBidiStrIndex> map(p.text.size());
+    for (std::size_t i = 0; i < map.size(); ++i) map[i] = static_cast<FriBidiStrIndex>(i);
+    // No FRIBIDI_FLAG_REORDER_NSM: DejaVu's Arabic and Hebrew marks are drawn to the right of
+    // where they stand, onto the base that follows them from left to right.
+    if (fribidi_reorder_line(0, p.types.data(), length, 0, p.direction, p.levels.data(),
+                             p.text.data(), map.data()) == 0) {
+        return line;
     }
-    return std::u32string(p.text.begin(), p.text.end());
+    for (std::size_t i = 0; i < map.size(); ++i) {
+        line.visual_order[i] = static_cast<std::size_t>(map[i]);
+    }
+    return line;
 }
 
 bool is_right_to_left_paragraph(const std::u32string& logical) {

@@ -3,7 +3,9 @@
 // Unicode bidirectional levels, joins Arabic letters into their presentation forms and
 // mirrors brackets; a line is then drawn in its visual order.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace brisane {
 
@@ -18,9 +20,15 @@ bool needs_bidi(const std::u32string& logical);
 // keeps its meaning.
 std::u32string shaped_logical(const std::u32string& logical);
 
-// The shaped line in the order its glyphs stand from left to right. The paragraph direction
-// is that of its first strong character; a leading LRM or RLM sets it.
-std::u32string visual_line(const std::u32string& logical);
+struct DisplayLine {
+    std::u32string shaped;                  // as shaped_logical, in logical order
+    std::vector<std::size_t> visual_order;  // the indices of `shaped`, from left to right
+};
+
+// A line as it is drawn from left to right. The paragraph direction is that of its first
+// strong character; a leading LRM or RLM sets it. A combining mark of a right-to-left run
+// stands before its base, as the marks of DejaVu Sans are drawn there.
+DisplayLine display_line(const std::u32string& logical);
 
 // Whether a paragraph starting with `logical` runs right to left as a whole.
 bool is_right_to_left_paragraph(const std::u32string& logical);

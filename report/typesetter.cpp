@@ -188,6 +188,7 @@ struct Typesetter::Glyph {
     UnicodeFace* unicode = nullptr;  // nullptr: `byte` in Helvetica
     char byte = '?';
     double advance = 0;  // thousandths of the size
+    char32_t code = 0;
 };
 
 Typesetter::Glyph Typesetter::glyph(char32_t c, FontRole role) {
@@ -195,31 +196,64 @@ Typesetter::Glyph Typesetter::glyph(char32_t c, FontRole role) {
     // Most text is printable ASCII, the same byte in WinAnsi.
     if (c >= 0x20 && c < 0x7F) {
         const char byte = static_cast<char>(c);
-        return {true, nullptr, byte, own.helvetica.advance(byte)};
+        return {true, nullptr, byte, own.helvetica.advance(byte), c};
     }
     if (is_invisible(c)) return {};
     if (!is_control(c)) {
         if (const std::optional<char> byte = winansi_byte(c)) {
-            return {true, nullptr, *byte, own.helvetica.advance(*byte)};
+            return {true, nullptr, *byte, own.helvetica.advance(*byte), c};
         }
         // Bold DejaVu covers fewer scripts than the regular cut, which stands in for it.
         for (UnicodeFace* face : {&own.unicode, &regular_->unicode}) {
             if (const std::optional<double> advance = face->advance(c)) {
-                return {true, face, 0, *advance};
+                return {true, face, 0, *advance, c};
             }
         }
     }
-    return {true, nullptr, '?', own.helvetica.advance('?')};
+    return {true, nullptr, '?', own.helvetica.advance('?'), c};
 }
 
-std::vector<Typesetter::Run> Typesetter::runs(const std::u32string& visual, FontRole role) {
+std::vector<Typesetter::Glyph> Typesetter::glyphs(const std::u32string& shaped, FontRole role) {
+    std::vector<Glyph> glyphs;
+    glyphs.reserve(shaped.size());
+    for (const char32_t c : shaped) glyphs.push_back(glyph(c, role));
+    for (std::size_t begin = 0; begin < glyphs.size();) {
+        std::size_t end = begin;
+        while (end < glyphs.size() && glyphs[end].code != U' ') ++end;
+        set_word_like_its_marks(glyphs, begin, end);
+        begin = end + 1;
+    }
+    return glyphs;
+}
+
+// A combining mark is made for the letters of its own font, and libharu drops a run of no
+// width, such as a mark alone: a word with a mark from the Unicode font is set in that
+// font throughout, as far as the font has its characters.
+void Typesetter::set_word_like_its_marks(std::vector<Glyph>& glyphs, std::size_t begin,
+                                         std::size_t end) {
+    UnicodeFace* face = nullptr;
+    for (std::size_t i = begin; i < end && !face; ++i) {
+        if (glyphs[i].unicode && glyphs[i].advance == 0) face = glyphs[i].unicode;
+    }
+    if (!face) return;
+    for (std::size_t i = begin; i < end; ++i) {
+        Glyph& g = glyphs[i];
+        if (!g.visible || g.unicode || is_control(g.code)) continue;
+        if (const std::optional<double> advance = face->advance(g.code)) {
+            g = {true, face, 0, *advance, g.code};
+        }
+    }
+}
+
+std::vector<Typesetter::Run> Typesetter::runs(const std::vector<Glyph>& glyphs,
+                                              const std::vector<std::size_t>& order) {
     std::vector<Run> runs;
-    for (const char32_t c : visual) {
-        const Glyph g = glyph(c, role);
+    for (const std::size_t at : order) {
+        const Glyph& g = glyphs[at];
         if (!g.visible) continue;
         if (runs.empty() || runs.back().unicode != g.unicode) runs.push_back({g.unicode, {}});
         if (g.unicode) {
-            append_utf8(runs.back().bytes, c);
+            append_utf8(runs.back().bytes, g.code);
         } else {
             runs.back().bytes.push_back(g.byte);
         }
@@ -246,7 +280,7 @@ double Typesetter::width(std::string_view text, FontRole role, double size) {
     std::u32string characters = decode_utf8(text);
     if (needs_bidi(characters)) characters = shaped_logical(characters);
     double thousandths = 0;
-    for (const char32_t c : characters) thousandths += glyph(c, role).advance;
+    for (const Glyph& g : glyphs(characters, role)) thousandths += g.advance;
     return thousandths * size / 1000.0;
 }
 
@@ -256,9 +290,15 @@ void Typesetter::draw(HPDF_Page page, std::string_view text, FontRole role, doub
         draw_runs(page, {Run{nullptr, std::string(text)}}, role, size, x, baseline);
         return;
     }
-    std::u32string characters = decode_utf8(text);
-    if (needs_bidi(characters)) characters = visual_line(characters);
-    draw_runs(page, runs(characters, role), role, size, x, baseline);
+    const std::u32string characters = decode_utf8(text);
+    if (!needs_bidi(characters)) {
+        std::vector<std::size_t> order(characters.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        draw_runs(page, runs(glyphs(characters, role), order), role, size, x, baseline);
+        return;
+    }
+    const DisplayLine line = display_line(characters);
+    draw_runs(page, runs(glyphs(line.shaped, role), line.visual_order), role, size, x, baseline);
 }
 
 void Typesetter::draw_runs(HPDF_Page page, const std::vector<Run>& runs, FontRole role, double size,
@@ -287,16 +327,15 @@ std::vector<std::string> Typesetter::wrap(std::string_view text, FontRole role, 
     const std::u32string characters = decode_utf8(text, &offsets);
     const bool bidi = needs_bidi(characters);
     const std::u32string shaped = bidi ? shaped_logical(characters) : characters;
-    std::vector<double> widths(shaped.size());
-    for (std::size_t i = 0; i < shaped.size(); ++i) {
-        widths[i] = glyph(shaped[i], role).advance * size / 1000.0;
-    }
+    const std::vector<Glyph> set = glyphs(shaped, role);
+    std::vector<double> widths(set.size());
+    for (std::size_t i = 0; i < set.size(); ++i) widths[i] = set[i].advance * size / 1000.0;
     const auto piece = [&](LineRange range) {
         return std::string(
             text.substr(offsets[range.begin], offsets[range.end] - offsets[range.begin]));
     };
-    // A word broken between its letters loses the joining at the break, which can widen the
-    // letters left on the line.
+    // A word broken between its letters loses the joining (or the font its marks gave it) at
+    // the break, which can widen the letters left on the line.
     const auto too_wide = [&](LineRange range) {
         return width(piece(range), role, size) > max_width;
     };
@@ -308,8 +347,7 @@ std::vector<std::string> Typesetter::wrap(std::string_view text, FontRole role, 
                     is_right_to_left_paragraph(characters) ? kRightToLeftMark : kLeftToRightMark);
     }
     std::vector<std::string> lines;
-    for (const LineRange& range : break_lines(characters, widths, max_width,
-                                              bidi ? too_wide : std::function<bool(LineRange)>())) {
+    for (const LineRange& range : break_lines(characters, widths, max_width, too_wide)) {
         lines.push_back((lines.empty() ? std::string() : direction_mark) + piece(range));
     }
     return lines;

@@ -54,7 +54,11 @@ class Typesetter {
     struct Glyph;
     Faces& faces(FontRole role);
     Glyph glyph(char32_t shaped, FontRole role);
-    std::vector<Run> runs(const std::u32string& visual, FontRole role);
+    std::vector<Glyph> glyphs(const std::u32string& shaped, FontRole role);
+    static void set_word_like_its_marks(std::vector<Glyph>& glyphs, std::size_t begin,
+                                        std::size_t end);
+    static std::vector<Run> runs(const std::vector<Glyph>& glyphs,
+                                 const std::vector<std::size_t>& order);
     void draw_runs(HPDF_Page page, const std::vector<Run>& runs, FontRole role, double size,
                    double x, double baseline);
 

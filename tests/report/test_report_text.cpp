@@ -96,6 +96,8 @@ TEST_F(ReportTextTest, ExtractsLeftToRightScriptsExactlyAsTyped) {
         {"Серверная комната №1 (основная)", "Серверная комната №1 (основная)"},
         {"Щит управления — этаж 3, Δt = 5 K", "Щит управления — этаж 3, Δt = 5 K"},
         {"Ωmega ✓ Zürich Ελλάδα", "Ωmega ✓ Zürich Ελλάδα"},
+        // Combining marks on letters Helvetica has: the letter joins its mark's font.
+        {"Cafe\u0301 Zu\u0308rich", "Cafe\u0301 Zu\u0308rich"},
         // Nothing here has the glyph: one "?" each, and a broken byte stays one "?".
         {"中文 🔥 Д\xff"
          "Ж",
@@ -176,6 +178,14 @@ TEST_F(ReportTextTest, DrawsArabicJoinedAndRightToLeft) {
     EXPECT_EQ(reversed(line[2].text), U"\uFE91\uFEAE\uFE9D");              // برج
     EXPECT_EQ(reversed(line[1].text),
               U"\uFE8D\uFEDF\uFEE4\uFEF4\uFEE8\uFE8E\u0621");  // الميناء
+}
+
+TEST_F(ReportTextTest, DrawsHebrewRightToLeft) {
+    request.project_name = "מגדל הנמל";
+    const std::vector<Word> line = words_on_line_of(write(), "Project:");
+    ASSERT_EQ(line.size(), 3u);
+    EXPECT_EQ(reversed(line[2].text), U"מגדל");
+    EXPECT_EQ(reversed(line[1].text), U"הנמל");
 }
 
 TEST_F(ReportTextTest, KeepsTheTypedOrderOfNumbersAndLatinInsideArabic) {
