@@ -100,9 +100,7 @@ QPushButton* action_button(QWidget* parent, const QString& text, const char* obj
 
 void add_space(QVBoxLayout* column, int pixels) {
     if (pixels <= 0) return;
-    const int yielding = pixels / 2;
-    column->addSpacing(pixels - yielding);
-    column->addSpacerItem(new QSpacerItem(0, yielding, QSizePolicy::Minimum, QSizePolicy::Maximum));
+    column->addSpacerItem(new QSpacerItem(0, pixels, QSizePolicy::Minimum, QSizePolicy::Maximum));
 }
 
 void stack(QVBoxLayout* column, QWidget* widget, int above, int below, Qt::Alignment align) {
@@ -191,9 +189,11 @@ QListWidget* checks_list(QWidget* page, QVBoxLayout* column, const char* object_
     auto* block = new QWidget(page);
     block->setObjectName(QString(object_name) + "_block");
     auto* inner = new QVBoxLayout(block);
-    // The space around the block is its own, so that the hidden block takes none.
-    inner->setContentsMargins(0, 10, 0, 10);
+    // The space around the block is its own, so that the hidden block takes none;
+    // like the page's other spaces it gives way in a window short of room.
+    inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(5);
+    add_space(inner, 10);
     inner->addWidget(block_heading(block, "Design checks"), 0, Qt::AlignLeft);
     auto* list = new QListWidget(block);
     list->setObjectName(object_name);
@@ -203,10 +203,13 @@ QListWidget* checks_list(QWidget* page, QVBoxLayout* column, const char* object_
     list->setFocusPolicy(Qt::NoFocus);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    quiet_scroll_bars(list);
     QPalette palette = list->palette();
     palette.setColor(QPalette::Base, RESULT_BACKGROUND);
     list->setPalette(palette);
     inner->addWidget(list);
+    add_space(inner, 10);
     stack(column, block, 0, 0);
     // Shown with the first checks: until a calculation has run there is nothing
     // to say, and the page keeps to the window's designed size.
@@ -219,30 +222,50 @@ namespace {
 constexpr int kRowPadding = 6;
 constexpr int kMostRowsShown = 240;  // px; longer lists scroll within themselves
 
-// Each row as tall as its wrapped text, and the list as tall as its rows.
-void fit_rows(QListWidget* list) {
+// Each row as tall as its wrapped text, and the list as tall as its rows. Returns
+// the height of the first row.
+int fit_rows(QListWidget* list) {
     const int text_width = list->width() - 2 * list->frameWidth() - 12;
     const QFontMetrics metrics(list->font());
-    int height = 2 * list->frameWidth();
+    const int frame = 2 * list->frameWidth();
+    int height = frame;
+    int first_row = 0;
     for (int i = 0; i < list->count(); ++i) {
         QListWidgetItem* row = list->item(i);
         const QRect wrapped =
             metrics.boundingRect(QRect(0, 0, text_width, 100000), Qt::TextWordWrap, row->text());
         row->setSizeHint(QSize(text_width, wrapped.height() + kRowPadding));
         height += wrapped.height() + kRowPadding;
+        if (i == 0) first_row = wrapped.height() + kRowPadding;
     }
     list->setFixedHeight(std::min(height, kMostRowsShown));
+    return frame + first_row;
+}
+
+QScrollArea* enclosing_scroll_area(QWidget* widget) {
+    for (QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(up)) return scroll;
+    return nullptr;
+}
+
+// Where the window is short of room even with every space of the page closed, the
+// list gives way, down to its first row, and scrolls within itself: the page keeps
+// to the window without a scroll bar of its own.
+void yield_to_window(QListWidget* list, int first_row) {
+    QScrollArea* scroll = enclosing_scroll_area(list);
+    if (scroll == nullptr || scroll->widget() == nullptr) return;
+    const int shortfall =
+        scroll->widget()->minimumSizeHint().height() - scroll->viewport()->height();
+    if (shortfall > 0)
+        list->setMinimumHeight(
+            std::max(std::min(first_row, list->height()), list->height() - shortfall));
 }
 
 // Scrolled into view, so that a warning below the fold is not missed; the
 // least scroll that shows the list keeps the summary above it in view too.
 void reveal(QWidget* block) {
-    for (QWidget* up = block->parentWidget(); up != nullptr; up = up->parentWidget()) {
-        if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
-            scroll->ensureWidgetVisible(block, 0, 10);
-            return;
-        }
-    }
+    if (QScrollArea* scroll = enclosing_scroll_area(block))
+        scroll->ensureWidgetVisible(block, 0, 10);
 }
 
 }  // namespace
@@ -260,9 +283,10 @@ void show_checks(QListWidget* list, const DesignChecks& checks) {
         row->setData(Qt::UserRole, from_utf8(level_name(check.level)));
         row->setData(Qt::UserRole + 1, from_utf8(check.code));
     }
-    fit_rows(list);
+    const int first_row = fit_rows(list);
     QWidget* block = list->parentWidget();
     block->show();
+    yield_to_window(list, first_row);
     // After the page's layout has taken the new height.
     QTimer::singleShot(0, block, [block] { reveal(block); });
 }

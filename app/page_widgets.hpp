@@ -35,8 +35,8 @@ QColor level_colour(CheckLevel level);
 QLabel* page_heading(QWidget* parent, const QString& text);   // Arial 22 bold
 QLabel* block_heading(QWidget* parent, const QString& text);  // Arial 18 bold
 QPushButton* action_button(QWidget* parent, const QString& text, const char* object_name);
-// Vertical space of `pixels` that gives up to half of itself when the page is
-// shorter than its designed height, before the page area needs a scroll bar.
+// Vertical space of `pixels` that gives way when the page is shorter than its
+// designed height, before the page area needs a scroll bar.
 void add_space(QVBoxLayout* column, int pixels);
 
 // Adds `widget` to a vertical stack with the given space above and below it.

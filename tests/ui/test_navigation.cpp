@@ -5,6 +5,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <vector>
@@ -164,15 +165,58 @@ TEST(PageFonts, ArialAndConsolasResolveToTheirMetricMatches) {
     }
 }
 
+void expect_page_fits(const brisaneApp& window, const std::string& key) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(page_scroll(window)->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(page_scroll(window)->horizontalScrollBar()->isVisible());
+    expect_whole_page_in_view(window, key);
+}
+
 TEST_F(Navigation, BothPagesFitTheDesignedWindowWithoutScrollBars) {
     ASSERT_EQ(window->size(), QSize(900, 850));
     for (const std::string key : {"fm", "co2"}) {
-        SCOPED_TRACE(key);
         window->show_frame(key);
         QApplication::processEvents();
-        EXPECT_FALSE(page_scroll(*window)->verticalScrollBar()->isVisible());
-        EXPECT_FALSE(page_scroll(*window)->horizontalScrollBar()->isVisible());
-        expect_whole_page_in_view(*window, key);
+        expect_page_fits(*window, key);
+    }
+}
+
+// Rooms that raise four design checks each: the list below the summary still
+// leaves the page inside the window.
+TEST_F(Navigation, BothPagesStillFitWithTheirDesignChecksShown) {
+    pick(window->agent_type, "HFC-125");
+    pick(window->fire_class, "Class B");
+    for (auto [entry, text] : {std::pair{window->fm_l, "10"},
+                               {window->fm_w, "8"},
+                               {window->fm_h, "3"},
+                               {window->fm_alt, "3000"},
+                               {window->fm_max_temp, "10"}}) {
+        entry->clear();
+        type(entry, text);
+    }
+    window->fm_conc_entry->clear();
+    type(window->fm_conc_entry, "5");
+    QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
+    ASSERT_TRUE(dialogs().empty());
+    EXPECT_EQ(window->fm_checks->count(), 4);
+
+    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
+    for (auto [entry, text] : {std::pair{window->co2_l, "10"},
+                               {window->co2_w, "13"},
+                               {window->co2_h, "1"},
+                               {window->co2_area, "0.1"},
+                               {window->co2_height, "6"}}) {
+        entry->clear();
+        type(entry, text);
+    }
+    QTest::mouseClick(window->co2_calc_btn, Qt::LeftButton);
+    ASSERT_TRUE(dialogs().empty());
+    EXPECT_EQ(window->co2_checks->count(), 4);
+
+    for (const std::string key : {"fm", "co2"}) {
+        window->show_frame(key);
+        QApplication::processEvents();
+        expect_page_fits(*window, key);
     }
 }
 
