@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/number.hpp"
+#include "core/summary_style.hpp"
 
 namespace brisane {
 
@@ -101,26 +102,54 @@ std::string format_fm_summary(const FmResult& r) {
     return out;
 }
 
-void append_fm_summary(std::string& out, const FmResult& r) {
+namespace {
+
+template <typename Style>
+void write_fm_summary(std::string& out, const FmResult& r) {
     out += "System              : ";
-    out += r.agent;
-    out += "\nHazard              : ";
-    out += r.f_class;
-    out += "\nVolume              : ";
+    Style::name(out, r.agent);
+    out += Style::kLineBreak;
+    out += "Hazard              : ";
+    Style::name(out, r.f_class);
+    out += Style::kLineBreak;
+    out += "Volume              : ";
     append_fixed(out, r.vol, 2);
-    out += " m\u00B3\nSpecific Volume     : ";
+    out += " m\u00B3";
+    out += Style::kLineBreak;
+    out += "Specific Volume     : ";
     append_fixed(out, r.s, 4);
-    out += " m\u00B3/kg\nDesign Concentration: ";
+    out += " m\u00B3/kg";
+    out += Style::kLineBreak;
+    out += "Design Concentration: ";
     append_fixed(out, r.conc, 2);
-    out += "%\nAltitude            : ";
+    out += "%";
+    out += Style::kLineBreak;
+    out += "Altitude            : ";
     append_shortest(out, r.alt);
-    out += " m\nAltitude Correction : ";
+    out += " m";
+    out += Style::kLineBreak;
+    out += "Altitude Correction : ";
     append_shortest(out, r.cor_factor);
-    out += "\nSafety Factor  : ";
+    out += Style::kLineBreak;
+    out += "Safety Factor  : ";
     append_shortest(out, r.s_factor * 100);
-    out += " %\n--------------------------------\nTotal Weight Required: ";
+    out += " %";
+    out += Style::kLineBreak;
+    out += "--------------------------------";
+    out += Style::kLineBreak;
+    out += "Total Weight Required: ";
     append_fixed(out, r.final_w, 2);
     out += " kg";
+}
+
+}  // namespace
+
+void append_fm_summary(std::string& out, const FmResult& r) {
+    write_fm_summary<PlainSummary>(out, r);
+}
+
+void append_fm_summary_json(std::string& out, const FmResult& r) {
+    write_fm_summary<JsonSummary>(out, r);
 }
 
 }  // namespace brisane

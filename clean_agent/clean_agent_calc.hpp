@@ -92,5 +92,8 @@ Outcome<FmResult> compute_fm_quantity(const FmInputs& in);
 std::string format_fm_summary(const FmResult& r);
 // The same summary appended to `out`, for callers that write many.
 void append_fm_summary(std::string& out, const FmResult& r);
+// The same summary escaped as the inside of a JSON string, as append_json_string
+// would write it, for callers that write many.
+void append_fm_summary_json(std::string& out, const FmResult& r);
 
 }  // namespace brisane

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/number.hpp"
+#include "core/summary_style.hpp"
 
 namespace brisane {
 
@@ -100,24 +101,54 @@ std::string format_co2_summary(const Co2Result& r) {
     return out;
 }
 
-void append_co2_summary(std::string& out, const Co2Result& r) {
-    out += "System              : CO2 Total Flooding\nHazard              : ";
-    out += r.hazard;
-    out += "\nVolume              : ";
+namespace {
+
+template <typename Style>
+void write_co2_summary(std::string& out, const Co2Result& r) {
+    out += "System              : CO2 Total Flooding";
+    out += Style::kLineBreak;
+    out += "Hazard              : ";
+    Style::name(out, r.hazard);
+    out += Style::kLineBreak;
+    out += "Volume              : ";
     append_fixed(out, r.vol, 2);
-    out += " m\u00B3\nDesign Concentration: ";
+    out += " m\u00B3";
+    out += Style::kLineBreak;
+    out += "Design Concentration: ";
     out += std::to_string(r.conc);
-    out += "%\nBase Weight         : ";
+    out += "%";
+    out += Style::kLineBreak;
+    out += "Base Weight         : ";
     append_fixed(out, r.base_weight, 2);
-    out += " kg\nLeakage Rate        : ";
+    out += " kg";
+    out += Style::kLineBreak;
+    out += "Leakage Rate        : ";
     append_fixed(out, r.leak_rate, 2);
-    out += " kg/min/m\u00B2\nCompensation Weight (Opening): ";
+    out += " kg/min/m\u00B2";
+    out += Style::kLineBreak;
+    out += "Compensation Weight (Opening): ";
     append_fixed(out, r.extra_weight, 2);
-    out += " kg\n----------------------------\nTotal CO2 Required: ";
+    out += " kg";
+    out += Style::kLineBreak;
+    out += "----------------------------";
+    out += Style::kLineBreak;
+    out += "Total CO2 Required: ";
     append_fixed(out, r.total_weight, 2);
-    out += " kg\nCylinder Size     : ";
+    out += " kg";
+    out += Style::kLineBreak;
+    out += "Cylinder Size     : ";
     out += format_whole(r.No_of_cylinders);
     out += " x 45 kg";
+}
+
+}  // namespace
+
+void append_co2_summary(std::string& out, const Co2Result& r) {
+    write_co2_summary<PlainSummary>(out, r);
+}
+
+void append_co2_summary_json(std::string& out, const Co2Result& r) {
+    write_co2_summary<JsonSummary>(out, r);
 }
 
 }  // namespace brisane

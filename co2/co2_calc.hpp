@@ -83,5 +83,8 @@ Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& c
 std::string format_co2_summary(const Co2Result& r);
 // The same summary appended to `out`, for callers that write many.
 void append_co2_summary(std::string& out, const Co2Result& r);
+// The same summary escaped as the inside of a JSON string, as append_json_string
+// would write it, for callers that write many.
+void append_co2_summary_json(std::string& out, const Co2Result& r);
 
 }  // namespace brisane

@@ -240,6 +240,10 @@ bool find_plain_quotes(std::string_view text, std::array<std::uint32_t, N>& quot
     }
     if (!high) return true;
     for (std::size_t k = 0; k < text.size();) {
+        if (bytes[k] < 0x80) {
+            ++k;
+            continue;
+        }
         const std::size_t length = utf8_sequence_length(bytes + k, bytes + text.size());
         if (length == 0) return false;
         k += length;
@@ -249,6 +253,7 @@ bool find_plain_quotes(std::string_view text, std::array<std::uint32_t, N>& quot
 
 // Whether text[from, to) is blanks around `mark`, or blanks only when `mark` is 0.
 bool holds_only(std::string_view text, std::size_t from, std::size_t to, char mark) {
+    if (to == from + 1 && mark != 0) return text[from] == mark;  // the usual "," or ":" alone
     bool seen = mark == 0;
     for (std::size_t i = from; i < to; ++i) {
         const char c = text[i];

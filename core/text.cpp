@@ -128,9 +128,14 @@ class EscapedWriter {
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
+    out += '"';
+    append_json_string_contents(out, text);
+    out += '"';
+}
+
+void append_json_string_contents(std::string& out, std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = bytes + text.size();
-    out += '"';
     {
         EscapedWriter writer(out, text.size());
         const auto* run = bytes;  // start of bytes copied unchanged
@@ -164,7 +169,6 @@ void append_json_string(std::string& out, std::string_view text) {
         }
         writer.plain(run, static_cast<std::size_t>(end - run));
     }
-    out += '"';
 }
 
 std::string quoted_path(const std::filesystem::path& path) {

@@ -205,6 +205,11 @@ void append_summary(std::string& out, const RoomRecord& record) {
     append_co2_summary(out, std::get<Co2Result>(record));
 }
 
+void append_summary_json(std::string& out, const RoomRecord& record) {
+    if (const auto* fm = std::get_if<FmResult>(&record)) return append_fm_summary_json(out, *fm);
+    append_co2_summary_json(out, std::get<Co2Result>(record));
+}
+
 std::string json_record(const RoomRecord& record, std::string_view summary) {
     JsonObject json;
     std::visit([&](const auto& result) { add_fields(json, result); }, record);

@@ -92,6 +92,9 @@ Outcome<RoomRecord> compute_room(Calculator id, const RoomTextViews& texts);
 std::string format_summary(const RoomRecord& record);
 // The same summary appended to `out`, for callers that write many.
 void append_summary(std::string& out, const RoomRecord& record);
+// The same summary escaped as the inside of a JSON string, as append_json_string
+// would write it.
+void append_summary_json(std::string& out, const RoomRecord& record);
 
 // Every field of the result record in its order, then "summary", as one JSON
 // object without a line feed.

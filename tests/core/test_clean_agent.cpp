@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "clean_agent/clean_agent_calc.hpp"
+#include "co2/co2_calc.hpp"
+#include "core/text.hpp"
 #include "tests/support/worked_examples.hpp"
 
 using namespace brisane;
@@ -183,6 +186,40 @@ TEST(CleanAgentEdges, LargeButHeldFiguresStillCalculate) {
     room = Room{};
     room.temp = "1e10";
     EXPECT_EQ(line(room.summary(), 4), "Specific Volume     : 5000000.1269 m\u00B3/kg");
+}
+
+}  // namespace
+namespace {
+
+// A batch writes each summary already escaped for JSON; it must be exactly the
+// summary as the JSON writer escapes it, names with quotes, breaks, separators and
+// bytes that are no UTF-8 included.
+TEST(SummaryForJson, IsTheSummaryAsTheJsonWriterEscapesIt) {
+    const std::vector<std::string> names = {"HFC-125", "a\"b\\c", "line\nbreak\ttab",
+                                            "m\u00B3 \u2028 \x7F", "\xFF\xC3"};
+    auto escaped = [](const std::string& summary) {
+        std::string out;
+        append_json_string(out, summary);
+        return out.substr(1, out.size() - 2);
+    };
+    for (const auto& name : names) {
+        SCOPED_TRACE(name);
+        Room room;
+        FmResult fm = room.compute().value();
+        fm.agent = name;
+        fm.f_class = name + "!";
+        std::string json;
+        append_fm_summary_json(json, fm);
+        EXPECT_EQ(json, escaped(format_fm_summary(fm)));
+
+        Co2Result co2 = compute_co2_quantity({"Surface Fire", "10", "8", "3", "0.5", "1.2"},
+                                             default_co2_factors())
+                            .value();
+        co2.hazard = name;
+        json.clear();
+        append_co2_summary_json(json, co2);
+        EXPECT_EQ(json, escaped(format_co2_summary(co2)));
+    }
 }
 
 }  // namespace

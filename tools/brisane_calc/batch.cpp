@@ -219,7 +219,6 @@ struct LineAnswerer::State {
     LineMembers members;
     RoomTextViews texts;
     ParseError parse_error;
-    std::string summary;
 
     // Puts the members into `texts`; returns the calculator, or nullptr with
     // `members.problem` set.
@@ -303,11 +302,9 @@ void LineAnswerer::answer(std::size_t line_number, std::string_view line, std::s
 
     const auto record = compute_room(form->id, s.texts);
     if (!record) return append_error(out, line_number, record.message());
-    s.summary.clear();
-    append_summary(s.summary, record.value());
-    out += "{\"ok\":true,\"summary\":";
-    append_json_string(out, s.summary);
-    out += '}';
+    out += "{\"ok\":true,\"summary\":\"";
+    append_summary_json(out, record.value());
+    out += "\"}";
 }
 
 void LineAnswerer::answer_too_long(std::size_t line_number, std::size_t max_line,
