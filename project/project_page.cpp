@@ -94,6 +94,9 @@ void brisaneApp::setup_project_ui(QWidget* frame) {
     project_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     project_table->setSelectionMode(QAbstractItemView::SingleSelection);
     project_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The arrow keys move between rooms; Tab goes on to the buttons, as nothing in a
+    // row can be edited.
+    project_table->setTabKeyNavigation(false);
     project_table->setFixedSize(625, 420);
     // One line a room; a long agent or hazard name is cut short, whole in its tooltip.
     project_table->setWordWrap(false);

@@ -103,10 +103,15 @@ std::string name_of(const QWidget* widget) {
 TEST_F(Navigation, TabReachesEveryControlOfEachPageInReadingOrder) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    for (const std::string key : {"fm", "co2"}) {
+    // A room in the project, so that its table has rows to walk past.
+    type(window->fm_l, "10");
+    type(window->fm_w, "8");
+    type(window->fm_h, "3");
+    window->add_to_project("fm");
+    ASSERT_TRUE(dialogs().empty());
+    for (const auto& [key, page] : window->frames) {
         SCOPED_TRACE(key);
         window->show_frame(key);
-        QWidget* page = window->frame(key);
         const auto walk = tab_walk(window->btn_fm);
         // The panel first, top to bottom, then the page.
         std::vector<QWidget*> panel_part, page_part;
@@ -172,9 +177,9 @@ void expect_page_fits(const brisaneApp& window, const std::string& key) {
     expect_whole_page_in_view(window, key);
 }
 
-TEST_F(Navigation, BothPagesFitTheDesignedWindowWithoutScrollBars) {
+TEST_F(Navigation, EveryPageFitsTheDesignedWindowWithoutScrollBars) {
     ASSERT_EQ(window->size(), QSize(900, 850));
-    for (const std::string key : {"fm", "co2"}) {
+    for (const auto& [key, page] : window->frames) {
         window->show_frame(key);
         QApplication::processEvents();
         expect_page_fits(*window, key);
