@@ -1,8 +1,10 @@
 // The project file: its exact form, reading it back, and every way a file is refused.
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -24,7 +26,7 @@ std::string read_all(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void write_all(const fs::path& path, std::string_view bytes) {
+[[maybe_unused]] void write_all(const fs::path& path, std::string_view bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
@@ -251,6 +253,9 @@ TEST(ProjectFile, DeepNestingInAnUnknownKeyNeitherCrashesNorRecurses) {
     EXPECT_EQ(refusal_of(std::string(200000, '[')).substr(0, 28), "not a Brisane project file (");
 }
 
+// The files themselves, as a POSIX system has them: pipes, devices, links, owners, and
+// the paths its messages quote. The Windows build runs the text tests above.
+#if !defined(_WIN32)
 TEST_F(ProjectFiles, RefusesFilesThatAreMissingEmptyOrNotFiles) {
     const fs::path missing = folder_ / "missing.brisane";
     EXPECT_EQ(load_project(missing).message(),
@@ -372,6 +377,8 @@ TEST_F(ProjectFiles, SavingThroughALinkKeepsTheLinkAndRefusesWhatIsNoFile) {
         << refused.message();
     EXPECT_FALSE(save_project(folder_, project));
 }
+
+#endif
 
 }  // namespace
 }  // namespace brisane::testing
