@@ -80,14 +80,21 @@ compare clean-agent-json clean-agent --length 7 --width 6 --height 2.8 --agent "
 compare co2 co2 --length 12.5 --width 7.25 --height 4 --hazard "Record Storage (Bulk Paper)" --area 0.25 --opening-height 1.5
 compare co2-json co2 --length 10 --width 8 --height 3 --area 0.5 --opening-height 1.2 --json
 compare co2-failure co2 --length 1e300 --width 1e300 --height 1e300
+cp "$(dirname "$wine_run")/../examples/data-centre.brisane" project.brisane
+compare project project project.brisane
+compare project-json project project.brisane --json
 
 # The one difference allowed: no report library, so --pdf is refused up front.
-code=0
-"$wine_run" "$windows_exe" co2 --length 5 --width 4 --height 3 --pdf room.pdf > pdf.out 2>&1 || code=$?
-if [ "$code" != 2 ] || ! grep -q "not available" pdf.out || [ -e room.pdf ]; then
-    echo "FAIL --pdf: exit $code, $(cat pdf.out)" >&2
-    status=1
-else
-    echo "ok   --pdf refused: $(cat pdf.out)"
-fi
+refused_pdf() {  # NAME ARGS...
+    local name=$1 code=0; shift
+    "$wine_run" "$windows_exe" "$@" --pdf room.pdf > pdf.out 2>&1 || code=$?
+    if [ "$code" != 2 ] || ! grep -q "not available" pdf.out || [ -e room.pdf ]; then
+        echo "FAIL $name --pdf: exit $code, $(cat pdf.out)" >&2
+        status=1
+    else
+        echo "ok   $name --pdf refused: $(cat pdf.out)"
+    fi
+}
+refused_pdf co2 co2 --length 5 --width 4 --height 3
+refused_pdf project project project.brisane
 exit $status
