@@ -18,7 +18,7 @@ cd "$work"
 awk -v seed=20261220 -v count=3000 '
 function pick(n) { return int(rand() * n) }
 function number() {
-    r = pick(20)
+    r = pick(60)
     if (r == 0) return "-4"
     if (r == 1) return "abc"
     if (r == 2) return ""
