@@ -209,6 +209,7 @@ bool find_plain_quotes(std::string_view text, std::array<std::uint32_t, N>& quot
                        std::size_t& count) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     count = 0;
+    if (text.size() > UINT32_MAX) return false;  // positions are kept in 32 bits
     bool high = false;
     std::size_t i = 0;
     const auto add = [&](std::size_t position) {
