@@ -239,12 +239,6 @@ std::optional<Command> parse_tokens(const Tokens& tokens) {
     return parse_start(tokens);
 }
 
-std::string_view trimmed(std::string_view line) {
-    const size_t begin = line.find_first_not_of(kBlanks);
-    if (begin == std::string_view::npos) return {};
-    return line.substr(begin, line.find_last_not_of(kBlanks) - begin + 1);
-}
-
 using Program = std::vector<Command>;
 
 // A control character in a line, comments included: nothing of such a script is run, since a
@@ -256,7 +250,7 @@ Done check_line_bytes(std::string_view line, const std::string& where) {
         const size_t length = control_character_at(line, at);
         if (length == 0) continue;
         return Failure{where + "control character " + escaped(line.substr(at, length)) + ": " +
-                       escaped(trimmed(line))};
+                       escaped(trim(line))};
     }
     return std::monostate{};
 }
@@ -274,7 +268,7 @@ Outcome<Program> parse_script(std::string_view text, const std::string& script_n
         begin = end + 1;
         const std::string where = script_name + " line " + std::to_string(line_number + 1) + ": ";
         if (Done bytes = check_line_bytes(raw, where); !bytes) return bytes.failure();
-        const std::string_view line = trimmed(raw);
+        const std::string_view line = trim(raw);
         if (line.empty() || line.substr(0, 2) == "::") continue;
         Outcome<Tokens> tokens = tokenize(line);
         if (!tokens) return Failure{where + tokens.message() + ": " + escaped(line)};
