@@ -52,7 +52,12 @@ std::vector<LineRange> break_text(Text text, const std::vector<double>& widths, 
     while (start < text.size()) {
         const std::size_t end = fitting_end(widths, start, max_width);
         std::size_t cut = end == text.size() ? end : break_point(text, start, end);
-        while (too_wide && cut > start + 1 && too_wide({start, cut})) --cut;
+        const auto inside_word = [&](std::size_t at) {
+            return at > 0 && at < text.size() && text[at - 1] != kBlank && text[at] != kBlank;
+        };
+        if (too_wide && (inside_word(start) || inside_word(cut))) {
+            while (cut > start + 1 && too_wide({start, cut})) --cut;
+        }
         lines.push_back({start, cut});
         if (cut == text.size()) break;
         start = text.find_first_not_of(kBlank, cut);

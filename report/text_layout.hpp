@@ -34,8 +34,9 @@ struct LineRange {
 
 // Greedy breaking at blanks, `widths` holding the width of each character of `text`; a word
 // wider than the line breaks between characters. The blanks at a break are dropped, all
-// others kept as typed. Never returns an empty list. `too_wide` may shorten a line whose
-// characters change shape once it stands alone: it says whether the given line is too wide.
+// others kept as typed. Never returns an empty list. `too_wide` may shorten a line that
+// starts or ends inside a word, whose letters there change shape once it stands alone: it
+// says whether the given line is too wide.
 std::vector<LineRange> break_lines(std::u32string_view text, const std::vector<double>& widths,
                                    double max_width,
                                    const std::function<bool(LineRange)>& too_wide = {});
