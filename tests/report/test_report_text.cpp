@@ -293,9 +293,9 @@ TEST_F(ReportTextTest, SetsAProjectLineTooWideForTheHeaderSmallerThenOnTwoLines)
         std::size_t lines;
     };
     const Case cases[] = {
-        // Wider than the page centre allows beside the logo, narrower than the space: 12 pt,
-        // moved right.
-        {"Harbour Tower Extension, Levels B2 to 14, Riser C", 12, 12, 1},
+        // Too wide to stand centred on the page clear of the logo, narrow enough for the
+        // space beside it: 12 pt, centred in that space.
+        {"Harbour Tower Extension, Levels B2 to 14, Riser C, Zones 4 to 7", 12, 12, 1},
         {"Harbour Tower Extension, Levels B2 to 14, Riser C and the Plant Rooms", 8, 11.9, 1},
         // 121 characters, as such names come.
         {"Warehouse and Logistics Centre, Jebel Ali Free Zone South, Plot S30115 - Fire "
@@ -320,6 +320,10 @@ TEST_F(ReportTextTest, SetsAProjectLineTooWideForTheHeaderSmallerThenOnTwoLines)
         }
         ASSERT_EQ(project.size(), c.lines);
         EXPECT_EQ(printed, "Project: " + c.name);
+        if (c.lines == 1) {
+            EXPECT_NEAR((project[0]->x_min + project[0]->x_max) / 2,
+                        (kHeaderLeft + kHeaderRight) / 2, 0.5);
+        }
         EXPECT_NEAR(project[0]->baseline, kPageH - 54, 0.5);
         for (const Line* line : project) {
             EXPECT_GE(line->size, c.min_size - 0.1) << line->text;
