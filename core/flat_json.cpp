@@ -56,6 +56,7 @@ class Cursor {
 
     bool at_end() const { return pos_ >= text_.size(); }
     char peek() const { return text_[pos_]; }
+    std::string_view rest() const { return text_.substr(pos_); }
     void advance() { ++pos_; }
 
     bool expect(char c, const char* what) {
@@ -329,12 +330,19 @@ bool FlatObjectReader::read_in_general(std::string_view text, MemberVisitor& vis
             cursor.skip_blanks();
             if (cursor.at_end()) return cursor.fail("expected a value");
             if (cursor.peek() != '"') {
-                visitor.on_non_text(key);
-                return false;
+                const std::string_view rest = cursor.rest();
+                const bool is_true = rest.starts_with("true");
+                if (!is_true && !rest.starts_with("false")) {
+                    visitor.on_non_text(key);
+                    return false;
+                }
+                if (!visitor.on_boolean(key, is_true)) return false;
+                for (std::size_t i = is_true ? 4 : 5; i > 0; --i) cursor.advance();
+            } else {
+                std::string_view value;
+                if (!cursor.read_string(value_, value)) return false;
+                if (!visitor.on_text(key, value)) return false;
             }
-            std::string_view value;
-            if (!cursor.read_string(value_, value)) return false;
-            if (!visitor.on_text(key, value)) return false;
             cursor.skip_blanks();
             if (cursor.at_end()) return cursor.fail("expected ',' or '}'");
             const char next = cursor.peek();

@@ -1,5 +1,6 @@
 #pragma once
-// Just enough JSON for the batch lines: one object whose values are all strings,
+// Just enough JSON for the batch lines: one object whose values are strings (or true
+// and false, for a visitor that takes them),
 // read without a general-purpose library so that a line costs well under a
 // microsecond, and the writing side (string escaping, numbers).
 
@@ -22,6 +23,11 @@ class MemberVisitor {
     // A member whose value is not a string (number, object, true, ...); the
     // reading stops there, as such a line is refused whatever follows.
     virtual void on_non_text(std::string_view key) = 0;
+    // A member whose value is true or false. By default such a value is no text.
+    virtual bool on_boolean(std::string_view key, bool) {
+        on_non_text(key);
+        return false;
+    }
 };
 
 struct ParseError {

@@ -1,5 +1,7 @@
 #include "project/rooms.hpp"
 
+#include "clean_agent/clean_agent_checks.hpp"
+#include "co2/co2_checks.hpp"
 #include "core/flat_json.hpp"
 #include "core/number.hpp"
 
@@ -12,11 +14,15 @@ constexpr std::array<RoomOption, fm_opt::count> CLEAN_AGENT_OPTIONS{{
     {"--height", "height", ValueKind::field_text, "room height, m"},
     {"--agent", "agent", ValueKind::agent, "agent name (default: the first agent)"},
     {"--class", "class", ValueKind::fire_class, "fire class (default: \"Class A\")"},
-    {"--temp", "temp", ValueKind::field_text, "minimum design temperature, \u00B0C (default: 20)"},
+    {"--temp", "temp", ValueKind::signed_text, "minimum design temperature, \u00B0C (default: 20)"},
     {"--altitude", "altitude", ValueKind::field_text, "site altitude, m (default: 0)"},
     {"--conc", "conc", ValueKind::field_text,
      "design concentration, % (default: the agent's and class's default)"},
     {"--safety", "safety", ValueKind::field_text, "safety factor, % (default: 10)"},
+    {"--max-temp", "max_temp", ValueKind::signed_text,
+     "maximum temperature, \u00B0C, for the peak concentration (default: none)"},
+    {"--unoccupied", "occupied", ValueKind::occupancy,
+     "the space is not normally occupied (design checks)"},
 }};
 
 constexpr std::array<RoomOption, co2_opt::count> CO2_OPTIONS{{
@@ -28,6 +34,8 @@ constexpr std::array<RoomOption, co2_opt::count> CO2_OPTIONS{{
      "area of openings that cannot be closed, m\u00B2 (default: 0)"},
     {"--opening-height", "opening_height", ValueKind::field_text,
      "height of those openings, m (default: 0)"},
+    {"--unoccupied", "occupied", ValueKind::occupancy,
+     "the space is not normally occupied (design checks)"},
 }};
 
 static_assert(CLEAN_AGENT_OPTIONS.size() <= kMaxRoomOptions);
@@ -167,6 +175,12 @@ std::string check_value(const RoomOption& option, std::string_view text) {
         case ValueKind::field_text:
             if (validate_numbers(text)) return {};
             return quote_for_message(text) + " is not a number of zero or more";
+        case ValueKind::signed_text:
+            if (validate_signed_numbers(text)) return {};
+            return quote_for_message(text) + " is not a number";
+        case ValueKind::occupancy:
+            if (text == "true" || text == "false") return {};
+            return quote_for_message(text) + " is neither true nor false";
         case ValueKind::agent:
             if (find_agent(text) != nullptr) return {};
             return "unknown agent " + quote_for_message(text) + "; valid agents: " + agent_names();
@@ -210,11 +224,78 @@ void append_summary_json(std::string& out, const RoomRecord& record) {
     append_co2_summary_json(out, std::get<Co2Result>(record));
 }
 
-std::string json_record(const RoomRecord& record, std::string_view summary) {
+std::string json_record(const RoomRecord& record, std::string_view summary,
+                        const DesignChecks& checks) {
     JsonObject json;
     std::visit([&](const auto& result) { add_fields(json, result); }, record);
     json.text("summary", summary);
-    return json.close();
+    std::string out = json.close();
+    out.pop_back();
+    out += ",\"checks\":";
+    std::string scratch;
+    append_checks_json(out, checks, scratch);
+    out += '}';
+    return out;
+}
+
+namespace {
+
+std::string_view option_or(const RoomTextViews& texts, std::size_t option, std::string_view fallback) {
+    return texts.given[option] ? texts.value[option] : fallback;
+}
+
+}  // namespace
+
+Outcome<DesignChecks> compute_room_checks(Calculator id, const RoomTextViews& texts,
+                                          const RoomRecord& record) {
+    if (id == Calculator::clean_agent) {
+        const FmCheckInputs extra{option_or(texts, fm_opt::max_temp, ""),
+                                  option_or(texts, fm_opt::occupied, "true") != "false"};
+        return check_fm_design(std::get<FmResult>(record), extra);
+    }
+    static const Co2Factors co2_factors = default_co2_factors();
+    const Co2CheckInputs extra{option_or(texts, co2_opt::occupied, "true") != "false"};
+    return check_co2_design(std::get<Co2Result>(record), co2_factors, extra);
+}
+
+Outcome<DesignChecks> compute_room_checks(Calculator id, const RoomTexts& texts,
+                                          const RoomRecord& record) {
+    RoomTextViews views;
+    for (std::size_t i = 0; i < kMaxRoomOptions; ++i) views.value[i] = texts.value[i];
+    views.given = texts.given;
+    return compute_room_checks(id, views, record);
+}
+
+void append_checks_json(std::string& out, const DesignChecks& checks, std::string& scratch) {
+    out += '[';
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        const DesignCheck& check = checks[i];
+        out += i == 0 ? "{\"code\":\"" : ",{\"code\":\"";
+        out += check.code;  // codes and level names are plain ASCII words
+        out += "\",\"level\":\"";
+        out += level_name(check.level);
+        out += "\",\"value\":";
+        if (check.value)
+            append_json_number(out, *check.value);
+        else
+            out += "null";
+        out += ",\"text\":";
+        scratch.clear();
+        check.append_text(scratch);
+        append_json_string(out, scratch);
+        out += '}';
+    }
+    out += ']';
+}
+
+void append_checks_text(std::string& out, const DesignChecks& checks) {
+    out += "Design checks:\n";
+    for (const DesignCheck& check : checks) {
+        out += level_word(check.level);
+        out += ": ";
+        check.append_text(out);
+        out += '\n';
+    }
 }
 
 }  // namespace brisane

@@ -12,6 +12,7 @@
 
 #include "clean_agent/clean_agent_calc.hpp"
 #include "co2/co2_calc.hpp"
+#include "core/design_check.hpp"
 #include "core/outcome.hpp"
 #include "core/text.hpp"
 
@@ -19,6 +20,8 @@ namespace brisane {
 
 enum class ValueKind {
     field_text,  // must pass the numeric field rule, as on the pages
+    signed_text,  // the temperature fields' rule: the field rule, negatives as well
+    occupancy,    // "true" or "false"; on the command line a switch that gives "false"
     agent,       // a name of AGENT_DATA
     fire_class,  // a label of FIRE_CLASSES
     hazard,      // a label of CO2_HAZARD_LABELS
@@ -38,11 +41,24 @@ enum class Calculator { clean_agent, co2 };
 
 // Positions in the clean agent option table.
 namespace fm_opt {
-enum : std::size_t { length, width, height, agent, f_class, temp, altitude, conc, safety, count };
+enum : std::size_t {
+    length,
+    width,
+    height,
+    agent,
+    f_class,
+    temp,
+    altitude,
+    conc,
+    safety,
+    max_temp,
+    occupied,
+    count
+};
 }
 // Positions in the CO2 option table.
 namespace co2_opt {
-enum : std::size_t { length, width, height, hazard, area, opening_height, count };
+enum : std::size_t { length, width, height, hazard, area, opening_height, occupied, count };
 }
 
 inline constexpr std::size_t kMaxRoomOptions = 12;
@@ -96,8 +112,24 @@ void append_summary(std::string& out, const RoomRecord& record);
 // would write it.
 void append_summary_json(std::string& out, const RoomRecord& record);
 
-// Every field of the result record in its order, then "summary", as one JSON
-// object without a line feed.
-std::string json_record(const RoomRecord& record, std::string_view summary);
+// Every field of the result record in its order, then "summary" and "checks", as
+// one JSON object without a line feed.
+std::string json_record(const RoomRecord& record, std::string_view summary,
+                        const DesignChecks& checks);
+
+// The design checks of a computed room, from its maximum temperature and
+// occupancy texts (absent: no maximum, occupied). A maximum temperature that is no
+// number fails as the page's calculation would.
+Outcome<DesignChecks> compute_room_checks(Calculator id, const RoomTextViews& texts,
+                                          const RoomRecord& record);
+Outcome<DesignChecks> compute_room_checks(Calculator id, const RoomTexts& texts,
+                                          const RoomRecord& record);
+
+// The checks as a JSON array of {"code","level","value","text"}, "value" null where a
+// check has none, appended to `out`. `scratch` keeps its capacity between calls.
+void append_checks_json(std::string& out, const DesignChecks& checks, std::string& scratch);
+
+// "Design checks:" and one line per check, "{Level}: {text}", each line ended.
+void append_checks_text(std::string& out, const DesignChecks& checks);
 
 }  // namespace brisane

@@ -28,11 +28,16 @@ std::vector<nlohmann::json> run_batch_text(const std::string& input) {
     return answers_of(run.out);
 }
 
-std::string summary_of(const std::vector<std::string>& args) {
-    auto out = run_tool(args).out;
+// What the calculator command prints for the same room with --json.
+nlohmann::json record_of(std::vector<std::string> args) {
+    args.push_back("--json");
+    const auto out = run_tool(args).out;
     EXPECT_FALSE(out.empty());
-    if (!out.empty()) out.pop_back();
-    return out;
+    return nlohmann::json::parse(out);
+}
+
+std::string summary_of(const std::vector<std::string>& args) {
+    return record_of(args)["summary"].get<std::string>();
 }
 
 const char* const kElectricalSmall = "Electrical (Gen) < 56.6m\u00B3";
@@ -54,7 +59,10 @@ TEST(Batch, AnswersGoodAndBadLinesInOrderAndGoesOn) {
 
     const std::vector<std::string> clean_agent_1 = {"clean-agent", "--length", "10", "--width",
                                                     "8",           "--height", "3"};
-    EXPECT_EQ(answers[0], (nlohmann::json{{"ok", true}, {"summary", summary_of(clean_agent_1)}}));
+    const nlohmann::json record_1 = record_of(clean_agent_1);
+    EXPECT_EQ(answers[0], (nlohmann::json{{"ok", true},
+                                          {"summary", record_1["summary"]},
+                                          {"checks", record_1["checks"]}}));
     EXPECT_EQ(answers[1]["ok"], false);
     EXPECT_EQ(answers[1]["line"], 2);
     EXPECT_EQ(answers[1]["message"].get<std::string>().rfind("line 2: invalid JSON", 0), 0u);
@@ -99,6 +107,8 @@ TEST(Batch, AnswersAreThoseOfThePerRoomFunctionsOnRandomRooms) {
                 text = AGENT_DATA[random() % AGENT_DATA.size()].name;
             if (option.kind == ValueKind::fire_class) text = pick(FIRE_CLASSES);
             if (option.kind == ValueKind::hazard) text = pick(CO2_HAZARD_LABELS);
+            if (option.kind == ValueKind::occupancy && random() % 4 != 0)
+                text = random() % 2 == 0 ? "true" : "false";
             line[std::string(option.key)] = text;
             texts.set(k, text);
         }
@@ -129,9 +139,17 @@ TEST(Batch, AnswersAreThoseOfThePerRoomFunctionsOnRandomRooms) {
                 nlohmann::ordered_json{
                     {"ok", false}, {"line", i + 1}, {"message", record.message()}}
                     .dump();
+        } else if (const auto checks = compute_room_checks(id, texts, record.value()); !checks) {
+            expected =
+                nlohmann::ordered_json{
+                    {"ok", false}, {"line", i + 1}, {"message", checks.message()}}
+                    .dump();
         } else {
             expected = "{\"ok\":true,\"summary\":";
             append_json_string(expected, format_summary(record.value()));
+            expected += ",\"checks\":";
+            std::string scratch;
+            append_checks_json(expected, checks.value(), scratch);
             expected += "}";
         }
         EXPECT_EQ(nlohmann::json::parse(lines[i]), nlohmann::json::parse(expected)) << lines[i];

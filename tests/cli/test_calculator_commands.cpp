@@ -42,14 +42,35 @@ const std::vector<WorkedExample> kWorkedExamples = {
      brisane::testing::kCo2ExampleTwo},
 };
 
+// The summary byte for byte, then a blank line and the design checks, one line each.
 TEST(CalculatorCommands, WorkedExamplesPrintTheSummaryByteForByte) {
     for (const auto& example : kWorkedExamples) {
         SCOPED_TRACE(example.name);
         const auto run = run_tool(example.args);
         EXPECT_EQ(run.code, 0);
-        EXPECT_EQ(run.out, example.summary + "\n");
+        const std::string head = example.summary + "\n\nDesign checks:\n";
+        ASSERT_EQ(run.out.substr(0, head.size()), head);
+        const std::string checks = run.out.substr(head.size());
+        ASSERT_FALSE(checks.empty());
+        EXPECT_EQ(checks.back(), '\n');
+        std::size_t start = 0;
+        for (std::size_t end; (end = checks.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            const std::string line = checks.substr(start, end - start);
+            EXPECT_TRUE(line.rfind("OK: ", 0) == 0 || line.rfind("Note: ", 0) == 0 ||
+                        line.rfind("Warning: ", 0) == 0)
+                << line;
+        }
         EXPECT_EQ(run.err, "");
     }
+    // The electrical example's checks, as the core gives them.
+    const auto run = run_tool(kWorkedExamples[3].args);
+    EXPECT_NE(run.out.find("\nWarning: Base weight 79.80 kg for 60.00 m\u00B3 is below the NFPA 12 "
+                           "minimum of 91.00 kg"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nNote: The hazard \"Electrical (Gen) < 56.6m\u00B3\" names volumes"),
+              std::string::npos);
 }
 
 // An absent option must behave exactly like the page's untouched field.
@@ -106,7 +127,6 @@ const std::vector<FieldOption> kFieldOptions = {
     {"clean-agent", "--length"},
     {"clean-agent", "--width"},
     {"clean-agent", "--height"},
-    {"clean-agent", "--temp"},
     {"clean-agent", "--altitude"},
     {"clean-agent", "--conc"},
     {"clean-agent", "--safety"},
@@ -316,9 +336,13 @@ TEST(CalculatorCommands, OptionValuesAreNeverReadAsOptions) {
         {{"co2", "--hazard", "-h"}, "brisane-calc: co2: option --hazard: unknown hazard \"-h\""},
         {{"clean-agent", "--agent", "--help"},
          "brisane-calc: clean-agent: option --agent: unknown agent \"--help\""},
-        // A negative temperature is a value, judged by the field rule like any other.
-        {{"clean-agent", "--temp", "-5", "--length", "10", "--width", "8", "--height", "3"},
-         "brisane-calc: clean-agent: option --temp: \"-5\" is not a number of zero or more\n"},
+        // A negative is a value: a temperature takes it, any other field refuses it.
+        {{"clean-agent", "--altitude", "-5", "--length", "10", "--width", "8", "--height", "3"},
+         "brisane-calc: clean-agent: option --altitude: \"-5\" is not a number of zero or "
+         "more\n"},
+        {{"clean-agent", "--max-temp", "--help"},
+         "brisane-calc: clean-agent: option --max-temp: \"--help\" is not a number\n"},
+        {{"co2", "--unoccupied=-h"}, "brisane-calc: co2: option --unoccupied takes no value\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.args.back());
@@ -395,7 +419,7 @@ TEST(JsonOutput, CleanAgentRecordHasEveryFieldInOrderWithTheCoresValues) {
     const auto json = json_of(json_args);
     EXPECT_EQ(keys_of(json),
               (std::vector<std::string>{"agent", "f_class", "vol", "s", "conc", "alt", "cor_factor",
-                                        "s_factor", "weight", "final_w", "summary"}));
+                                        "s_factor", "weight", "final_w", "summary", "checks"}));
     const auto expected = compute_fm_quantity(
         {"FK-5-1-12 (Novec 1230)", "Class B", "5", "4", "3", "20", "1000", "5.85", "7"});
     ASSERT_TRUE(expected.ok());
@@ -415,7 +439,8 @@ TEST(JsonOutput, CleanAgentRecordHasEveryFieldInOrderWithTheCoresValues) {
         ASSERT_TRUE(json[key].is_number_float());
         EXPECT_EQ(json[key].get<double>(), value);  // shortest form reads back exactly
     }
-    EXPECT_EQ(json["summary"].get<std::string>() + "\n", run_tool(args).out);
+    EXPECT_EQ(run_tool(args).out.rfind(json["summary"].get<std::string>() + "\n\nDesign checks:\n", 0),
+              0u);
 }
 
 TEST(JsonOutput, NonFiniteValuesAreStrings) {
@@ -432,7 +457,8 @@ TEST(JsonOutput, Co2RecordHasEveryFieldInOrderWithTheCoresValues) {
                  "3", "--area", "0.2", "--opening-height", "2.5", "--json"});
     EXPECT_EQ(keys_of(json), (std::vector<std::string>{
                                  "hazard", "vol", "conc", "factor", "base_weight", "leak_rate",
-                                 "extra_weight", "total_weight", "No_of_cylinders", "summary"}));
+                                 "extra_weight", "total_weight", "No_of_cylinders", "summary",
+                                 "checks"}));
     const auto expected = compute_co2_quantity({kElectricalSmall, "5", "4", "3", "0.2", "2.5"},
                                                default_co2_factors());
     ASSERT_TRUE(expected.ok());

@@ -161,9 +161,13 @@ TEST(PdfExport, ReportHoldsTheHeaderTheTagAndEveryRowOfTheSummary) {
             for (const Line& line : lines)
                 EXPECT_EQ(line.text.find("Space Tag"), std::string::npos);
         }
-        std::string summary_text = summary.out;
-        summary_text.pop_back();  // the line feed the tool adds after the summary
+        // The summary, without the blank line and the design checks that follow it.
+        const std::size_t checks_start = summary.out.find("\n\nDesign checks:\n");
+        ASSERT_NE(checks_start, std::string::npos);
+        const std::string summary_text = summary.out.substr(0, checks_start);
         expect_table_of(lines, summary_text);
+        // The checks printed after the table are those the command printed.
+        EXPECT_NE(line_with(lines, "Design checks"), nullptr);
     }
 }
 

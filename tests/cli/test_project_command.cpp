@@ -73,7 +73,8 @@ TEST_F(ProjectCommand, PrintsEachWorkedExampleAsItsOwnCommandThenTheTotals) {
     const auto single = run_tool({"clean-agent", "--length", "5", "--width", "4", "--height", "3",
                                   "--agent", "FK-5-1-12 (Novec 1230)", "--class", "Class B",
                                   "--altitude", "1000", "--safety", "7"});
-    EXPECT_NE(run.out.find(single.out + "\n"), std::string::npos);
+    const std::string single_summary = single.out.substr(0, single.out.find("\n\nDesign checks:"));
+    EXPECT_NE(run.out.find(single_summary + "\n\n"), std::string::npos);
 }
 
 TEST_F(ProjectCommand, JsonGivesTheBatchAnswerPerRoomThenTheTotals) {

@@ -100,6 +100,10 @@ struct KeyTable {
     std::size_t count = 0;
     // For each calculator and key: the position in its option table, or kNone.
     std::array<std::array<std::size_t, kMaxKeys>, 2> option_of_key{};
+    // For each calculator and option: its key's position here.
+    std::array<std::array<std::size_t, kMaxRoomOptions>, 2> key_of_option{};
+    // The keys that take true or false rather than a text.
+    std::array<bool, kMaxKeys> is_switch{};
 
     KeyTable() {
         add("calculator");
@@ -110,7 +114,11 @@ struct KeyTable {
             auto& map = option_of_key[static_cast<std::size_t>(id)];
             map.fill(kNone);
             const auto options = calculator_form(id).options;
-            for (std::size_t i = 0; i < options.size(); ++i) map[find(options[i].key)] = i;
+            for (std::size_t i = 0; i < options.size(); ++i) {
+                map[find(options[i].key)] = i;
+                key_of_option[static_cast<std::size_t>(id)][i] = find(options[i].key);
+                if (options[i].kind == ValueKind::occupancy) is_switch[find(options[i].key)] = true;
+            }
         }
     }
 
@@ -201,6 +209,22 @@ class LineMembers final : public MemberVisitor {
         problem = "the value of " + quote_for_message(key) + " is not a text";
     }
 
+    // Only a switch takes true or false ("occupied"); for any other key it is no text.
+    bool on_boolean(std::string_view key, bool value) override {
+        const std::size_t index = table.find(key);
+        if (index == KeyTable::kNone || !table.is_switch[index]) {
+            on_non_text(key);
+            return false;
+        }
+        if (seen[index]) {
+            problem = "key " + quote_for_message(key) + " given twice";
+            return false;
+        }
+        this->value[index] = value ? "true" : "false";
+        seen[index] = true;
+        return true;
+    }
+
   private:
     bool lies_in_line(std::string_view text) const {
         const std::less_equal<const char*> before;
@@ -219,6 +243,7 @@ struct LineAnswerer::State {
     LineMembers members;
     RoomTextViews texts;
     ParseError parse_error;
+    std::string scratch;  // a check's text before it is escaped
 
     // Puts the members into `texts`; returns the calculator, or nullptr with
     // `members.problem` set.
@@ -234,17 +259,22 @@ struct LineAnswerer::State {
                               "; valid calculators: " + calculator_names();
             return nullptr;
         }
-        const auto& option_of_key = table.option_of_key[static_cast<std::size_t>(form->id)];
-        texts.given.fill(false);
+        const auto calculator = static_cast<std::size_t>(form->id);
+        const auto& option_of_key = table.option_of_key[calculator];
         for (std::size_t key = 1; key < table.count; ++key) {
-            if (!members.seen[key]) continue;
-            const std::size_t option = option_of_key[key];
-            if (option == KeyTable::kNone) {
+            if (members.seen[key] && option_of_key[key] == KeyTable::kNone) {
                 members.problem = "key " + quote_for_message(table.keys[key]) +
                                   " does not apply to the " + std::string(form->name) +
                                   " calculator";
                 return nullptr;
             }
+        }
+        // In the order of the calculator's options, so that the first text refused is
+        // the one the command line would name first.
+        texts.given.fill(false);
+        for (std::size_t option = 0; option < form->options.size(); ++option) {
+            const std::size_t key = table.key_of_option[calculator][option];
+            if (!members.seen[key]) continue;
             const std::string reason = check_value(form->options[option], members.value[key]);
             if (!reason.empty()) {
                 members.problem = quote_for_message(table.keys[key]) + ": " + reason;
@@ -302,9 +332,13 @@ void LineAnswerer::answer(std::size_t line_number, std::string_view line, std::s
 
     const auto record = compute_room(form->id, s.texts);
     if (!record) return append_error(out, line_number, record.message());
+    const auto checks = compute_room_checks(form->id, s.texts, record.value());
+    if (!checks) return append_error(out, line_number, checks.message());
     out += "{\"ok\":true,\"summary\":\"";
     append_summary_json(out, record.value());
-    out += "\"}";
+    out += "\",\"checks\":";
+    append_checks_json(out, checks.value(), s.scratch);
+    out += '}';
 }
 
 void LineAnswerer::answer_too_long(std::size_t line_number, std::size_t max_line,

@@ -59,7 +59,8 @@ struct CalculatorCommand {
 void write_calculator_usage(std::ostream& out, const CalculatorForm& form) {
     out << "Usage: " << kProgram << ' ' << form.name << " [options]\n\nRoom options:\n";
     for (const auto& option : form.options) {
-        std::string left = std::string(option.flag) + " TEXT";
+        std::string left(option.flag);
+        if (option.kind != ValueKind::occupancy) left += " TEXT";
         left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
         out << "  " << left << option.help << '\n';
     }
@@ -127,6 +128,11 @@ std::optional<UsageError> take_room_option(std::span<const std::string> args, st
     const RoomOption& option = form.options[index];
     if (command.room.given[index])
         return UsageError{"option " + std::string(option.flag) + " given twice"};
+    if (option.kind == ValueKind::occupancy) {
+        if (inline_value) return UsageError{"option " + std::string(option.flag) + " takes no value"};
+        command.room.set(index, "false");
+        return std::nullopt;
+    }
     std::string value;
     if (auto error = take_value(args, i, option.flag, inline_value, value)) return error;
     const std::string reason = check_value(option, value);
@@ -216,7 +222,7 @@ bool is_help_flag(std::string_view arg) {
 bool takes_next_as_value(std::string_view arg, const CalculatorForm& form) {
     if (arg.find('=') != std::string_view::npos) return false;
     for (const auto& option : form.options)
-        if (option.flag == arg) return true;
+        if (option.flag == arg) return option.kind != ValueKind::occupancy;
     for (const auto& option : COMMON_OPTIONS)
         if (option.flag == arg) return !option.value_name.empty();
     return false;
@@ -256,16 +262,27 @@ int run_calculator(const CalculatorForm& form, std::span<const std::string> args
         err << record.message() << '\n';
         return kExitFailed;
     }
+    const auto checks = compute_room_checks(form.id, command.room, record.value());
+    if (!checks) {
+        err << checks.message() << '\n';
+        return kExitFailed;
+    }
     const std::string summary = format_summary(record.value());
     if (const auto pdf = pdf_request(command)) {
-        const auto written = export_pdf(form.id, summary, *pdf);
+        const auto written = export_pdf(form.id, summary, checks.value(), *pdf);
         if (!written) {
             err << "Failed to export PDF: " << written.message() << '\n';
             return kExitFailed;
         }
     }
-    out << (command.common_value("--json") ? json_record(record.value(), summary) : summary)
-        << '\n';
+    if (command.common_value("--json")) {
+        out << json_record(record.value(), summary, checks.value()) << '\n';
+        return kExitOk;
+    }
+    std::string text = summary;
+    text += "\n\n";
+    append_checks_text(text, checks.value());
+    out << text;
     return kExitOk;
 }
 

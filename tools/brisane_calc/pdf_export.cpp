@@ -13,10 +13,11 @@ std::string system_type_of(Calculator id) {
 bool pdf_reports_available() { return true; }
 
 Outcome<std::monostate> export_pdf(Calculator id, const std::string& summary,
-                                   const PdfExport& request) {
+                                   const DesignChecks& checks, const PdfExport& request) {
     ReportRequest report;
     report.system_type = system_type_of(id);
     report.summary = summary;
+    report.checks = checks;
     report.space_tag = request.space_tag;
     report.project_name = request.project_name;
     // The window's logo: beside an installed brisane-calc, or in the working folder.

@@ -26,8 +26,9 @@ std::string system_type_of(Calculator id);
 bool pdf_reports_available();
 
 // The failure's message is the description that follows "Failed to export PDF: ".
+// `checks` are the calculation's own, printed after the table as the window prints them.
 Outcome<std::monostate> export_pdf(Calculator id, const std::string& summary,
-                                   const PdfExport& request);
+                                   const DesignChecks& checks, const PdfExport& request);
 
 // The project report, with the same logo and clock; the message as for export_pdf.
 Outcome<std::monostate> export_project_pdf(const Project& project,

@@ -13,7 +13,8 @@ bool pdf_reports_available() {
     return false;
 }
 
-Outcome<std::monostate> export_pdf(Calculator, const std::string&, const PdfExport&) {
+Outcome<std::monostate> export_pdf(Calculator, const std::string&, const DesignChecks&,
+                                   const PdfExport&) {
     return Failure{"this build has no PDF report"};
 }
 
