@@ -8,6 +8,8 @@
 namespace brisane {
 namespace {
 
+using namespace std::literals;
+
 // Wordings of "peak-concentration", by the limit the peak passes.
 enum PeakForm : int { within_noael, above_noael, above_loael, above_noael_no_loael };
 
@@ -20,83 +22,83 @@ void append_number(std::string& out, double value) {
 }
 
 void append_occupancy(std::string& out, const DesignCheck& check) {
-    if (check.level == CheckLevel::note) out += " (the space is not normally occupied)";
+    if (check.level == CheckLevel::note) out += " (the space is not normally occupied)"sv;
 }
 
 void write_peak(std::string& out, const DesignCheck& c) {
     const auto& f = c.figures;
-    out += "Peak concentration ";
+    out += "Peak concentration "sv;
     append_number(out, f[peak]);
-    out += " % at ";
+    out += " % at "sv;
     append_number(out, f[peak_temp]);
     out += f[has_max] == 0   ? " \u00B0C (no maximum temperature given: the minimum)"
            : f[has_max] == 1 ? " \u00B0C (maximum temperature)"
                              : " \u00B0C (the minimum: the maximum temperature is below it)";
     switch (c.form) {
         case within_noael:
-            out += " is within the NOAEL of ";
-            append_number(out, f[noael]);
-            out += " % for ";
+            out += " is within the NOAEL of "sv;
+            append_table_figure(out, f[noael]);
+            out += " % for "sv;
             out += c.subject;
-            out += ": NFPA 2001 permits it in a normally occupied space";
+            out += ": NFPA 2001 permits it in a normally occupied space"sv;
             break;
         case above_noael:
-            out += " is above the NOAEL of ";
-            append_number(out, f[noael]);
-            out += " % for ";
+            out += " is above the NOAEL of "sv;
+            append_table_figure(out, f[noael]);
+            out += " % for "sv;
             out += c.subject;
-            out += ", not above the LOAEL of ";
-            append_number(out, f[loael]);
-            out += " %: NFPA 2001 permits a normally occupied space only with exposure limited";
+            out += ", not above the LOAEL of "sv;
+            append_table_figure(out, f[loael]);
+            out += " %: NFPA 2001 permits a normally occupied space only with exposure limited"sv;
             break;
         case above_loael:
-            out += " is above the LOAEL of ";
-            append_number(out, f[loael]);
-            out += " % for ";
+            out += " is above the LOAEL of "sv;
+            append_table_figure(out, f[loael]);
+            out += " % for "sv;
             out += c.subject;
-            out += ": NFPA 2001 permits no normally occupied space above the LOAEL";
+            out += ": NFPA 2001 permits no normally occupied space above the LOAEL"sv;
             break;
         default:
-            out += " is above the NOAEL of ";
-            append_number(out, f[noael]);
-            out += " % for ";
+            out += " is above the NOAEL of "sv;
+            append_table_figure(out, f[noael]);
+            out += " % for "sv;
             out += c.subject;
-            out += ", whose LOAEL is not established above ";
-            append_number(out, f[noael]);
-            out += " %: NFPA 2001 permits a normally occupied space only with exposure limited";
+            out += ", whose LOAEL is not established above "sv;
+            append_table_figure(out, f[noael]);
+            out += " %: NFPA 2001 permits a normally occupied space only with exposure limited"sv;
             break;
     }
     append_occupancy(out, c);
 }
 
 void write_below_default(std::string& out, const DesignCheck& c) {
-    out += "Design concentration ";
+    out += "Design concentration "sv;
     append_number(out, c.figures[0]);
-    out += " % is below the default of ";
-    append_number(out, c.figures[1]);
-    out += " % for ";
+    out += " % is below the default of "sv;
+    append_table_figure(out, c.figures[1]);
+    out += " % for "sv;
     out += c.subject;
-    out += ", ";
+    out += ", "sv;
     out += FIRE_CLASSES[static_cast<std::size_t>(c.form)];
-    out += ": NFPA 2001's minimum design concentration for the agent and class";
+    out += ": NFPA 2001's minimum design concentration for the agent and class"sv;
 }
 
 void write_temperature_order(std::string& out, const DesignCheck& c) {
-    out += "Maximum temperature ";
+    out += "Maximum temperature "sv;
     append_number(out, c.figures[0]);
-    out += " \u00B0C is below the minimum temperature ";
+    out += " \u00B0C is below the minimum temperature "sv;
     append_number(out, c.figures[1]);
-    out += " \u00B0C: the peak concentration is taken at the minimum; check both temperatures";
+    out += " \u00B0C: the peak concentration is taken at the minimum; check both temperatures"sv;
 }
 
 void write_altitude(std::string& out, const DesignCheck& c) {
-    out += "Altitude ";
+    out += "Altitude "sv;
     append_number(out, c.figures[0]);
-    out += " m is above ";
-    append_number(out, c.figures[1]);
-    out += " m, the top of the altitude table: the correction stays at ";
-    append_number(out, c.figures[2]);
-    out += " and does not follow the thinner air further";
+    out += " m is above "sv;
+    append_table_figure(out, c.figures[1]);
+    out += " m, the top of the altitude table: the correction stays at "sv;
+    append_table_figure(out, c.figures[2]);
+    out += " and does not follow the thinner air further"sv;
 }
 
 double specific_volume(const AgentRecord& agent, double temp) {

@@ -7,94 +7,96 @@
 namespace brisane {
 namespace {
 
+using namespace std::literals;
+
 void append_number(std::string& out, double value) {
     append_fixed(out, value, 2);
 }
 
 void append_occupancy(std::string& out, const DesignCheck& check) {
-    if (check.level == CheckLevel::note) out += " (the space is not normally occupied)";
+    if (check.level == CheckLevel::note) out += " (the space is not normally occupied)"sv;
 }
 
 // Figures of the two minimum checks.
 enum MinimumFigure : std::size_t { base, minimum, volume, total, cylinders, bound };
 
 void append_with_minimum(std::string& out, const DesignCheck& c) {
-    out += ": with the minimum, total ";
+    out += ": with the minimum, total "sv;
     append_number(out, c.figures[total]);
-    out += " kg, ";
+    out += " kg, "sv;
     out += format_whole(c.figures[cylinders]);
-    out += " x 45 kg cylinders";
+    out += " x 45 kg cylinders"sv;
 }
 
 void write_surface_minimum(std::string& out, const DesignCheck& c) {
-    out += "Base weight ";
+    out += "Base weight "sv;
     append_number(out, c.figures[base]);
-    out += " kg for ";
+    out += " kg for "sv;
     append_number(out, c.figures[volume]);
-    out += " m\u00B3 is below the NFPA 12 minimum of ";
-    append_number(out, c.figures[minimum]);
-    out += " kg for volumes over ";
-    append_number(out, c.figures[bound]);
-    out += " m\u00B3";
+    out += " m\u00B3 is below the NFPA 12 minimum of "sv;
+    append_table_figure(out, c.figures[minimum]);
+    out += " kg for volumes over "sv;
+    append_table_figure(out, c.figures[bound]);
+    out += " m\u00B3"sv;
     append_with_minimum(out, c);
 }
 
 void write_electrical_minimum(std::string& out, const DesignCheck& c) {
-    out += "Base weight ";
+    out += "Base weight "sv;
     append_number(out, c.figures[base]);
-    out += " kg for ";
+    out += " kg for "sv;
     append_number(out, c.figures[volume]);
-    out += " m\u00B3 is below the NFPA 12 minimum of ";
-    append_number(out, c.figures[minimum]);
-    out += " kg (200 lb) for a dry electrical hazard of ";
-    append_number(out, c.figures[bound]);
-    out += " m\u00B3 or more";
+    out += " m\u00B3 is below the NFPA 12 minimum of "sv;
+    append_table_figure(out, c.figures[minimum]);
+    out += " kg (200 lb) for a dry electrical hazard of "sv;
+    append_table_figure(out, c.figures[bound]);
+    out += " m\u00B3 or more"sv;
     append_with_minimum(out, c);
 }
 
 void write_conversion(std::string& out, const DesignCheck& c) {
-    out += "The surface-fire flooding factors give NFPA 12's ";
-    append_number(out, c.figures[0]);
-    out += " %; the ";
-    append_number(out, c.figures[1]);
-    out += " % shown needs the base weight ";
+    out += "The surface-fire flooding factors give NFPA 12's "sv;
+    append_table_figure(out, c.figures[0]);
+    out += " %; the "sv;
+    append_table_figure(out, c.figures[1]);
+    out += " % shown needs the base weight "sv;
     append_number(out, c.figures[2]);
-    out += " kg \u00D7 ln(1 - 0.40)/ln(1 - 0.34) (";
-    append_fixed(out, c.figures[3], 4);
-    out += ") = ";
+    out += " kg \u00D7 ln(1 - 0.40)/ln(1 - 0.34) ("sv;
+    append_table_figure(out, c.figures[3], 4);
+    out += ") = "sv;
     append_number(out, c.figures[4]);
-    out += " kg";
+    out += " kg"sv;
 }
 
 enum LabelForm : int { label_below, label_above };
 
 void write_label_volume(std::string& out, const DesignCheck& c) {
-    out += "The hazard \"";
+    out += "The hazard \u201C"sv;
     out += c.subject;
-    out += c.form == label_below ? "\" names volumes below " : "\" names volumes of ";
-    append_number(out, c.figures[1]);
+    out += c.form == label_below ? "\u201D names volumes below " : "\u201D names volumes of ";
+    append_table_figure(out, c.figures[1]);
     out += c.form == label_below ? " m\u00B3, the volume is " : " m\u00B3 or more, the volume is ";
     append_number(out, c.figures[0]);
-    out += " m\u00B3: the flooding factor follows the volume, ";
-    append_number(out, c.figures[2]);
-    out += " kg/m\u00B3";
+    out += " m\u00B3: the flooding factor follows the volume, "sv;
+    append_table_figure(out, c.figures[2]);
+    out += " kg/m\u00B3"sv;
 }
 
 void write_opening(std::string& out, const DesignCheck& c) {
-    out += "Opening height ";
+    out += "Opening height "sv;
     append_number(out, c.figures[0]);
-    out += " m is above ";
-    append_number(out, c.figures[1]);
-    out += " m, the top of the ";
-    append_number(out, c.figures[2]);
-    out += " % leakage curve: its last rate, ";
-    append_number(out, c.figures[3]);
-    out += " kg/min/m\u00B2, is used without extrapolation";
+    out += " m is above "sv;
+    append_table_figure(out, c.figures[1]);
+    out += " m, the top of the "sv;
+    append_table_figure(out, c.figures[2]);
+    out += " % leakage curve: its last rate, "sv;
+    append_table_figure(out, c.figures[3]);
+    out += " kg/min/m\u00B2, is used without extrapolation"sv;
 }
 
 void write_life_safety(std::string& out, const DesignCheck& c) {
-    out += "CO2 at the ";
-    append_number(out, c.figures[0]);
+    out += "CO2 at the "sv;
+    append_table_figure(out, c.figures[0]);
     out +=
         " % design concentration is lethal: NFPA 12 requires a lock-out, a pre-discharge alarm "
         "with a time delay, and warning signs";

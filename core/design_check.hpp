@@ -19,6 +19,11 @@ std::string_view level_name(CheckLevel level);
 // "OK", "Note", "Warning": the level as a reader sees it (window, report, text output).
 std::string_view level_word(CheckLevel level);
 
+// Appends `value` in fixed notation with `decimals` digits, for the figures of a
+// check that come from a table (limits, minimums, constants of the rules): the same
+// few values recur in every check of a batch, so their texts are kept once made.
+void append_table_figure(std::string& out, double value, int decimals = 2);
+
 struct DesignCheck;
 using CheckTextWriter = void (*)(std::string& out, const DesignCheck& check);
 

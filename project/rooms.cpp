@@ -1,5 +1,7 @@
 #include "project/rooms.hpp"
 
+#include <cmath>
+
 #include "clean_agent/clean_agent_checks.hpp"
 #include "co2/co2_checks.hpp"
 #include "core/flat_json.hpp"
@@ -232,8 +234,7 @@ std::string json_record(const RoomRecord& record, std::string_view summary,
     std::string out = json.close();
     out.pop_back();
     out += ",\"checks\":";
-    std::string scratch;
-    append_checks_json(out, checks, scratch);
+    append_checks_json(out, checks);
     out += '}';
     return out;
 }
@@ -266,7 +267,7 @@ Outcome<DesignChecks> compute_room_checks(Calculator id, const RoomTexts& texts,
     return compute_room_checks(id, views, record);
 }
 
-void append_checks_json(std::string& out, const DesignChecks& checks, std::string& scratch) {
+void append_checks_json(std::string& out, const DesignChecks& checks) {
     out += '[';
     for (std::size_t i = 0; i < checks.size(); ++i) {
         const DesignCheck& check = checks[i];
@@ -275,15 +276,20 @@ void append_checks_json(std::string& out, const DesignChecks& checks, std::strin
         out += "\",\"level\":\"";
         out += level_name(check.level);
         out += "\",\"value\":";
-        if (check.value)
-            append_json_number(out, *check.value);
-        else
+        // The number as the text states it, with two decimals: a JSON number either way.
+        if (!check.value)
             out += "null";
+        else if (std::isfinite(*check.value))
+            append_fixed(out, *check.value, 2);
+        else
+            append_json_number(out, *check.value);
         out += ",\"text\":";
-        scratch.clear();
-        check.append_text(scratch);
-        append_json_string(out, scratch);
-        out += '}';
+        // A check's text is ours: words, numbers and the symbols of units, never a
+        // byte that JSON escapes (a test holds every check to that), so a batch writes
+        // it in place without a second pass.
+        out += '"';
+        check.append_text(out);
+        out += "\"}";
     }
     out += ']';
 }

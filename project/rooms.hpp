@@ -126,8 +126,8 @@ Outcome<DesignChecks> compute_room_checks(Calculator id, const RoomTexts& texts,
                                           const RoomRecord& record);
 
 // The checks as a JSON array of {"code","level","value","text"}, "value" null where a
-// check has none, appended to `out`. `scratch` keeps its capacity between calls.
-void append_checks_json(std::string& out, const DesignChecks& checks, std::string& scratch);
+// check has none, appended to `out`.
+void append_checks_json(std::string& out, const DesignChecks& checks);
 
 // "Design checks:" and one line per check, "{Level}: {text}", each line ended.
 void append_checks_text(std::string& out, const DesignChecks& checks);

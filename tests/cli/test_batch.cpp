@@ -148,8 +148,7 @@ TEST(Batch, AnswersAreThoseOfThePerRoomFunctionsOnRandomRooms) {
             expected = "{\"ok\":true,\"summary\":";
             append_json_string(expected, format_summary(record.value()));
             expected += ",\"checks\":";
-            std::string scratch;
-            append_checks_json(expected, checks.value(), scratch);
+            append_checks_json(expected, checks.value());
             expected += "}";
         }
         EXPECT_EQ(nlohmann::json::parse(lines[i]), nlohmann::json::parse(expected)) << lines[i];

@@ -69,7 +69,7 @@ TEST(CalculatorCommands, WorkedExamplesPrintTheSummaryByteForByte) {
                            "minimum of 91.00 kg"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("\nNote: The hazard \"Electrical (Gen) < 56.6m\u00B3\" names volumes"),
+    EXPECT_NE(run.out.find("\nNote: The hazard \u201CElectrical (Gen) < 56.6m\u00B3\u201D names volumes"),
               std::string::npos);
 }
 

@@ -147,15 +147,15 @@ TEST(CliChecks, JsonCarriesEachCheckWithItsCodeLevelValueAndText) {
         const std::string text = checks[i]["text"];
         EXPECT_EQ(text_lines[i].substr(text_lines[i].find(": ") + 2), text);
     }
-    // A text with quotes stays valid JSON: the electrical label is quoted in its check.
+    // The electrical label is quoted in its check's text, which stays one JSON string.
     const auto label =
         nlohmann::json::parse(run_tool({"co2", "--hazard", "Electrical (Gen) < 56.6m\u00B3",
                                         "--length", "5", "--width", "4", "--height", "3", "--json"})
                                   .out);
     EXPECT_EQ(label["checks"][1]["code"], "hazard-label-volume");
-    EXPECT_NE(
-        label["checks"][1]["text"].get<std::string>().find("\"Electrical (Gen) < 56.6m\u00B3\""),
-        std::string::npos);
+    EXPECT_NE(label["checks"][1]["text"].get<std::string>().find(
+                  "\u201CElectrical (Gen) < 56.6m\u00B3\u201D"),
+              std::string::npos);
 }
 
 TEST(CliChecks, BatchTakesMaxTempAndOccupiedAndAnswersWithChecks) {

@@ -8,6 +8,7 @@
 #include "clean_agent/clean_agent_checks.hpp"
 #include "co2/co2_checks.hpp"
 #include "core/number.hpp"
+#include "core/text.hpp"
 
 using namespace brisane;
 
@@ -36,6 +37,10 @@ void expect_checks(const DesignChecks& checks, const std::vector<Expected>& expe
         const std::string text = checks[i].text();
         EXPECT_FALSE(text.empty());
         EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+        // brisane-calc writes the texts into JSON as they stand: none may need escaping.
+        std::string json;
+        append_json_string(json, text);
+        EXPECT_EQ(json, '"' + text + '"');
     }
 }
 
@@ -344,7 +349,7 @@ TEST(Co2DesignChecks, TextsStateTheNumbersAndTheRule) {
               "total 123.78 kg, 3 x 45 kg cylinders");
     EXPECT_EQ(
         example[1].text(),
-        "The hazard \"Electrical (Gen) < 56.6m\u00B3\" names volumes below 56.60 m\u00B3, "
+        "The hazard \u201CElectrical (Gen) < 56.6m\u00B3\u201D names volumes below 56.60 m\u00B3, "
         "the volume is 60.00 m\u00B3: the flooding factor follows the volume, 1.33 kg/m\u00B3");
     EXPECT_EQ(example[2].text(),
               "CO2 at the 50.00 % design concentration is lethal: NFPA 12 requires a lock-out, a "
@@ -352,10 +357,11 @@ TEST(Co2DesignChecks, TextsStateTheNumbersAndTheRule) {
               "normally occupied)");
 
     const auto large = co2_checks({kElectricalLarge, "4", "4", "3", "0", "0"}, true);
-    EXPECT_EQ(large[0].text(),
-              "The hazard \"Electrical (Gen) > 56.6m\u00B3\" names volumes of 56.60 m\u00B3 or "
-              "more, the volume is 48.00 m\u00B3: the flooding factor follows the volume, 1.60 "
-              "kg/m\u00B3");
+    EXPECT_EQ(
+        large[0].text(),
+        "The hazard \u201CElectrical (Gen) > 56.6m\u00B3\u201D names volumes of 56.60 m\u00B3 or "
+        "more, the volume is 48.00 m\u00B3: the flooding factor follows the volume, 1.60 "
+        "kg/m\u00B3");
 
     const auto records = co2_checks({kRecords, "3", "3", "5", "0.1", "6"}, true);
     EXPECT_EQ(records[0].text(),

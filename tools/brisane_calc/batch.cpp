@@ -243,7 +243,6 @@ struct LineAnswerer::State {
     LineMembers members;
     RoomTextViews texts;
     ParseError parse_error;
-    std::string scratch;  // a check's text before it is escaped
 
     // Puts the members into `texts`; returns the calculator, or nullptr with
     // `members.problem` set.
@@ -337,7 +336,7 @@ void LineAnswerer::answer(std::size_t line_number, std::string_view line, std::s
     out += "{\"ok\":true,\"summary\":\"";
     append_summary_json(out, record.value());
     out += "\",\"checks\":";
-    append_checks_json(out, checks.value(), s.scratch);
+    append_checks_json(out, checks.value());
     out += '}';
 }
 
