@@ -3,6 +3,7 @@
 // refused with the window left as it was; unsaved changes never lost without asking.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QInputMethodEvent>
 #include <QProgressBar>
@@ -119,6 +120,29 @@ TEST_F(ProjectPageTest, ASpaceTagAlreadyOnTheCalculatorAsksBeforeReplacing) {
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(table_text(0, 4), "72.00");
     EXPECT_EQ(table_text(1, 2), "CO2");
+}
+
+TEST_F(ProjectPageTest, TheDesignCheckInputsTravelWithTheRoomAndItsWorstLevelIsShown) {
+    window->show_frame("fm");
+    pick(window->fire_class, "Class B");
+    window->fm_max_temp->write("-5");  // below the minimum: a warning of its own
+    clean_agent_room("Battery", "5", "4", "3", "HFC-125");
+    window->fm_occupied->setChecked(false);
+    window->fm_max_temp->delete_all();
+    clean_agent_room("Sub-floor", "5", "4", "0.5", "HFC-125");
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(table_text(0, 7), "Warning");
+    EXPECT_EQ(table_text(1, 7), "Note");  // unoccupied: the peak above the LOAEL is a note
+
+    window->fm_occupied->setChecked(true);
+    window->fm_max_temp->write("40");
+    emit window->project_table->cellDoubleClicked(1, 0);
+    EXPECT_FALSE(window->fm_occupied->isChecked());
+    EXPECT_EQ(window->fm_max_temp->text(), "");
+    emit window->project_table->cellDoubleClicked(0, 0);
+    EXPECT_TRUE(window->fm_occupied->isChecked());
+    EXPECT_EQ(window->fm_max_temp->text(), "-5");
+    EXPECT_EQ(window->fire_class->currentText(), "Class B");
 }
 
 TEST_F(ProjectPageTest, RoomsMoveAndGo) {
@@ -332,8 +356,8 @@ TEST_F(ProjectPageTest, AReportThatFailsSaysWhyAndAWindowClosedMidExportWritesNo
     const fs::path target = folder / "closed.pdf";
     world.dialogs->save_path = target.string();
     QTest::mouseClick(window->project_report_btn, Qt::LeftButton);
-    window->project_modified = false;  // nothing to ask about when it closes
-    window.reset();                    // closed while the worker still typesets
+    window->project_modified = false;   // nothing to ask about when it closes
+    window.reset();                     // closed while the worker still typesets
     QCoreApplication::processEvents();  // its last closures find no window, and do nothing
     EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 0);
