@@ -85,7 +85,9 @@ void write_batch_usage(std::ostream& out) {
         << "Reads one JSON object per line from FILE, or from standard input without FILE\n"
            "or with \"-\": {\"calculator\": \"clean-agent\" or \"co2\", and the room options\n"
            "without their \"--\" as keys (\"opening_height\" for --opening-height), all values\n"
-           "texts}. Writes one JSON line per line read, in order: {\"ok\":true,\"summary\":...}\n"
+           "texts but \"occupied\": true or false (default true; --unoccupied is false)}.\n"
+           "Writes one JSON line per line read, in order: {\"ok\":true,\"summary\":...,\n"
+           "\"checks\":[...]}\n"
            "or {\"ok\":false,\"line\":N,\"message\":...}. A blank line is answered with an\n"
            "error too, so that output line N always answers input line N. Lines longer than\n"
         << kDefaultMaxLine << " bytes are refused.\n";
