@@ -114,6 +114,14 @@ TEST_F(ReportTextTest, ExtractsLeftToRightScriptsExactlyAsTyped) {
     }
 }
 
+TEST_F(ReportTextTest, GivesBackTheRussianTagOfAReportWithAnArabicProjectToPlainPdftotext) {
+    request.project_name = "مشروع برج الميناء";
+    request.space_tag = "Серверная комната №1 (основная)";
+    const std::string text = run("pdftotext " + shell_quote(write()) + " - 2>/dev/null");
+    EXPECT_NE(text.find("\nSpace Tag : Серверная комната №1 (основная)\n"), std::string::npos)
+        << text;
+}
+
 TEST_F(ReportTextTest, CentresAProjectLineOfMixedFontsByItsDrawnWidth) {
     request.project_name = "Башня «Гавань» 2";
     const std::vector<Line> lines = lines_of(write());
