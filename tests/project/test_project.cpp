@@ -47,6 +47,7 @@ TEST(Project, TotalsSumTheUnroundedMassesAndFormatOnce) {
         cylinders += std::get<Co2Result>(room.value()).No_of_cylinders;
     }
     EXPECT_EQ(results.totals.co2_mass, sum);
+    EXPECT_EQ(results.totals.co2_cylinders, cylinders);
     EXPECT_EQ(results.totals.co2_cylinders, 3);  // one each, not ceil(3.015 / 45) = 1
     const std::string totals = format_project_totals(results.totals);
     EXPECT_NE(totals.find("CO2                   : " + format_fixed(sum, 2) + " kg"),
