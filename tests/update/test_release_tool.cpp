@@ -13,10 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/update/test_unpack_support.hpp"
@@ -327,21 +329,33 @@ TEST(ReleaseKeyFile, AnEncryptedKeyNeverPromptsOnATerminal) {
     ASSERT_GE(child, 0);
     if (child == 0) exec_tool({"pubkey", key.string()});
 
+    // What the terminal shows until the tool closes it, and then the tool's end: it closes the
+    // terminal as it exits, a moment before it can be waited for. A prompt would wait for ever;
+    // the limit is generous, so that a slow start on a busy machine never looks like one.
     std::string seen;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < deadline) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() < deadline) {
         pollfd ready{terminal, POLLIN, 0};
         if (::poll(&ready, 1, 100) <= 0) continue;
         char buffer[256];
         const ssize_t got = ::read(terminal, buffer, sizeof buffer);
-        if (got <= 0) break;  // the tool has ended and closed the terminal
-        seen.append(buffer, got);
+        if (got > 0) {
+            seen.append(buffer, got);
+        } else if (got == 0 || errno != EINTR) {
+            closed = true;  // the tool has closed the terminal
+        }
     }
     int status = 0;
-    if (::waitpid(child, &status, WNOHANG) == 0) {
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0) {
         ::kill(child, SIGKILL);
         ::waitpid(child, &status, 0);
-        ADD_FAILURE() << "still waiting after 5 s; the terminal shows: " << seen;
+        ADD_FAILURE() << "still waiting after 60 s; the terminal shows: " << seen;
     }
     ::close(terminal);
     EXPECT_EQ(exit_code_of(status), 1) << seen;
