@@ -2,6 +2,8 @@
 // removed; saved, reopened in a fresh window and opened back into their pages; bad files
 // refused with the window left as it was; unsaved changes never lost without asking.
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -32,7 +34,7 @@ class ProjectPageTest : public WindowTest {
     void SetUp() override {
         WindowTest::SetUp();
         folder = fs::temp_directory_path() /
-                 ("brisane-project-ui-" +
+                 ("brisane-project-ui-" + std::to_string(::getpid()) + "-" +
                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);

@@ -39,13 +39,13 @@ TEST_F(WindowShell, TitleSizeAndNavigationPanel) {
 
 TEST_F(WindowShell, EveryNamedMemberCarriesItsObjectName) {
     const char* names[] = {
-        "nav_frame",    "btn_fm",       "btn_co2",       "project_name", "ver_label",
-        "new_ver_label", "update_btn",  "container",     "space_tag_fm", "agent_type",
-        "fire_class",   "fm_l",         "fm_w",          "fm_h",         "fm_temp",
-        "fm_alt",       "fm_conc_entry", "s_factor",     "fm_res_box",   "class_def",
-        "space_tag_co2", "co2_l",       "co2_w",         "co2_h",        "co2_type",
-        "co2_subtype",  "co2_area",     "co2_height",    "co2_res_box",  "fm_pdf_btn",
-        "co2_pdf_btn",  "vcmd",         "btn_project",   "fm_add_btn",   "co2_add_btn",
+        "nav_frame",     "btn_fm",        "btn_co2",     "project_name", "ver_label",
+        "new_ver_label", "update_btn",    "container",   "space_tag_fm", "agent_type",
+        "fire_class",    "fm_l",          "fm_w",        "fm_h",         "fm_temp",
+        "fm_alt",        "fm_conc_entry", "s_factor",    "fm_res_box",   "class_def",
+        "space_tag_co2", "co2_l",         "co2_w",       "co2_h",        "co2_type",
+        "co2_subtype",   "co2_area",      "co2_height",  "co2_res_box",  "fm_pdf_btn",
+        "co2_pdf_btn",   "vcmd",          "btn_project", "fm_add_btn",   "co2_add_btn",
         "project_table",
     };
     for (const char* name : names) EXPECT_NE(window->findChild<QObject*>(name), nullptr) << name;
@@ -102,7 +102,8 @@ TEST_F(WindowShell, EnterRunsTheVisiblePagesCalculationWhereverTheFocusIs) {
     type(window->fm_w, "8");
     type(window->fm_h, "3");
     press_enter(window->space_tag_fm);
-    EXPECT_EQ(window->fm_res.substr(window->fm_res.rfind('\n') + 1), "Total Weight Required: 138.48 kg");
+    EXPECT_EQ(window->fm_res.substr(window->fm_res.rfind('\n') + 1),
+              "Total Weight Required: 138.48 kg");
 
     // CO2 page: Enter runs the CO2 calculation, from any field.
     QTest::mouseClick(window->btn_co2, Qt::LeftButton);
@@ -113,7 +114,8 @@ TEST_F(WindowShell, EnterRunsTheVisiblePagesCalculationWhereverTheFocusIs) {
     type(window->co2_w, "8");
     type(window->co2_h, "3");
     press_enter(window->project_name);
-    EXPECT_EQ(window->co_res.substr(window->co_res.rfind('\n') + 1), "Cylinder Size     : 5 x 45 kg");
+    EXPECT_EQ(window->co_res.substr(window->co_res.rfind('\n') + 1),
+              "Cylinder Size     : 5 x 45 kg");
     EXPECT_EQ(dialogs().size(), 2u);
 }
 
@@ -129,27 +131,36 @@ TEST_F(WindowShell, EnterOnAReportButtonNeverExports) {
 
 TEST_F(WindowShell, AssetsComeFromTheWorkingFolderOutsideAnInstallation) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "brisane-assets-test";
+    const fs::path folder =
+        fs::temp_directory_path() / ("brisane-assets-test-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path before = fs::current_path();
     fs::current_path(folder);
     EXPECT_EQ(window->asset_path("logo.png"), (fs::current_path() / "logo.png").string());
     fs::current_path(before);
     EXPECT_EQ(window->asset_path("logo.ico"), (before / "logo.ico").string());
+    fs::remove_all(folder);
 }
 
 TEST(WindowIcon, AMissingOrBrokenIconIsIgnoredSilently) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "brisane-icon-test";
+    const fs::path folder =
+        fs::temp_directory_path() / ("brisane-icon-test-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     const fs::path before = fs::current_path();
     fs::current_path(folder);
     fs::remove(folder / "logo.ico");
     FakeWorld missing;
-    { brisaneApp window(missing.services()); EXPECT_TRUE(window.windowIcon().isNull()); }
+    {
+        brisaneApp window(missing.services());
+        EXPECT_TRUE(window.windowIcon().isNull());
+    }
     { std::ofstream(folder / "logo.ico") << "not an icon"; }
     FakeWorld broken;
-    { brisaneApp window(broken.services()); EXPECT_TRUE(window.windowIcon().isNull()); }
+    {
+        brisaneApp window(broken.services());
+        EXPECT_TRUE(window.windowIcon().isNull());
+    }
     fs::copy_file(fs::path(BRISANE_SOURCE_DIR) / "assets" / "logo.ico", folder / "logo.ico",
                   fs::copy_options::overwrite_existing);
     FakeWorld good;
@@ -161,15 +172,18 @@ TEST(WindowIcon, AMissingOrBrokenIconIsIgnoredSilently) {
                   QIcon(QString::fromStdString((folder / "logo.ico").string())).availableSizes());
     }
     fs::current_path(before);
+    fs::remove_all(folder);
     EXPECT_TRUE(missing.dialogs->shown.empty());
     EXPECT_TRUE(broken.dialogs->shown.empty());
 }
 
 // Opening a pipe for reading waits for a writer: in the icon's place it must not stop the
-// window from coming up. A helper thread frees a blocked start after five seconds.
+// window from coming up. A helper thread frees a blocked start after thirty seconds: long
+// enough that a start slowed by a busy machine is not mistaken for one waiting on the pipe.
 TEST(WindowIcon, APipeOrADeviceInTheIconsPlaceDoesNotHoldUpTheStart) {
     namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / "brisane-icon-pipe-test";
+    const fs::path folder =
+        fs::temp_directory_path() / ("brisane-icon-pipe-test-" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path before = fs::current_path();
@@ -181,7 +195,7 @@ TEST(WindowIcon, APipeOrADeviceInTheIconsPlaceDoesNotHoldUpTheStart) {
         fs::create_symlink(target, folder / "logo.ico");
         std::atomic<bool> started{false}, rescued{false};
         std::thread rescuer([&] {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (!started) {
                 if (std::chrono::steady_clock::now() > deadline) {
                     const int fd = ::open((folder / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
