@@ -11,10 +11,9 @@ struct UnicodeFontFiles {
     std::filesystem::path bold;  // when missing, bold text outside WinAnsi is set in `regular`
 };
 
-// DejaVu Sans in the system font folder (Debian's fonts-dejavu-core).
-inline UnicodeFontFiles system_unicode_fonts() {
-    return {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-            "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
-}
+// DejaVu Sans: the copy an installation ships in its resource folder ("DejaVuSans.ttf" and
+// "DejaVuSans-Bold.ttf" in "_internal", as a Windows installation must, having no system
+// copy), else the system font folder's (Debian's fonts-dejavu-core).
+UnicodeFontFiles system_unicode_fonts();
 
 }  // namespace brisane

@@ -87,6 +87,43 @@ TEST_F(ReportTextTest, EmbedsDejaVuSansOnlyInAReportThatNeedsIt) {
               (std::vector<std::string>{"DejaVuSans-Bold,Bold", "Helvetica", "Helvetica-Bold"}));
 }
 
+// The working folder for the life of the object: the resource folder of a program run
+// from a build tree.
+class WorkingFolder {
+  public:
+    explicit WorkingFolder(const fs::path& folder) : before_(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~WorkingFolder() { fs::current_path(before_); }
+
+  private:
+    fs::path before_;
+};
+
+TEST_F(ReportTextTest, AFontShippedInTheResourceFolderComesFirst) {
+    // Another font under DejaVu's file name shows which file the report took.
+    const fs::path shipped = folder.path() / "resources";
+    fs::create_directories(shipped);
+    const fs::path liberation = "/usr/share/fonts/truetype/liberation2";
+    fs::copy_file(liberation / "LiberationSans-Regular.ttf", shipped / "DejaVuSans.ttf");
+    fs::copy_file(liberation / "LiberationSans-Bold.ttf", shipped / "DejaVuSans-Bold.ttf");
+    {
+        const WorkingFolder in_resources(shipped);
+        request.unicode_fonts = system_unicode_fonts();
+    }
+    EXPECT_EQ(request.unicode_fonts.regular, shipped / "DejaVuSans.ttf");
+    request.space_tag = "Серверная";
+    std::vector<std::string> embedded;
+    for (const FontRow& font : fonts_of(write()))
+        if (font.type == "CID TrueType")
+            embedded.push_back(font.name.substr(font.name.find('+') + 1));
+    ASSERT_EQ(embedded.size(), 1u);
+    EXPECT_EQ(embedded[0].rfind("LiberationSans-Bold", 0), 0u) << embedded[0];
+
+    // Without a shipped copy, the system's DejaVu Sans.
+    EXPECT_EQ(system_unicode_fonts().regular, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+}
+
 TEST_F(ReportTextTest, ExtractsLeftToRightScriptsExactlyAsTyped) {
     struct Case {
         std::string tag;
