@@ -38,6 +38,8 @@ ProjectRoom realistic_room(std::size_t i) {
         set(fm_opt::altitude, std::to_string(static_cast<int>(i % 2400)));
         set(fm_opt::conc, default_concentration_text(agent.name, f_class));
         set(fm_opt::safety, i % 5 ? "10" : "12.5");
+        set(fm_opt::max_temp, std::to_string(25 + static_cast<int>(i % 20)));
+        set(fm_opt::occupied, i % 4 ? "true" : "false");
     } else {
         room.calculator = Calculator::co2;
         set(co2_opt::length, length);
@@ -46,6 +48,7 @@ ProjectRoom realistic_room(std::size_t i) {
         set(co2_opt::hazard, std::string(CO2_HAZARD_LABELS[i % CO2_HAZARD_LABELS.size()]));
         set(co2_opt::area, std::to_string(static_cast<double>(i % 9) * 0.0731));
         set(co2_opt::opening_height, std::to_string(static_cast<double>(i % 11) * 0.377));
+        set(co2_opt::occupied, "false");
     }
     return room;
 }

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "clean_agent/clean_agent_checks.hpp"
-#include "co2/co2_checks.hpp"
 #include "core/flat_json.hpp"
 #include "core/number.hpp"
 #include "core/text.hpp"
@@ -20,20 +18,6 @@ constexpr std::size_t kTotalsLabelWidth = 22;
 
 std::string_view given_or(const ProjectRoom& room, std::size_t option, std::string_view fallback) {
     return room.texts.given[option] ? std::string_view(room.texts.value[option]) : fallback;
-}
-
-// The text of the room's option `key`, or nullopt when its calculator has no such option
-// or the room does not give it.
-std::optional<std::string_view> option_text(const ProjectRoom& room, std::string_view key) {
-    const auto options = calculator_form(room.calculator).options;
-    for (std::size_t i = 0; i < options.size(); ++i)
-        if (options[i].key == key && room.texts.given[i])
-            return std::string_view(room.texts.value[i]);
-    return std::nullopt;
-}
-
-bool occupied(const ProjectRoom& room) {
-    return option_text(room, "occupied").value_or("true") != "false";
 }
 
 std::size_t agent_position(std::string_view agent) {
@@ -64,7 +48,13 @@ std::string kilograms(double mass) {
 }  // namespace
 
 Outcome<RoomRecord> compute_room(const ProjectRoom& room) {
-    return compute_room(room.calculator, room.texts);
+    auto record = compute_room(room.calculator, room.texts);
+    if (!record) return record;
+    // The page's calculation reads the maximum temperature too: one it refuses fails the
+    // room there, so the room has no figures anywhere.
+    const auto checks = compute_room_checks(room.calculator, room.texts, record.value());
+    if (!checks) return checks.failure();
+    return record;
 }
 
 RoomFigures room_figures(const RoomRecord& record) {
@@ -98,16 +88,7 @@ RoomFigures requested_figures(const ProjectRoom& room) {
 }
 
 Outcome<DesignChecks> room_design_checks(const ProjectRoom& room, const RoomRecord& record) {
-    if (const auto* fm = std::get_if<FmResult>(&record)) {
-        FmCheckInputs extra;
-        extra.max_temp = option_text(room, "max_temp").value_or("");
-        extra.occupied = occupied(room);
-        return check_fm_design(*fm, extra);
-    }
-    static const Co2Factors co2_factors = default_co2_factors();
-    Co2CheckInputs extra;
-    extra.occupied = occupied(room);
-    return check_co2_design(std::get<Co2Result>(record), co2_factors, extra);
+    return compute_room_checks(room.calculator, room.texts, record);
 }
 
 std::optional<CheckLevel> worst_level(const DesignChecks& checks) {

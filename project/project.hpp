@@ -29,7 +29,8 @@ struct Project {
     std::vector<ProjectRoom> rooms;
 };
 
-// The room's calculation, exactly as its page would run it.
+// The room's calculation, exactly as its page would run it: a maximum temperature that
+// the design checks cannot read fails it as well.
 Outcome<RoomRecord> compute_room(const ProjectRoom& room);
 
 // What the project table and the report's cover list show of one room.
@@ -47,10 +48,8 @@ RoomFigures room_figures(const RoomRecord& record);
 // room whose calculation failed and so has no figures.
 RoomFigures requested_figures(const ProjectRoom& room);
 
-// The design checks of a computed room, from its "max_temp" and "occupied" texts where its
-// calculator has them (an absent maximum temperature is no check of it; a room is occupied
-// unless its "occupied" text is "false"). A maximum temperature that is no number fails
-// as the page's calculation would.
+// The design checks of a computed room, from its own maximum temperature and occupancy
+// texts, as its page would give them.
 Outcome<DesignChecks> room_design_checks(const ProjectRoom& room, const RoomRecord& record);
 
 // The most serious level among the checks; nullopt when there are none.

@@ -28,6 +28,8 @@ struct RoomKeys {
     std::size_t count = 0;
     // For each calculator and option: the key's position here.
     std::array<std::array<std::size_t, kMaxRoomOptions>, 2> key_of_option{};
+    // The keys that may also be written as JSON true or false ("occupied").
+    std::array<bool, kMaxKeys> is_switch{};
 
     RoomKeys() {
         keys[count++] = "calculator";
@@ -41,6 +43,7 @@ struct RoomKeys {
                     keys[count++] = options[i].key;
                 }
                 key_of_option[static_cast<std::size_t>(id)][i] = at;
+                if (options[i].kind == ValueKind::occupancy) is_switch[at] = true;
             }
         }
     }
@@ -180,7 +183,16 @@ class ProjectReader {
 
     // nlohmann's SAX interface.
     bool null() { return scalar(); }
-    bool boolean(bool) { return scalar(); }
+    bool boolean(bool value) {
+        if (skip_depth_ == 0 && level_ == Level::room && room_key_ != RoomKeys::kNone &&
+            room_keys().is_switch[room_key_]) {
+            // As a batch line takes it; kept, and written back, as the text.
+            staged_.value[room_key_] = value ? "true" : "false";
+            room_key_ = RoomKeys::kNone;
+            return true;
+        }
+        return scalar();
+    }
     bool number_integer(json::number_integer_t) { return scalar(); }
     bool number_unsigned(json::number_unsigned_t value) {
         if (skip_depth_ == 0 && level_ == Level::document && pending_ == Pending::version) {

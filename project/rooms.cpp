@@ -241,7 +241,8 @@ std::string json_record(const RoomRecord& record, std::string_view summary,
 
 namespace {
 
-std::string_view option_or(const RoomTextViews& texts, std::size_t option, std::string_view fallback) {
+std::string_view option_or(const RoomTextViews& texts, std::size_t option,
+                           std::string_view fallback) {
     return texts.given[option] ? texts.value[option] : fallback;
 }
 

@@ -19,13 +19,13 @@
 namespace brisane {
 
 enum class ValueKind {
-    field_text,  // must pass the numeric field rule, as on the pages
+    field_text,   // must pass the numeric field rule, as on the pages
     signed_text,  // the temperature fields' rule: the field rule, negatives as well
     occupancy,    // "true" or "false"; on the command line a switch that gives "false"
-    agent,       // a name of AGENT_DATA
-    fire_class,  // a label of FIRE_CLASSES
-    hazard,      // a label of CO2_HAZARD_LABELS
-    free_text,   // taken as given
+    agent,        // a name of AGENT_DATA
+    fire_class,   // a label of FIRE_CLASSES
+    hazard,       // a label of CO2_HAZARD_LABELS
+    free_text,    // taken as given
 };
 
 // One option of a calculator: how a room's input is named on the command line and

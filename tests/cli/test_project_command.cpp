@@ -39,58 +39,80 @@ class ProjectCommand : public ::testing::Test {
     fs::path folder_;
 };
 
-// The output cut at its blank lines.
-std::vector<std::string> blocks_of(const std::string& out) {
-    std::vector<std::string> blocks;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        const auto gap = out.find("\n\n", start);
-        const auto end = gap == std::string::npos ? out.size() : gap;
-        blocks.push_back(out.substr(start, end - start));
-        start = gap == std::string::npos ? out.size() : gap + 2;
+// The room as the single-room command's arguments.
+std::vector<std::string> command_of(const ProjectRoom& room) {
+    const CalculatorForm& form = calculator_form(room.calculator);
+    std::vector<std::string> args{std::string(form.name)};
+    for (std::size_t i = 0; i < form.options.size(); ++i) {
+        if (!room.texts.given[i]) continue;
+        if (form.options[i].kind == ValueKind::occupancy) {
+            if (room.texts.value[i] == "false") args.emplace_back(form.options[i].flag);
+            continue;
+        }
+        args.emplace_back(form.options[i].flag);
+        args.push_back(room.texts.value[i]);
     }
-    if (!blocks.empty() && !blocks.back().empty() && blocks.back().back() == '\n')
-        blocks.back().pop_back();
-    return blocks;
+    return args;
 }
 
-TEST_F(ProjectCommand, PrintsEachWorkedExampleAsItsOwnCommandThenTheTotals) {
-    const auto run = run_tool({"project", saved(worked_examples_project())});
+// The room as a batch line.
+std::string batch_line_of(const ProjectRoom& room) {
+    const CalculatorForm& form = calculator_form(room.calculator);
+    nlohmann::json line{{"calculator", form.name}};
+    for (std::size_t i = 0; i < form.options.size(); ++i)
+        if (room.texts.given[i]) line[std::string(form.options[i].key)] = room.texts.value[i];
+    return line.dump();
+}
+
+Project checked_worked_examples() {
+    Project project = worked_examples_project();
+    project.rooms[0].texts.set(fm_opt::max_temp, "32");
+    project.rooms[2].texts.set(co2_opt::occupied, "false");
+    return project;
+}
+
+TEST_F(ProjectCommand, PrintsWhatEachRoomsOwnCommandPrintsThenTheTotals) {
+    const Project project = checked_worked_examples();
+    const auto run = run_tool({"project", saved(project)});
     EXPECT_EQ(run.code, 0);
     EXPECT_EQ(run.err, "");
-    const std::vector<std::string> expected = {
-        brisane::testing::kCleanAgentExampleOne, brisane::testing::kCleanAgentExampleTwo,
-        brisane::testing::kCo2ExampleOne, brisane::testing::kCo2ExampleTwo,
+    std::string expected;
+    for (const ProjectRoom& room : project.rooms) {
+        const auto single = run_tool(command_of(room));
+        ASSERT_EQ(single.code, 0) << single.err;
+        expected += single.out + "\n";
+    }
+    expected +=
         "Rooms                 : 4\n"
         "HFC-227ea (FM-200)    : 138.48 kg\n"
         "FK-5-1-12 (Novec 1230): 49.39 kg\n"
         "CO2                   : 343.38 kg\n"
-        "CO2 Cylinders         : 9 x 45 kg"};
-    EXPECT_EQ(blocks_of(run.out), expected);
-    ASSERT_FALSE(run.out.empty());
-    EXPECT_EQ(run.out.back(), '\n');
-    // The same bytes the single-room command prints.
-    const auto single = run_tool({"clean-agent", "--length", "5", "--width", "4", "--height", "3",
-                                  "--agent", "FK-5-1-12 (Novec 1230)", "--class", "Class B",
-                                  "--altitude", "1000", "--safety", "7"});
-    const std::string single_summary = single.out.substr(0, single.out.find("\n\nDesign checks:"));
-    EXPECT_NE(run.out.find(single_summary + "\n\n"), std::string::npos);
+        "CO2 Cylinders         : 9 x 45 kg\n";
+    EXPECT_EQ(run.out, expected);
+    for (const char* summary :
+         {brisane::testing::kCleanAgentExampleOne, brisane::testing::kCleanAgentExampleTwo,
+          brisane::testing::kCo2ExampleOne, brisane::testing::kCo2ExampleTwo})
+        EXPECT_NE(run.out.find(std::string(summary) + "\n\nDesign checks:\n"), std::string::npos)
+            << summary;
+    EXPECT_NE(run.out.find("at 32.00 \u00B0C (maximum temperature)"), std::string::npos);
 }
 
 TEST_F(ProjectCommand, JsonGivesTheBatchAnswerPerRoomThenTheTotals) {
-    const auto run = run_tool({"project", saved(worked_examples_project()), "--json"});
+    const Project project = checked_worked_examples();
+    const auto run = run_tool({"project", saved(project), "--json"});
     EXPECT_EQ(run.code, 0);
     const auto lines = split_lines(run.out);
     ASSERT_EQ(lines.size(), 5u);
-    const char* const tags[] = {"Server Room", "Fuel Store", "Machine Hall", "Switch Room"};
-    const char* const summaries[] = {
-        brisane::testing::kCleanAgentExampleOne, brisane::testing::kCleanAgentExampleTwo,
-        brisane::testing::kCo2ExampleOne, brisane::testing::kCo2ExampleTwo};
+    std::string batch_input;
+    for (const ProjectRoom& room : project.rooms) batch_input += batch_line_of(room) + "\n";
+    const auto batch = split_lines(run_tool({"batch"}, batch_input).out);
+    ASSERT_EQ(batch.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(
-            nlohmann::json::parse(lines[i]),
-            (nlohmann::json{
-                {"ok", true}, {"room", i + 1}, {"space_tag", tags[i]}, {"summary", summaries[i]}}));
+        nlohmann::json expected = nlohmann::json::parse(batch[i]);
+        ASSERT_EQ(expected["ok"], true) << batch[i];
+        expected["room"] = i + 1;
+        expected["space_tag"] = project.rooms[i].space_tag;
+        EXPECT_EQ(nlohmann::json::parse(lines[i]), expected);
     }
     const auto totals = nlohmann::json::parse(lines[4]);
     EXPECT_EQ(totals["totals"], true);
@@ -102,15 +124,19 @@ TEST_F(ProjectCommand, JsonGivesTheBatchAnswerPerRoomThenTheTotals) {
 TEST_F(ProjectCommand, AFailingRoomIsReportedInItsPlaceAndTheRunGoesOn) {
     Project project = worked_examples_project();
     project.rooms[1].texts.set(fm_opt::width, "0");
+    project.rooms[0].texts.set(fm_opt::max_temp, ".");  // the calculation's checks refuse it
     const std::string file = saved(project);
     const auto run = run_tool({"project", file});
     EXPECT_EQ(run.code, 1);
-    const auto blocks = blocks_of(run.out);
-    ASSERT_EQ(blocks.size(), 5u);
-    EXPECT_EQ(blocks[1], "Room 2 \"Fuel Store\" failed: Invalid Input");
-    EXPECT_EQ(blocks[3], brisane::testing::kCo2ExampleTwo);
-    EXPECT_EQ(blocks[4].rfind("Rooms                 : 4\nFailed Rooms          : 1\n", 0), 0u);
-    EXPECT_EQ(run.err, "brisane-calc: project: 1 of 4 rooms failed\n");
+    const std::string first = "Room 1 \"Server Room\" failed: Invalid Inputs: ";
+    EXPECT_EQ(run.out.substr(0, first.size()), first) << run.out;
+    EXPECT_NE(run.out.find("\n\nRoom 2 \"Fuel Store\" failed: Invalid Input\n\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(run_tool(command_of(project.rooms[3])).out + "\n"), std::string::npos);
+    EXPECT_NE(run.out.find("\nRooms                 : 4\nFailed Rooms          : 2\n"),
+              std::string::npos);
+    EXPECT_EQ(run.err, "brisane-calc: project: 2 of 4 rooms failed\n");
 
     const auto json = run_tool({"project", file, "--json"});
     EXPECT_EQ(json.code, 1);

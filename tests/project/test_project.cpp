@@ -68,6 +68,19 @@ TEST(Project, AFailingRoomIsCountedAndLeftOutOfTheSums) {
     EXPECT_EQ(totals.find("FK-5-1-12"), std::string::npos) << totals;
 }
 
+TEST(Project, AMaximumTemperatureThePageRefusesFailsTheRoom) {
+    Project project = worked_examples_project();
+    project.rooms[0].texts.set(fm_opt::max_temp, ".");
+    project.rooms[1].texts.set(fm_opt::max_temp, "35");
+    const ProjectResults results = compute_project(project);
+    ASSERT_FALSE(results.rooms[0]);
+    EXPECT_EQ(results.rooms[0].message().rfind("Invalid Inputs: ", 0), 0u)
+        << results.rooms[0].message();
+    ASSERT_TRUE(results.rooms[1]);
+    EXPECT_EQ(results.totals.failed, 1u);
+    EXPECT_EQ(results.totals.agent_rooms[0], 0u);
+}
+
 TEST(Project, RoomFiguresAreWhatTheSummaryShows) {
     const ProjectResults results = compute_project(worked_examples_project());
     const RoomFigures fm = room_figures(results.rooms[0].value());

@@ -203,6 +203,12 @@ TEST(ProjectFile, RefusesWhatIsNotAProjectSayingWhere) {
         {"room a list", document("[{\"calculator\": \"co2\"}]"), "room 1 is not an object"},
         {"value an object", document(std::string(kRoom) + R"(, {"calculator": {"co2": 1}})"),
          "room 2, \"calculator\": not a text"},
+        {"occupancy neither", document(R"({"calculator": "co2", "occupied": "maybe"})"),
+         "room 1, \"occupied\": \"maybe\" is neither true nor false"},
+        {"occupancy a number", document(R"({"calculator": "co2", "occupied": 0})"),
+         "room 1, \"occupied\": not a text"},
+        {"a switch elsewhere", document(R"({"calculator": "co2", "area": true})"),
+         "room 1, \"area\": not a text"},
         {"no calculator", document(std::string(kRoom) + R"(, {"length": "1"})"),
          "room 2: no \"calculator\"; valid calculators: \"clean-agent\", \"co2\""},
         {"unknown calculator", document(R"({"calculator": "foam"})"),
@@ -256,6 +262,21 @@ TEST(ProjectFile, DeepNestingInAnUnknownKeyNeitherCrashesNorRecurses) {
 // The files themselves, as a POSIX system has them: pipes, devices, links, owners, and
 // the paths its messages quote. The Windows build runs the text tests above.
 #if !defined(_WIN32)
+TEST(ProjectFile, TheOccupancyMayBeWrittenAsTrueOrFalseAndReadsBackAsItsText) {
+    const auto project = parse_project(
+        R"({"format": "brisane-project", "version": 1, "project": "", "rooms": [
+            {"calculator": "co2", "occupied": false},
+            {"calculator": "clean-agent", "occupied": true, "max_temp": "-5"}]})",
+        "\"t\"");
+    ASSERT_TRUE(project) << project.message();
+    EXPECT_EQ(project->rooms[0].texts.value[co2_opt::occupied], "false");
+    EXPECT_EQ(project->rooms[1].texts.value[fm_opt::occupied], "true");
+    EXPECT_EQ(project->rooms[1].texts.value[fm_opt::max_temp], "-5");
+    const std::string text = project_file_text(project.value());
+    EXPECT_NE(text.find("\"occupied\": \"false\""), std::string::npos) << text;
+    EXPECT_EQ(project_file_text(parse_project(text, "\"t\"").value()), text);
+}
+
 TEST_F(ProjectFiles, RefusesFilesThatAreMissingEmptyOrNotFiles) {
     const fs::path missing = folder_ / "missing.brisane";
     EXPECT_EQ(load_project(missing).message(),

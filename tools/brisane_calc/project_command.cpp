@@ -52,40 +52,82 @@ std::optional<std::string> parse(std::span<const std::string> args, ProjectComma
     return std::nullopt;
 }
 
-void append_room_answer(std::string& out, std::size_t number, const ProjectRoom& room,
-                        const Outcome<RoomRecord>& record) {
-    out += record ? "{\"ok\":true,\"room\":" : "{\"ok\":false,\"room\":";
+// A room as the command shows it: its summary and checks, or why it has none.
+struct RoomAnswer {
+    std::string summary;
+    DesignChecks checks;
+    std::string failure;  // empty when the room was computed
+};
+
+RoomAnswer answer_room(const ProjectRoom& room, const Outcome<RoomRecord>& record) {
+    RoomAnswer answer;
+    if (!record) {
+        answer.failure = record.message();
+        return answer;
+    }
+    // A maximum temperature the page would refuse stops the room there, as it stops the
+    // single-room command.
+    const auto checks = room_design_checks(room, record.value());
+    if (!checks) {
+        answer.failure = checks.message();
+        return answer;
+    }
+    answer.summary = format_summary(record.value());
+    answer.checks = checks.value();
+    return answer;
+}
+
+// The batch answer, with the room's number and space tag.
+void append_room_json(std::string& out, std::size_t number, const ProjectRoom& room,
+                      const RoomAnswer& answer) {
+    const bool ok = answer.failure.empty();
+    out += ok ? "{\"ok\":true,\"room\":" : "{\"ok\":false,\"room\":";
     out += std::to_string(number);
     out += ",\"space_tag\":";
     append_json_string(out, room.space_tag);
-    out += record ? ",\"summary\":" : ",\"message\":";
-    append_json_string(out, record ? format_summary(record.value()) : record.message());
+    if (ok) {
+        out += ",\"summary\":";
+        append_json_string(out, answer.summary);
+        out += ",\"checks\":";
+        append_checks_json(out, answer.checks);
+    } else {
+        out += ",\"message\":";
+        append_json_string(out, answer.failure);
+    }
     out += "}\n";
 }
 
+// What the single-room command prints for the room, then a blank line.
 void append_room_text(std::string& out, std::size_t number, const ProjectRoom& room,
-                      const Outcome<RoomRecord>& record) {
-    if (record) {
-        out += format_summary(record.value());
+                      const RoomAnswer& answer) {
+    if (answer.failure.empty()) {
+        out += answer.summary;
+        out += "\n\n";
+        append_checks_text(out, answer.checks);
     } else {
         out += "Room " + std::to_string(number) + " " + quote_for_message(room.space_tag) +
-               " failed: " + record.message();
+               " failed: " + answer.failure + "\n";
     }
-    out += "\n\n";
+    out += '\n';
 }
 
-std::string answer(const Project& project, const ProjectResults& results, bool json) {
+// The output, and the number of rooms that failed.
+std::pair<std::string, std::size_t> answer(const Project& project, const ProjectResults& results,
+                                           bool json) {
     std::string out;
+    std::size_t failed = 0;
     for (std::size_t i = 0; i < project.rooms.size(); ++i) {
+        const RoomAnswer room = answer_room(project.rooms[i], results.rooms[i]);
+        if (!room.failure.empty()) ++failed;
         if (json) {
-            append_room_answer(out, i + 1, project.rooms[i], results.rooms[i]);
+            append_room_json(out, i + 1, project.rooms[i], room);
         } else {
-            append_room_text(out, i + 1, project.rooms[i], results.rooms[i]);
+            append_room_text(out, i + 1, project.rooms[i], room);
         }
     }
     out += json ? json_project_totals(results.totals) : format_project_totals(results.totals);
     out += '\n';
-    return out;
+    return {std::move(out), failed};
 }
 
 }  // namespace
@@ -93,12 +135,14 @@ std::string answer(const Project& project, const ProjectResults& results, bool j
 void write_project_usage(std::ostream& out) {
     out << "Usage: brisane-calc project FILE [--json] [--pdf OUT]\n\n"
            "Opens the project file FILE (NAME.brisane, as the window saves it), computes every\n"
-           "room as its page would and prints each summary, a blank line between rooms, then\n"
-           "the totals per agent. A room that fails is shown as \"Room N \"TAG\" failed: ...\"\n"
-           "in its place and the others go on; the exit code is then 1.\n\n"
+           "room as its page would and prints what the room's own command prints (its summary\n"
+           "and its design checks), a blank line between rooms, then the totals per agent. A\n"
+           "room that fails is shown as \"Room N \"TAG\" failed: ...\" in its place and the\n"
+           "others go on; the exit code is then 1.\n\n"
            "  --json     one JSON object per room, {\"ok\":true,\"room\":N,\"space_tag\":...,\n"
-           "             \"summary\":...} or {\"ok\":false,\"room\":N,\"space_tag\":...,\n"
-           "             \"message\":...}, then the totals object {\"totals\":true,...}\n"
+           "             \"summary\":...,\"checks\":[...]} or {\"ok\":false,\"room\":N,\n"
+           "             \"space_tag\":...,\"message\":...}, then the totals object\n"
+           "             {\"totals\":true,...}\n"
            "  --pdf OUT  also write the project report to OUT, replacing it; it is written\n"
            "             before anything is printed\n\n"
            "A file that cannot be opened is refused with exit code 2 and the message the\n"
@@ -125,9 +169,10 @@ int run_project_command(std::span<const std::string> args, std::ostream& out, st
             return kExitFailed;
         }
     }
-    out << answer(project.value(), results, command.json);
-    if (results.totals.failed == 0) return kExitOk;
-    err << kCommand << results.totals.failed << " of " << results.totals.rooms
+    const auto [text, failed] = answer(project.value(), results, command.json);
+    out << text;
+    if (failed == 0) return kExitOk;
+    err << kCommand << failed << " of " << results.totals.rooms
         << (results.totals.rooms == 1 ? " room" : " rooms") << " failed\n";
     return kExitFailed;
 }
