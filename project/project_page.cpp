@@ -353,7 +353,9 @@ void brisaneApp::fill_project_table() {
         const auto record = compute_room(room);
         const RoomFigures figures = record ? room_figures(record.value()) : requested_figures(room);
         project_table->setItem(row, number, cell(QString::number(row + 1), right));
-        project_table->setItem(row, tag, cell(QString::fromStdString(room.space_tag)));
+        QTableWidgetItem* tag_cell = cell(QString::fromStdString(room.space_tag));
+        tag_cell->setToolTip(tag_cell->text());
+        project_table->setItem(row, tag, tag_cell);
         project_table->setItem(row, calculator,
                                cell(room.calculator == Calculator::co2 ? "CO2" : "Clean Agent"));
         const QString what = room.calculator == Calculator::co2
