@@ -192,10 +192,12 @@ TEST_P(AnnouncedVersion, IsOfferedOnlyWhenNewer) {
     serve_manifest(manifest(GetParam().version));
     open_window();
     wait_for_check_to_end();
-    // The address is kept whatever the comparison says.
+    // The address is kept whatever the comparison says. The check thread may still be
+    // verifying the signature when the connection has ended, on a busy machine.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->download_url.empty(); }, 15000));
     EXPECT_EQ(window_->download_url, server_->url("/p.zip"));
     if (GetParam().offered) {
-        EXPECT_TRUE(window_->update_btn->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window_->update_btn->isVisible(); }, 15000));
         EXPECT_EQ(window_->new_ver_label->text().toStdString(),
                   std::string("Version ") + GetParam().version + " available!");
     } else {
@@ -584,9 +586,15 @@ TEST_F(UpdateNow, AWindowClosedDuringTheDownloadIsNotCalledAfterwards) {
     open_window();
     wait_for_offer();
     QTest::mouseClick(window_->update_btn, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->upd_progress->value() > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->upd_progress->value() > 0; }, 15000));
     window_.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return server_->finished_count("/p.zip") > 0; }, 10000));
+    // The server has sent its last bytes; the download has them all once the file is whole.
+    const auto whole = [&] {
+        std::error_code ec;
+        return fs::file_size(folder() / "update.zip", ec) == big.size();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(whole, 15000));
     QTest::qWait(300);
     EXPECT_TRUE(dialogs().empty());
     EXPECT_TRUE(world_.handovers.empty());
