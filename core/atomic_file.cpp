@@ -12,11 +12,14 @@
 #include <string>
 #include <system_error>
 
+#include "core/atomic_file_destination.hpp"
 #include "core/regular_file.hpp"
 #include "core/text.hpp"
 
 namespace brisane {
 namespace {
+
+using atomic_file_detail::Destination;
 
 namespace fs = std::filesystem;
 
@@ -48,20 +51,6 @@ class Descriptor {
 
   private:
     int fd_;
-};
-
-// The name the caller gave, and the file it leads to once links are followed.
-struct Destination {
-    fs::path given;
-    fs::path file;
-
-    std::string describe() const {
-        if (file == given) return quoted_path(given);
-        return quoted_path(given) + " (a link to " + quoted_path(file) + ")";
-    }
-    Failure failed(std::string_view verb, const std::string& why) const {
-        return Failure{std::string(verb) + " " + describe() + ": " + why};
-    }
 };
 
 // Only the last component's links are followed here; the kernel resolves the folders.

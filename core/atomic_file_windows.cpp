@@ -13,10 +13,13 @@
 #include <system_error>
 
 #include "core/atomic_file.hpp"
+#include "core/atomic_file_destination.hpp"
 #include "core/text.hpp"
 
 namespace brisane {
 namespace {
+
+using atomic_file_detail::Destination;
 
 namespace fs = std::filesystem;
 
@@ -45,19 +48,6 @@ class Handle {
 
   private:
     HANDLE handle_;
-};
-
-struct Destination {
-    fs::path given;
-    fs::path file;
-
-    std::string describe() const {
-        if (file == given) return quoted_path(given);
-        return quoted_path(given) + " (a link to " + quoted_path(file) + ")";
-    }
-    Failure failed(std::string_view verb, const std::string& why) const {
-        return Failure{std::string(verb) + " " + describe() + ": " + why};
-    }
 };
 
 Outcome<fs::path> follow_links(fs::path path) {
