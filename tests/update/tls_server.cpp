@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
@@ -177,6 +178,15 @@ std::filesystem::path test_ca_file() {
         check(out != nullptr, "writing the CA file");
         PEM_write_X509(out, trusted_authority().cert.get());
         std::fclose(out);
+        // Gone with the process that made it; a forked child leaving must not take it along.
+        // The path outlives the statics destroyed before the handler runs.
+        static const pid_t maker = ::getpid();
+        static const std::filesystem::path* const made = new std::filesystem::path(dir);
+        std::atexit([] {
+            if (::getpid() != maker) return;
+            std::error_code ignored;
+            std::filesystem::remove_all(*made, ignored);
+        });
         return path;
     }();
     return file;
