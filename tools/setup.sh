@@ -15,7 +15,7 @@ packages=(
     nlohmann-json3-dev libzip-dev
     googletest libgtest-dev libbenchmark-dev
     poppler-utils clang libclang-rt-14-dev desktop-file-utils
-    g++-mingw-w64-x86-64-posix wine64
+    g++-mingw-w64-x86-64-posix wine64 ccache
     # Arial- and Consolas-metric families, so that the pages keep their designed widths.
     fonts-liberation2
 )
