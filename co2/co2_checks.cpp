@@ -28,13 +28,18 @@ void append_with_minimum(std::string& out, const DesignCheck& c) {
     out += " x 45 kg cylinders"sv;
 }
 
-void write_surface_minimum(std::string& out, const DesignCheck& c) {
+// "Base weight B kg for V m³ is below the NFPA 12 minimum of M": both minimum checks open so.
+void append_below_minimum(std::string& out, const DesignCheck& c) {
     out += "Base weight "sv;
     append_number(out, c.figures[base]);
     out += " kg for "sv;
     append_number(out, c.figures[volume]);
     out += " m\u00B3 is below the NFPA 12 minimum of "sv;
     append_table_figure(out, c.figures[minimum]);
+}
+
+void write_surface_minimum(std::string& out, const DesignCheck& c) {
+    append_below_minimum(out, c);
     out += " kg for volumes over "sv;
     append_table_figure(out, c.figures[bound]);
     out += " m\u00B3"sv;
@@ -42,12 +47,7 @@ void write_surface_minimum(std::string& out, const DesignCheck& c) {
 }
 
 void write_electrical_minimum(std::string& out, const DesignCheck& c) {
-    out += "Base weight "sv;
-    append_number(out, c.figures[base]);
-    out += " kg for "sv;
-    append_number(out, c.figures[volume]);
-    out += " m\u00B3 is below the NFPA 12 minimum of "sv;
-    append_table_figure(out, c.figures[minimum]);
+    append_below_minimum(out, c);
     out += " kg (200 lb) for a dry electrical hazard of "sv;
     append_table_figure(out, c.figures[bound]);
     out += " m\u00B3 or more"sv;
