@@ -190,6 +190,27 @@ BENCHMARK(BM_batch_user_file)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// The reading half alone: the file's lines found, each taken as a room (object
+// read, keys matched, texts checked and numbers read), without computing or
+// writing anything. Its budget is about a third of a microsecond per room.
+void BM_batch_reading_side(benchmark::State& state) {
+    const auto rooms = static_cast<std::size_t>(state.range(0));
+    const auto& path = rooms_file(rooms);
+    for (auto _ : state) {
+        std::ifstream in(path, std::ios::binary);
+        brisane::cli::LineReader lines(in, brisane::cli::kDefaultMaxLine);
+        brisane::cli::RoomLineReader reader;
+        std::size_t taken = 0, read = 0;
+        for (std::string_view line; lines.next(line) == brisane::cli::LineReader::Status::line;
+             ++read)
+            taken += reader.read(line) != nullptr ? 1 : 0;
+        benchmark::DoNotOptimize(taken);
+        if (read != rooms || taken < rooms * 9 / 10) state.SkipWithError("lost or refused lines");
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rooms));
+}
+BENCHMARK(BM_batch_reading_side)->Arg(250'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // One line of `length` digits in a room, then a good room, made on the fly.
 class GiganticLine : public std::streambuf {
   public:

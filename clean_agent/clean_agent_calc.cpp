@@ -56,25 +56,36 @@ Failure unusable(std::string_view what, double value, int decimals, std::string_
 }  // namespace
 
 Outcome<FmResult> compute_fm_quantity(const FmInputs& in) {
-    const AgentRecord* record = find_agent(in.agent);
-    if (record == nullptr)
+    if (find_agent(in.agent) == nullptr)
         return Failure{"Invalid Inputs: unknown agent \"" + std::string(in.agent) + "\""};
 
     Failure failure;
-    double l, w, h, temp, alt, conc, safety;
-    if (!read_input(in.length, l, failure) || !read_input(in.width, w, failure) ||
-        !read_input(in.height, h, failure))
+    FmFigures f;
+    if (!read_input(in.length, f.length, failure) || !read_input(in.width, f.width, failure) ||
+        !read_input(in.height, f.height, failure))
         return failure;
-    if (l == 0.0 || w == 0.0 || h == 0.0) return Failure{"Invalid Input"};
-    if (!read_input(in.temp, temp, failure) || !read_input(in.altitude, alt, failure) ||
-        !read_input(in.conc, conc, failure))
+    if (f.length == 0.0 || f.width == 0.0 || f.height == 0.0) return Failure{"Invalid Input"};
+    if (!read_input(in.temp, f.temp, failure) || !read_input(in.altitude, f.altitude, failure) ||
+        !read_input(in.conc, f.conc, failure))
         return failure;
-    if (conc >= 100) return Failure{"Concentration is too high"};
-    if (!read_input(in.safety, safety, failure)) return failure;
+    if (f.conc >= 100) return Failure{"Concentration is too high"};
+    if (!read_input(in.safety, f.safety, failure)) return failure;
+    return compute_fm_quantity(in.agent, in.f_class, f);
+}
+
+Outcome<FmResult> compute_fm_quantity(std::string_view agent, std::string_view f_class,
+                                      const FmFigures& f) {
+    const AgentRecord* record = find_agent(agent);
+    if (record == nullptr)
+        return Failure{"Invalid Inputs: unknown agent \"" + std::string(agent) + "\""};
+    if (f.length == 0.0 || f.width == 0.0 || f.height == 0.0) return Failure{"Invalid Input"};
+    if (f.conc >= 100) return Failure{"Concentration is too high"};
+    const double l = f.length, w = f.width, h = f.height, temp = f.temp, alt = f.altitude,
+                 conc = f.conc, safety = f.safety;
 
     FmResult r;
-    r.agent = std::string(in.agent);
-    r.f_class = std::string(in.f_class);
+    r.agent = std::string(agent);
+    r.f_class = std::string(f_class);
     r.s_factor = safety / 100;
     r.vol = (l * w) * h;
     if (!is_held(r.vol, 2)) return unusable("the volume", r.vol, 2, "m\u00B3");

@@ -85,9 +85,25 @@ struct FmResult {
     double temp;  // minimum design temperature, °C, as read (not shown in the summary)
 };
 
+// The numbers of the fields of FmInputs, once read.
+struct FmFigures {
+    double length;
+    double width;
+    double height;
+    double temp;
+    double altitude;
+    double conc;
+    double safety;
+};
+
 // Reads the texts in the fixed order, stopping at the first failure, whose
 // message is the complete text for the error dialog.
 Outcome<FmResult> compute_fm_quantity(const FmInputs& in);
+// The same calculation on fields already read, for callers that read them while
+// checking them: the same result, and the same failure as texts that read as
+// these figures.
+Outcome<FmResult> compute_fm_quantity(std::string_view agent, std::string_view f_class,
+                                      const FmFigures& figures);
 
 std::string format_fm_summary(const FmResult& r);
 // The same summary appended to `out`, for callers that write many.

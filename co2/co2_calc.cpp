@@ -45,18 +45,24 @@ bool read_input(std::string_view text, double& out, Failure& failure) {
 
 Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& co2_factors) {
     Failure failure;
-    double l, w, h, area_open, h_open;
-    if (!read_input(in.length, l, failure) || !read_input(in.width, w, failure) ||
-        !read_input(in.height, h, failure) || !read_input(in.area, area_open, failure) ||
-        !read_input(in.opening_height, h_open, failure))
+    Co2Figures f;
+    if (!read_input(in.length, f.length, failure) || !read_input(in.width, f.width, failure) ||
+        !read_input(in.height, f.height, failure) || !read_input(in.area, f.area, failure) ||
+        !read_input(in.opening_height, f.opening_height, failure))
         return failure;
+    return compute_co2_quantity(in.hazard, f, co2_factors);
+}
 
+Outcome<Co2Result> compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
+                                        const Co2Factors& co2_factors) {
+    const double l = f.length, w = f.width, h = f.height, area_open = f.area,
+                 h_open = f.opening_height;
     Co2Result r;
-    r.hazard = std::string(in.hazard);
+    r.hazard = std::string(hazard);
     const double floor_area = l * w;
     r.vol = floor_area * h;
 
-    if (in.hazard == SURFACE_FIRE) {
+    if (hazard == SURFACE_FIRE) {
         r.conc = 40;
         bool found = false;
         for (const auto& step : co2_factors) {
@@ -69,10 +75,10 @@ Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& c
         if (!found)
             return Failure{"Check Inputs: the volume " + format_fixed(r.vol, 2) +
                            " m\u00B3 is not a usable number"};
-    } else if (in.hazard.find("Electrical") != std::string_view::npos) {
+    } else if (hazard.find("Electrical") != std::string_view::npos) {
         r.conc = 50;
         r.factor = r.vol < 56.6 ? 1.6 : 1.33;
-    } else if (in.hazard.find("Record") != std::string_view::npos) {
+    } else if (hazard.find("Record") != std::string_view::npos) {
         r.conc = 65;
         r.factor = 2.0;
     } else {

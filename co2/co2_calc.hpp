@@ -78,7 +78,20 @@ struct Co2Result {
     double h_open;           // opening height, m, as read (not shown in the summary)
 };
 
+// The numbers of the fields of Co2Inputs, once read.
+struct Co2Figures {
+    double length;
+    double width;
+    double height;
+    double area;
+    double opening_height;
+};
+
 Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& co2_factors);
+// The same calculation on fields already read, for callers that read them while
+// checking them.
+Outcome<Co2Result> compute_co2_quantity(std::string_view hazard, const Co2Figures& figures,
+                                        const Co2Factors& co2_factors);
 
 std::string format_co2_summary(const Co2Result& r);
 // The same summary appended to `out`, for callers that write many.

@@ -1,6 +1,7 @@
 #include "core/flat_json.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "core/json_scan.hpp"
@@ -202,113 +203,130 @@ bool is_json_blank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Where the quotes of `text` lie, when it holds no backslash, no control byte and
-// no invalid UTF-8: its strings are then exactly the spans between pairs of quotes
-// and need no decoding. False for any other text, or one with too many quotes.
-template <std::size_t N>
-bool find_plain_quotes(std::string_view text, std::array<std::uint32_t, N>& quotes,
-                       std::size_t& count) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    count = 0;
-    if (text.size() > UINT32_MAX) return false;  // positions are kept in 32 bits
-    bool high = false;
-    std::size_t i = 0;
-    const auto add = [&](std::size_t position) {
-        if (count == N) return false;
-        quotes[count++] = static_cast<std::uint32_t>(position);
-        return true;
-    };
-#if defined(__SSE2__)
-    const __m128i blank = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'),
-                  backslash = _mm_set1_epi8('\\'), top = _mm_set1_epi8(0);
-    for (; i + 16 <= text.size(); i += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-        // Taken as signed, bytes from 0x80 lie below zero and below the blank alike.
-        const int below_zero = _mm_movemask_epi8(_mm_cmpgt_epi8(top, block));
-        const int below_blank = _mm_movemask_epi8(_mm_cmpgt_epi8(blank, block));
-        if ((below_blank & ~below_zero) != 0) return false;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(block, backslash)) != 0) return false;
-        high = high || below_zero != 0;
-        for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, quote)));
-             mask != 0; mask &= mask - 1)
-            if (!add(i + static_cast<std::size_t>(std::countr_zero(mask)))) return false;
-    }
-#endif
-    for (; i < text.size(); ++i) {
-        const unsigned char c = bytes[i];
-        if (c < 0x20 || c == '\\') return false;
-        high = high || c >= 0x80;
-        if (c == '"' && !add(i)) return false;
-    }
-    if (!high) return true;
-    for (std::size_t k = 0; k < text.size();) {
-        if (bytes[k] < 0x80) {
-            ++k;
-            continue;
-        }
-        const std::size_t length = utf8_sequence_length(bytes + k, bytes + text.size());
-        if (length == 0) return false;
-        k += length;
-    }
-    return true;
+const char* skip_json_blanks(const char* p, const char* end) {
+    while (p != end && is_json_blank(*p)) ++p;
+    return p;
 }
 
-// Whether text[from, to) is blanks around `mark`, or blanks only when `mark` is 0.
-bool holds_only(std::string_view text, std::size_t from, std::size_t to, char mark) {
-    if (to == from + 1 && mark != 0) return text[from] == mark;  // the usual "," or ":" alone
-    bool seen = mark == 0;
-    for (std::size_t i = from; i < to; ++i) {
-        const char c = text[i];
-        if (c == mark && !seen) {
-            seen = true;
-        } else if (!is_json_blank(c)) {
-            return false;
+#if defined(__SSE2__)
+// The bytes of the sixteen from `p` that a plain string cannot simply pass over, one
+// bit each: quotes, backslashes, control bytes and bytes from 0x80.
+unsigned special_bytes_of_block(const char* p) {
+    const __m128i blank = _mm_set1_epi8(0x20), quote = _mm_set1_epi8('"'),
+                  backslash = _mm_set1_epi8('\\');
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Taken as signed, bytes from 0x80 lie below the blank like control bytes.
+    const __m128i special =
+        _mm_or_si128(_mm_cmpgt_epi8(blank, block),
+                     _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
+    return static_cast<unsigned>(_mm_movemask_epi8(special));
+}
+#endif
+
+// The first such byte from `p` on, or `end` when there is none; the text starts at
+// `begin`.
+const char* next_special(const char* p, const char* begin, const char* end) {
+#if defined(__SSE2__)
+    // Most texts of a line are shorter than sixteen bytes: one block, one answer.
+    for (; end - p >= 16; p += 16)
+        if (const unsigned mask = special_bytes_of_block(p); mask != 0)
+            return p + std::countr_zero(mask);
+    // The last bytes of a line as the end of a block that starts earlier in it.
+    if (end - begin >= 16) {
+        const auto skipped = static_cast<unsigned>(16 - (end - p));
+        const unsigned mask = special_bytes_of_block(end - 16) >> skipped;
+        return mask != 0 ? p + std::countr_zero(mask) : end;
+    }
+#endif
+    for (; p != end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return p;
+    }
+    return end;
+}
+
+// The closing quote of the plain string whose contents start at `p`, or nullptr
+// when the string is not plain or does not end.
+const char* plain_string_end(const char* p, const char* begin, const char* end) {
+    while (true) {
+        p = next_special(p, begin, end);
+        if (p == end) return nullptr;
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"') return p;
+        if (c < 0x80) return nullptr;  // a backslash or a control byte
+        const std::size_t length = utf8_sequence_length(
+            reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end));
+        if (length == 0) return nullptr;
+        p += length;
+    }
+}
+
+// Reads the value at `p` (a plain string, true or false) into `member`; returns
+// the position after it, or nullptr.
+const char* scan_plain_value(const char* p, const char* begin, const char* end,
+                             PlainMember& member) {
+    if (*p == '"') {
+        const char* close = plain_string_end(p + 1, begin, end);
+        if (close == nullptr) return nullptr;
+        member.value = std::string_view(p + 1, static_cast<std::size_t>(close - p - 1));
+        member.literal = false;
+        return close + 1;
+    }
+    const std::string_view rest(p, static_cast<std::size_t>(end - p));
+    for (const std::string_view literal : {std::string_view("true"), std::string_view("false")}) {
+        if (rest.starts_with(literal)) {
+            member.value = rest.substr(0, literal.size());
+            member.literal = true;
+            return p + literal.size();
         }
     }
-    return seen;
+    return nullptr;
 }
 
 }  // namespace
 
-// Nearly every batch line is an object of plain strings, as writers produce for
-// texts without quotes, backslashes or control bytes. Such a line is taken in one
-// quick pass, all of it before the visitor hears of any member, so that a line the
-// pass cannot take goes to the general reader as if the pass had never been: both
-// give the visitor the same members in the same order.
-bool FlatObjectReader::scan_plain_object(std::string_view text) {
-    std::array<std::uint32_t, 4 * kMaxPlainMembers> quotes;
+std::size_t scan_plain_object(std::string_view text, std::span<PlainMember> members) {
+    const char* const end = text.data() + text.size();
+    const char* p = skip_json_blanks(text.data(), end);
+    if (p == end || *p != '{') return kNotPlain;
+    p = skip_json_blanks(p + 1, end);
     std::size_t count = 0;
-    plain_count_ = 0;
-    if (!find_plain_quotes(text, quotes, count) || count % 2 != 0) return false;
-    if (count == 0) {
-        // Only "{}" with blanks around.
-        const std::size_t open = text.find('{');
-        return open != std::string_view::npos && holds_only(text, 0, open, 0) &&
-               holds_only(text, open + 1, text.size(), '}');
+    if (p != end && *p == '}') return skip_json_blanks(p + 1, end) == end ? 0 : kNotPlain;
+    while (true) {
+        // "key" : value, then "," or "}"
+        if (p == end || *p != '"' || count == members.size()) return kNotPlain;
+        const char* key_end = plain_string_end(p + 1, text.data(), end);
+        if (key_end == nullptr) return kNotPlain;
+        PlainMember& member = members[count++];
+        member.key = std::string_view(p + 1, static_cast<std::size_t>(key_end - p - 1));
+        p = skip_json_blanks(key_end + 1, end);
+        if (p == end || *p != ':') return kNotPlain;
+        p = skip_json_blanks(p + 1, end);
+        if (p == end || (p = scan_plain_value(p, text.data(), end, member)) == nullptr)
+            return kNotPlain;
+        p = skip_json_blanks(p, end);
+        if (p == end) return kNotPlain;
+        if (*p == '}') return skip_json_blanks(p + 1, end) == end ? count : kNotPlain;
+        if (*p != ',') return kNotPlain;
+        p = skip_json_blanks(p + 1, end);
     }
-    if (!holds_only(text, 0, quotes[0], '{')) return false;
-    for (std::size_t q = 0; q < count; q += 4) {
-        // "key" : "value" then , or }
-        if (q + 3 >= count) return false;
-        if (!holds_only(text, quotes[q + 1] + 1, quotes[q + 2], ':')) return false;
-        const bool last = q + 4 == count;
-        const std::size_t after = quotes[q + 3] + 1;
-        if (last ? !holds_only(text, after, text.size(), '}')
-                 : !holds_only(text, after, quotes[q + 4], ','))
-            return false;
-        plain_[plain_count_++] = {
-            text.substr(quotes[q] + 1, quotes[q + 1] - quotes[q] - 1),
-            text.substr(quotes[q + 2] + 1, quotes[q + 3] - quotes[q + 2] - 1)};
-    }
-    return true;
 }
 
+// Nearly every line is taken by the quick pass, all of it before the visitor hears
+// of any member, so that a line the pass cannot take goes to the general reader as
+// if the pass had never been: both give the visitor the same members in the same
+// order.
 bool FlatObjectReader::read(std::string_view text, MemberVisitor& visitor, ParseError& error) {
-    if (!scan_plain_object(text)) return read_in_general(text, visitor, error);
+    const std::size_t count = scan_plain_object(text, plain_);
+    if (count == kNotPlain) return read_in_general(text, visitor, error);
     error.column = 0;
     error.what.clear();
-    for (std::size_t i = 0; i < plain_count_; ++i)
-        if (!visitor.on_text(plain_[i].key, plain_[i].value)) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const PlainMember& member = plain_[i];
+        const bool go_on = member.literal ? visitor.on_boolean(member.key, member.value == "true")
+                                          : visitor.on_text(member.key, member.value);
+        if (!go_on) return false;
+    }
     return true;
 }
 

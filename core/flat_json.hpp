@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,24 @@ struct ParseError {
     std::string what;        // empty when the object was read completely
 };
 
+// One member as the quick pass found it: `value` is the text between the quotes,
+// or the literal itself ("true" or "false") when `literal` is set.
+struct PlainMember {
+    std::string_view key;
+    std::string_view value;
+    bool literal = false;
+};
+
+// The quick pass for the lines nearly every writer produces: one object whose keys
+// and texts hold no backslash, no control byte and only valid UTF-8, whose values
+// are texts, true or false, with white space allowed around every token. Such a
+// text needs no decoding: its members are views into it. Fills `members` in the
+// order written and returns how many there are, or returns kNotPlain for any other
+// text (also one with more members than `members` holds), which the general reader
+// then decides as if this pass had never run.
+inline constexpr std::size_t kNotPlain = static_cast<std::size_t>(-1);
+std::size_t scan_plain_object(std::string_view text, std::span<PlainMember> members);
+
 // Reads `text` as one JSON object of string values, white space allowed around
 // every token. Strings must be valid UTF-8 and may use every JSON escape; \u
 // escapes with surrogate pairs become UTF-8, a lone surrogate is an error.
@@ -43,23 +62,20 @@ class FlatObjectReader {
   public:
     // Returns true when the object was read to its end and the visitor never stopped
     // it. On a syntax fault `error` says where and what; a stop by the visitor (or a
-    // value that is not a string) leaves `error.what` empty.
+    // value that is not a string) leaves `error.what` empty. Takes the quick pass
+    // first, and the general reading only for a text the pass does not take.
     bool read(std::string_view text, MemberVisitor& visitor, ParseError& error);
 
-  private:
-    struct PlainMember {
-        std::string_view key;
-        std::string_view value;
-    };
-    static constexpr std::size_t kMaxPlainMembers = 32;
-
-    bool scan_plain_object(std::string_view text);
+    // The general reading alone, for every text, member by member: for a caller
+    // whose own quick pass did not take the text.
     bool read_in_general(std::string_view text, MemberVisitor& visitor, ParseError& error);
+
+  private:
+    static constexpr std::size_t kMaxPlainMembers = 32;
 
     std::string key_;
     std::string value_;
     std::array<PlainMember, kMaxPlainMembers> plain_;
-    std::size_t plain_count_ = 0;
 };
 
 // A finite value in the shortest round-trip form (a valid JSON number); a value

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <system_error>
@@ -100,26 +101,29 @@ constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 // are at most 2^53, both it and the power of ten are exact doubles, so a single
 // correctly rounded division gives the nearest double to the decimal value, which
 // is what the general reader returns. False sends every other text to it.
+// The digits from `p` as a whole number appended to `whole` (wrapping past 19
+// digits, which the caller refuses); returns where they end.
+const char* take_digits(const char* p, const char* end, std::uint64_t& whole) {
+    for (; p != end && is_digit(*p); ++p) whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+    return p;
+}
+
 bool read_short_decimal(std::string_view s, double& out) {
-    std::size_t i = 0;
-    const bool negative = !s.empty() && s[0] == '-';
-    if (!s.empty() && (s[0] == '-' || s[0] == '+')) ++i;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
     std::uint64_t whole = 0;
-    int digits = 0, decimals = 0;
-    bool point = false;
-    for (; i < s.size(); ++i) {
-        const char c = s[i];
-        if (is_digit(c)) {
-            if (++digits > 19) return false;
-            whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
-            decimals += point ? 1 : 0;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
+    const char* const first = p;
+    p = take_digits(p, end, whole);
+    std::ptrdiff_t digits = p - first, decimals = 0;
+    if (p != end && *p == '.') {
+        const char* const fraction = p + 1;
+        p = take_digits(fraction, end, whole);
+        decimals = p - fraction;
+        digits += decimals;
     }
-    if (digits == 0 || whole > (std::uint64_t{1} << 53)) return false;
+    if (p != end || digits == 0 || digits > 19 || whole > (std::uint64_t{1} << 53)) return false;
     const double value = static_cast<double>(whole) / kExactPow10[decimals];
     out = negative ? -value : value;
     return true;
@@ -162,47 +166,34 @@ bool read_field(std::string_view text, std::string_view prefix, double& out, Fai
     return true;
 }
 
-namespace {
-
-// The field rule for the texts fields hold nearly always, digits with at most one
-// point, decided from the characters alone. Returns false for any other text,
-// which the general reader then decides; so too for long texts, where a negative
-// value may lie so close to zero that it reads as negative zero and is accepted.
-bool decide_plain_digits(std::string_view text, bool& accepted) {
-    if (text.size() > 32) return false;
-    std::size_t i = 0;
-    const bool negative = !text.empty() && text[0] == '-';
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
-    bool point = false, digit = false, nonzero = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (is_digit(c)) {
-            digit = true;
-            nonzero = nonzero || c != '0';
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
+FieldNumber read_field_number(std::string_view text, bool negatives_allowed) {
+    FieldNumber field;
+    // The common text, such as "12.3456": read once, and the rule decided by its sign
+    // (negative zero counts as zero).
+    if (read_short_decimal(text, field.value)) {
+        field.read = true;
+        field.accepted = negatives_allowed || !(field.value < 0.0);
+        return field;
     }
-    if (!digit) return false;
-    accepted = !negative || !nonzero;  // negative zero counts as zero
-    return true;
+    if (text.empty() || text == "." || (negatives_allowed && (text == "-" || text == "-."))) {
+        field.accepted = true;  // what a field passes through while it is typed
+        return field;
+    }
+    const auto number = read_number(text);
+    if (!number) return field;
+    field.read = true;
+    field.value = number.value();
+    // Negative zero compares equal to zero and is let through; NaN cannot occur.
+    field.accepted = negatives_allowed || field.value >= 0.0;
+    return field;
 }
 
-}  // namespace
-
 bool validate_numbers(std::string_view text) {
-    if (text.empty() || text == ".") return true;
-    if (bool accepted = false; decide_plain_digits(text, accepted)) return accepted;
-    const auto number = read_number(text);
-    // Negative zero compares equal to zero and is let through; NaN cannot occur.
-    return number.ok() && number.value() >= 0.0;
+    return read_field_number(text, false).accepted;
 }
 
 bool validate_signed_numbers(std::string_view text) {
-    if (text.empty() || text == "." || text == "-" || text == "-.") return true;
-    return read_number(text).ok();
+    return read_field_number(text, true).accepted;
 }
 
 namespace {

@@ -23,6 +23,17 @@ bool read_field(std::string_view text, std::string_view prefix, double& out, Fai
 // or a number of zero or more (negative zero counts as zero).
 bool validate_numbers(std::string_view text);
 
+// What the field rule and read_number make of one text, from one reading of it:
+// `accepted` is the verdict of validate_numbers (validate_signed_numbers when
+// negatives are allowed), `read` whether read_number succeeds and `value` its
+// number. For callers that check a text and then compute with it.
+struct FieldNumber {
+    bool accepted = false;
+    bool read = false;
+    double value = 0.0;
+};
+FieldNumber read_field_number(std::string_view text, bool negatives_allowed);
+
 // The rule of the temperature fields, where a design may lie below freezing: the
 // same texts, a number of any sign, and the beginnings "-" and "-." that typing a
 // negative value from the left passes through.

@@ -73,10 +73,64 @@ std::string_view text_or(const RoomTextViews& texts, std::size_t index, std::str
     return texts.given[index] ? texts.value[index] : fallback;
 }
 
+// The number of a numeric option when it is known without reading its text: the
+// page's default when absent, the check's reading when given. False when the text
+// must be read, to fail as the calculation fails on it.
+bool known_figure(const RoomTextViews& texts, std::size_t option, double fallback, double& out) {
+    if (!texts.given[option]) {
+        out = fallback;
+        return true;
+    }
+    out = texts.number[option].value;
+    return texts.number[option].read;
+}
+
+// What the text of the default concentration reads as, for each agent and class,
+// found once: the page computes from that two-decimal text, not from the table.
+double default_concentration_figure(std::string_view agent, std::string_view f_class) {
+    static const auto figures = [] {
+        std::array<std::array<double, FIRE_CLASSES.size()>, AGENT_DATA.size()> table{};
+        for (std::size_t a = 0; a < AGENT_DATA.size(); ++a)
+            for (std::size_t c = 0; c < FIRE_CLASSES.size(); ++c)
+                table[a][c] =
+                    read_number(default_concentration_text(AGENT_DATA[a].name, FIRE_CLASSES[c]))
+                        .value();
+        return table;
+    }();
+    std::size_t agent_index = 0, class_index = FIRE_CLASSES.size() - 1;  // as the table falls back
+    for (std::size_t a = 0; a < AGENT_DATA.size(); ++a)
+        if (AGENT_DATA[a].name == agent) agent_index = a;
+    for (std::size_t c = 0; c < FIRE_CLASSES.size(); ++c)
+        if (FIRE_CLASSES[c] == f_class) class_index = c;
+    return figures[agent_index][class_index];
+}
+
+// A dimension has no default: absent, it fails as its empty text does.
+bool given_figure(const RoomTextViews& texts, std::size_t option, double& out) {
+    return texts.given[option] && known_figure(texts, option, 0, out);
+}
+
+bool known_fm_figures(const RoomTextViews& texts, std::string_view agent, std::string_view f_class,
+                      FmFigures& f) {
+    return given_figure(texts, fm_opt::length, f.length) &&
+           given_figure(texts, fm_opt::width, f.width) &&
+           given_figure(texts, fm_opt::height, f.height) &&
+           known_figure(texts, fm_opt::temp, 20, f.temp) &&
+           known_figure(texts, fm_opt::altitude, 0, f.altitude) &&
+           known_figure(texts, fm_opt::conc, default_concentration_figure(agent, f_class),
+                        f.conc) &&
+           known_figure(texts, fm_opt::safety, 10, f.safety);
+}
+
 Outcome<RoomRecord> compute_clean_agent(const RoomTextViews& texts) {
     FmInputs in;
     in.agent = text_or(texts, fm_opt::agent, AGENT_DATA.front().name);
     in.f_class = text_or(texts, fm_opt::f_class, FIRE_CLASSES.front());
+    if (FmFigures figures; known_fm_figures(texts, in.agent, in.f_class, figures)) {
+        auto result = compute_fm_quantity(in.agent, in.f_class, figures);
+        if (!result) return result.failure();
+        return RoomRecord{std::move(result.value())};
+    }
     in.length = text_or(texts, fm_opt::length, "");
     in.width = text_or(texts, fm_opt::width, "");
     in.height = text_or(texts, fm_opt::height, "");
@@ -91,16 +145,31 @@ Outcome<RoomRecord> compute_clean_agent(const RoomTextViews& texts) {
     return RoomRecord{std::move(result.value())};
 }
 
-Outcome<RoomRecord> compute_co2(const RoomTextViews& texts) {
-    static const Co2Factors co2_factors = default_co2_factors();
-    Co2Inputs in;
-    in.hazard = text_or(texts, co2_opt::hazard, SURFACE_FIRE);
+const Co2Inputs& with_co2_texts(Co2Inputs& in, const RoomTextViews& texts) {
     in.length = text_or(texts, co2_opt::length, "");
     in.width = text_or(texts, co2_opt::width, "");
     in.height = text_or(texts, co2_opt::height, "");
     in.area = text_or(texts, co2_opt::area, "0");
     in.opening_height = text_or(texts, co2_opt::opening_height, "0");
-    auto result = compute_co2_quantity(in, co2_factors);
+    return in;
+}
+
+bool known_co2_figures(const RoomTextViews& texts, Co2Figures& f) {
+    return given_figure(texts, co2_opt::length, f.length) &&
+           given_figure(texts, co2_opt::width, f.width) &&
+           given_figure(texts, co2_opt::height, f.height) &&
+           known_figure(texts, co2_opt::area, 0, f.area) &&
+           known_figure(texts, co2_opt::opening_height, 0, f.opening_height);
+}
+
+Outcome<RoomRecord> compute_co2(const RoomTextViews& texts) {
+    static const Co2Factors co2_factors = default_co2_factors();
+    Co2Inputs in;
+    in.hazard = text_or(texts, co2_opt::hazard, SURFACE_FIRE);
+    Co2Figures figures;
+    auto result = known_co2_figures(texts, figures)
+                      ? compute_co2_quantity(in.hazard, figures, co2_factors)
+                      : compute_co2_quantity(with_co2_texts(in, texts), co2_factors);
     if (!result) return result.failure();
     return RoomRecord{std::move(result.value())};
 }
@@ -172,30 +241,47 @@ std::string calculator_names() {
     return quoted_list(std::array{CLEAN_AGENT_FORM.name, CO2_FORM.name});
 }
 
-std::string check_value(const RoomOption& option, std::string_view text) {
+bool value_passes(const RoomOption& option, std::string_view text, FieldNumber& number) {
     switch (option.kind) {
         case ValueKind::field_text:
-            if (validate_numbers(text)) return {};
+            number = read_field_number(text, false);
+            return number.accepted;
+        case ValueKind::signed_text:
+            number = read_field_number(text, true);
+            return number.accepted;
+        case ValueKind::occupancy:
+            return text == "true" || text == "false";
+        case ValueKind::agent:
+            return find_agent(text) != nullptr;
+        case ValueKind::fire_class:
+            return contains(FIRE_CLASSES, text);
+        case ValueKind::hazard:
+            return contains(CO2_HAZARD_LABELS, text);
+        case ValueKind::free_text:
+            return true;
+    }
+    return true;
+}
+
+std::string check_value(const RoomOption& option, std::string_view text) {
+    if (FieldNumber number; value_passes(option, text, number)) return {};
+    switch (option.kind) {
+        case ValueKind::field_text:
             return quote_for_message(text) + " is not a number of zero or more";
         case ValueKind::signed_text:
-            if (validate_signed_numbers(text)) return {};
             return quote_for_message(text) + " is not a number";
         case ValueKind::occupancy:
-            if (text == "true" || text == "false") return {};
             return quote_for_message(text) + " is neither true nor false";
         case ValueKind::agent:
-            if (find_agent(text) != nullptr) return {};
             return "unknown agent " + quote_for_message(text) + "; valid agents: " + agent_names();
         case ValueKind::fire_class:
-            if (contains(FIRE_CLASSES, text)) return {};
             return "unknown fire class " + quote_for_message(text) +
                    "; valid classes: " + quoted_list(FIRE_CLASSES);
         case ValueKind::hazard:
-            if (contains(CO2_HAZARD_LABELS, text)) return {};
             return "unknown hazard " + quote_for_message(text) +
                    "; valid hazards: " + quoted_list(CO2_HAZARD_LABELS);
         case ValueKind::free_text:
-            return {};
+            break;
     }
     return {};
 }
@@ -251,9 +337,12 @@ std::string_view option_or(const RoomTextViews& texts, std::size_t option,
 Outcome<DesignChecks> compute_room_checks(Calculator id, const RoomTextViews& texts,
                                           const RoomRecord& record) {
     if (id == Calculator::clean_agent) {
-        const FmCheckInputs extra{option_or(texts, fm_opt::max_temp, ""),
-                                  option_or(texts, fm_opt::occupied, "true") != "false"};
-        return check_fm_design(std::get<FmResult>(record), extra);
+        const bool occupied = option_or(texts, fm_opt::occupied, "true") != "false";
+        const auto& result = std::get<FmResult>(record);
+        // A maximum temperature the check has read need not be read again.
+        if (texts.given[fm_opt::max_temp] && texts.number[fm_opt::max_temp].read)
+            return fm_design_checks(result, texts.number[fm_opt::max_temp].value, occupied);
+        return check_fm_design(result, {option_or(texts, fm_opt::max_temp, ""), occupied});
     }
     static const Co2Factors co2_factors = default_co2_factors();
     const Co2CheckInputs extra{option_or(texts, co2_opt::occupied, "true") != "false"};

@@ -13,6 +13,7 @@
 #include "clean_agent/clean_agent_calc.hpp"
 #include "co2/co2_calc.hpp"
 #include "core/design_check.hpp"
+#include "core/number.hpp"
 #include "core/outcome.hpp"
 #include "core/text.hpp"
 
@@ -89,14 +90,21 @@ struct RoomTexts {
 };
 
 // The same texts held elsewhere, as views that must outlive it: what a batch
-// line gives without copying its texts.
+// line gives without copying its texts. A batch also keeps what checking a given
+// numeric text read from it (value_passes), so that the room is computed from
+// those numbers rather than by reading every text a second time; where `number`
+// was not filled in, the texts are read.
 struct RoomTextViews {
     std::array<std::string_view, kMaxRoomOptions> value;
     std::array<bool, kMaxRoomOptions> given{};
+    std::array<FieldNumber, kMaxRoomOptions> number{};
 };
 
 // Why `text` cannot be the value of `option`, or the empty text when it can.
 std::string check_value(const RoomOption& option, std::string_view text);
+// The verdict of check_value without its message; for a numeric option, also what
+// the text reads as.
+bool value_passes(const RoomOption& option, std::string_view text, FieldNumber& number);
 
 using RoomRecord = std::variant<FmResult, Co2Result>;
 

@@ -60,9 +60,9 @@ TEST(Batch, AnswersGoodAndBadLinesInOrderAndGoesOn) {
     const std::vector<std::string> clean_agent_1 = {"clean-agent", "--length", "10", "--width",
                                                     "8",           "--height", "3"};
     const nlohmann::json record_1 = record_of(clean_agent_1);
-    EXPECT_EQ(answers[0], (nlohmann::json{{"ok", true},
-                                          {"summary", record_1["summary"]},
-                                          {"checks", record_1["checks"]}}));
+    EXPECT_EQ(answers[0],
+              (nlohmann::json{
+                  {"ok", true}, {"summary", record_1["summary"]}, {"checks", record_1["checks"]}}));
     EXPECT_EQ(answers[1]["ok"], false);
     EXPECT_EQ(answers[1]["line"], 2);
     EXPECT_EQ(answers[1]["message"].get<std::string>().rfind("line 2: invalid JSON", 0), 0u);
@@ -86,10 +86,34 @@ TEST(Batch, AnswersGoodAndBadLinesInOrderAndGoesOn) {
 // written into kept buffers); every answer must still be the one the per-room
 // functions give for the same texts, whatever mix of good, odd and bad texts.
 TEST(Batch, AnswersAreThoseOfThePerRoomFunctionsOnRandomRooms) {
-    const std::vector<std::string> numbers = {
-        "12.3456", "0",     "-0",     "7",     "1e3",     " 5 ",   ".",           "",
-        "12,5",    "-3.2",  "abc",    "99.99", "100",     "0.000", "1234567.891", "3\t",
-        "4\"",     "1e400", "2.5E-2", "+4",    "5\u00B3", "08.50"};
+    const std::vector<std::string> numbers = {"12.3456",
+                                              "0",
+                                              "-0",
+                                              "7",
+                                              "1e3",
+                                              " 5 ",
+                                              ".",
+                                              "",
+                                              "12,5",
+                                              "-3.2",
+                                              "abc",
+                                              "99.99",
+                                              "100",
+                                              "0.000",
+                                              "1234567.891",
+                                              "3\t",
+                                              "4\"",
+                                              "1e400",
+                                              "2.5E-2",
+                                              "+4",
+                                              "5\u00B3",
+                                              "08.50",
+                                              "-",
+                                              "-.",
+                                              "1.",
+                                              "-0.0",
+                                              "9007199254740993",
+                                              "12345678901234567890"};
     std::mt19937 random(31);
     auto pick = [&](const auto& from) { return from[random() % from.size()]; };
     std::string input;
@@ -109,7 +133,12 @@ TEST(Batch, AnswersAreThoseOfThePerRoomFunctionsOnRandomRooms) {
             if (option.kind == ValueKind::hazard) text = pick(CO2_HAZARD_LABELS);
             if (option.kind == ValueKind::occupancy && random() % 4 != 0)
                 text = random() % 2 == 0 ? "true" : "false";
-            line[std::string(option.key)] = text;
+            // A switch also takes JSON's own true and false.
+            if (option.kind == ValueKind::occupancy && (text == "true" || text == "false") &&
+                random() % 2 == 0)
+                line[std::string(option.key)] = text == "true";
+            else
+                line[std::string(option.key)] = text;
             texts.set(k, text);
         }
         input += line.dump(-1, ' ', random() % 2 == 0) + "\n";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 
 #include "core/flat_json.hpp"
@@ -196,6 +197,113 @@ TEST(FlatObjectReader, AgreesWithAnotherReaderOnLinesNearTheQuickPassLimits) {
         ASSERT_TRUE(ours.ok) << ours.error.what;
         ASSERT_EQ(ours.members.size(), theirs.size());
         for (const auto& [key, value] : ours.members) EXPECT_EQ(theirs.at(key), value) << key;
+    }
+}
+
+// Members with their kind, as the quick pass and a visitor of the general reader see them.
+struct Member {
+    std::string key;
+    std::string value;
+    bool literal;
+    bool operator==(const Member&) const = default;
+};
+
+class KindRecorder final : public MemberVisitor {
+  public:
+    std::vector<Member> members;
+    bool on_text(std::string_view key, std::string_view value) override {
+        members.push_back({std::string(key), std::string(value), false});
+        return true;
+    }
+    void on_non_text(std::string_view) override {}
+    bool on_boolean(std::string_view key, bool value) override {
+        members.push_back({std::string(key), value ? "true" : "false", true});
+        return true;
+    }
+};
+
+// What the quick pass makes of `line`; nullopt when it leaves the line to the general reader.
+std::optional<std::vector<Member>> quick_members(std::string_view line) {
+    std::array<PlainMember, 32> found;
+    const std::size_t count = scan_plain_object(line, found);
+    if (count == kNotPlain) return std::nullopt;
+    std::vector<Member> members;
+    for (std::size_t i = 0; i < count; ++i)
+        members.push_back(
+            {std::string(found[i].key), std::string(found[i].value), found[i].literal});
+    return members;
+}
+
+// The quick pass must take every line of the plain form (blanks anywhere, raw UTF-8,
+// DEL, true and false, a CR before the line's end), and whatever it takes it must
+// take exactly as the general reader does; every other line it leaves alone.
+TEST(FlatObjectReader, TheQuickPassTakesPlainLinesExactlyAsTheGeneralReader) {
+    const std::vector<std::string> plain_texts = {"",
+                                                  "12.3456",
+                                                  "m\u00B3",
+                                                  "a\x7F"
+                                                  "b",
+                                                  "\xF0\x9F\x98\x80",
+                                                  "Class A",
+                                                  "a text of more than sixteen bytes"};
+    const std::vector<std::string> other_texts = {
+        "\\\"", "\\u00e9", "tab\there", "\xC3", "\xE2\x82", "\xFF", "x\\/y", std::string(1, '\0')};
+    const std::vector<std::string> blanks = {"", " ", "\t", "\r", "\n ", "  "};
+    const std::vector<std::string> breaks = {"x", ",", ":", "\"", "}", "{", "tru", "1"};
+    std::mt19937 random(5);
+    auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    FlatObjectReader reader;
+    for (int round = 0; round < 20000; ++round) {
+        const bool plain = round % 2 == 0;
+        std::string line = pick(blanks) + "{";
+        const int members = static_cast<int>(random() % 14);
+        for (int m = 0; m < members; ++m) {
+            if (m > 0) line += pick(blanks) + ",";
+            line += pick(blanks) + "\"k" + std::to_string(m) + pick(plain_texts) + "\"" +
+                    pick(blanks) + ":" + pick(blanks);
+            const auto kind = random() % 4;
+            if (kind == 0) {
+                line += random() % 2 ? "true" : "false";
+            } else {
+                line += "\"" + (plain || kind == 1 ? pick(plain_texts) : pick(other_texts)) + "\"";
+            }
+        }
+        line += pick(blanks) + "}" + pick(blanks);
+        if (!plain && random() % 2 == 0) line.insert(random() % (line.size() + 1), pick(breaks));
+        SCOPED_TRACE(line);
+        KindRecorder general;
+        ParseError error;
+        const bool general_ok = reader.read_in_general(line, general, error);
+        const auto quick = quick_members(line);
+        if (plain) {
+            ASSERT_TRUE(quick.has_value());
+        }
+        if (!quick) continue;
+        ASSERT_TRUE(general_ok) << error.what;
+        EXPECT_EQ(*quick, general.members);
+    }
+}
+
+// The quick pass looks at sixteen bytes at a time, the end of a line as the end of
+// a block that starts earlier: a byte it must not pass over is found wherever it
+// lies, in lines of every length.
+TEST(FlatObjectReader, TheQuickPassFindsASpecialByteWhereverItLies) {
+    for (const std::string& special :
+         {std::string("\\n"), std::string(1, '\x01'), std::string("\xC3"), std::string("\x80"),
+          std::string(1, '\0')}) {
+        for (std::size_t length = 0; length < 40; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                std::string value(length, 'v');
+                value.insert(at, special);
+                const std::string line = "{\"k\":\"" + value + "\"}";
+                SCOPED_TRACE(line);
+                EXPECT_FALSE(quick_members(line).has_value());
+                const std::string clean = "{\"k\":\"" + std::string(length, 'v') + "\"}";
+                const auto members = quick_members(clean);
+                ASSERT_TRUE(members.has_value());
+                EXPECT_EQ(*members, (std::vector<Member>{{"k", std::string(length, 'v'), false}}));
+            }
+        }
     }
 }
 

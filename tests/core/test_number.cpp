@@ -3,6 +3,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
@@ -153,6 +154,72 @@ TEST(ValidateNumbers, AgreesWithTheReaderOnEveryMixOfDigits) {
         const auto number = read_number(text);
         const bool expected = text == "." || (number.ok() && number.value() >= 0.0);
         EXPECT_EQ(validate_numbers(text), expected) << '"' << text << '"';
+    }
+}
+
+// Checking a field and reading it in one pass must give what the rule and the
+// reader give apart, whatever the text: a verdict that never differs from the rule
+// as stated, and the very double read_number reads (negative zero included).
+TEST(ReadFieldNumber, AgreesWithTheRuleAndTheReaderOnAnyText) {
+    const auto check = [](const std::string& text) {
+        const auto number = read_number(text);
+        const bool typing = text.empty() || text == ".";
+        const bool unsigned_ok = typing || (number.ok() && number.value() >= 0.0);
+        const bool signed_ok = typing || text == "-" || text == "-." || number.ok();
+        for (const bool negatives : {false, true}) {
+            const FieldNumber field = read_field_number(text, negatives);
+            EXPECT_EQ(field.accepted, negatives ? signed_ok : unsigned_ok)
+                << '"' << text << "\" negatives " << negatives;
+            ASSERT_EQ(field.read, number.ok()) << '"' << text << '"';
+            if (field.read) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(field.value),
+                          std::bit_cast<std::uint64_t>(number.value()))
+                    << '"' << text << '"';
+            }
+        }
+    };
+    for (const char* text : {"",
+                             ".",
+                             "-",
+                             "-.",
+                             "+",
+                             "+.",
+                             "0",
+                             "-0",
+                             "-0.0",
+                             "+0",
+                             "12.3456",
+                             "-12.5",
+                             "007",
+                             "9007199254740992",
+                             "9007199254740993",
+                             "-9007199254740993",
+                             "1234567890123456789",
+                             "12345678901234567890",
+                             "0000000000000000000001",
+                             " 7",
+                             "7 ",
+                             "1e3",
+                             "-1e-999",
+                             "1e999",
+                             "1.2.3",
+                             "--1",
+                             "12,5",
+                             "abc",
+                             "\xe2\x88\x92"
+                             "1"})
+        check(text);
+    check(std::string("1\0", 2));
+    check("-0." + std::string(400, '0') + "1");
+    std::mt19937_64 random(12);
+    const std::string alphabet = "00001234567899..-+e \t";
+    for (int i = 0; i < 200000; ++i) {
+        std::string text;
+        const int length = std::uniform_int_distribution<>(0, 26)(random);
+        for (int k = 0; k < length; ++k)
+            text += alphabet[std::uniform_int_distribution<std::size_t>(
+                0, alphabet.size() - 1)(random)];
+        check(text);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -143,12 +145,24 @@ struct KeyTable {
         slots.fill(value);
         return slots;
     }
-    // Keys are a few bytes long: a loop the compiler keeps inline beats a call.
+    // Keys are 4 to 16 bytes long: two words that overlap in the middle cover
+    // them, compared without a branch per byte and never read past either text.
     static bool same_text(std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i]) return false;
-        return true;
+        const std::size_t n = a.size();
+        if (n != b.size()) return false;
+        if (n >= 8 && n <= 16)
+            return (word<std::uint64_t>(a, 0) == word<std::uint64_t>(b, 0)) &
+                   (word<std::uint64_t>(a, n - 8) == word<std::uint64_t>(b, n - 8));
+        if (n >= 4 && n < 8)
+            return (word<std::uint32_t>(a, 0) == word<std::uint32_t>(b, 0)) &
+                   (word<std::uint32_t>(a, n - 4) == word<std::uint32_t>(b, n - 4));
+        return a == b;
+    }
+    template <typename Word>
+    static Word word(std::string_view text, std::size_t at) {
+        Word value;
+        std::memcpy(&value, text.data() + at, sizeof value);
+        return value;
     }
     static std::size_t hash(std::string_view key) {
         if (key.empty()) return 0;
@@ -169,39 +183,67 @@ const KeyTable& key_table() {
     return table;
 }
 
+// The keys of a line, one bit each at their position in the key table.
+using KeySet = std::uint32_t;
+static_assert(KeyTable::kMaxKeys <= 32);
+
+constexpr KeySet key_bit(std::size_t key) {
+    return KeySet{1} << key;
+}
+
+// For each calculator, the keys that apply to it: "calculator" and its options'.
+std::array<KeySet, 2> keys_of_calculators(const KeyTable& table) {
+    std::array<KeySet, 2> sets{};
+    for (std::size_t calculator = 0; calculator < 2; ++calculator) {
+        sets[calculator] = key_bit(0);
+        for (std::size_t key = 1; key < table.count; ++key)
+            if (table.option_of_key[calculator][key] != KeyTable::kNone)
+                sets[calculator] |= key_bit(key);
+    }
+    return sets;
+}
+
 // The members of one line, by key. A text stays a view into the line unless the
-// reader had to decode it; only then is it copied, into storage kept from line to
-// line.
+// general reader had to decode it; only then is it copied, into storage kept from
+// line to line.
 class LineMembers final : public MemberVisitor {
   public:
     const KeyTable& table = key_table();
     std::array<std::string_view, KeyTable::kMaxKeys> value;
-    std::array<bool, KeyTable::kMaxKeys> seen{};
+    KeySet seen = 0;
     std::string problem;
 
     void reset(std::string_view next_line) {
         line_ = next_line;
-        seen.fill(false);
+        seen = 0;
         problem.clear();
     }
 
+    // The members the quick pass found, when each is a known key given once, true
+    // or false only for a switch; false sends the line to the general reader,
+    // which names the first fault in the line.
+    bool take_plain(std::span<const PlainMember> members) {
+        for (const PlainMember& member : members) {
+            const std::size_t index = table.find(member.key);
+            if (index == KeyTable::kNone || (seen & key_bit(index)) != 0 ||
+                (member.literal && !table.is_switch[index]))
+                return false;
+            value[index] = member.value;
+            seen |= key_bit(index);
+        }
+        return true;
+    }
+
     bool on_text(std::string_view key, std::string_view text) override {
-        const std::size_t index = table.find(key);
-        if (index == KeyTable::kNone) {
-            problem = "unknown key " + quote_for_message(key);
-            return false;
-        }
-        if (seen[index]) {
-            problem = "key " + quote_for_message(key) + " given twice";
-            return false;
-        }
+        const std::size_t index = known_once(key);
+        if (index == KeyTable::kNone) return false;
         if (lies_in_line(text)) {
             value[index] = text;
         } else {
             decoded_[index].assign(text);
             value[index] = decoded_[index];
         }
-        seen[index] = true;
+        seen |= key_bit(index);
         return true;
     }
 
@@ -216,16 +258,25 @@ class LineMembers final : public MemberVisitor {
             on_non_text(key);
             return false;
         }
-        if (seen[index]) {
-            problem = "key " + quote_for_message(key) + " given twice";
-            return false;
-        }
+        if (known_once(key) == KeyTable::kNone) return false;
         this->value[index] = value ? "true" : "false";
-        seen[index] = true;
+        seen |= key_bit(index);
         return true;
     }
 
   private:
+    // The key's position, or kNone with the problem noted.
+    std::size_t known_once(std::string_view key) {
+        const std::size_t index = table.find(key);
+        if (index == KeyTable::kNone) {
+            problem = "unknown key " + quote_for_message(key);
+        } else if ((seen & key_bit(index)) != 0) {
+            problem = "key " + quote_for_message(key) + " given twice";
+            return KeyTable::kNone;
+        }
+        return index;
+    }
+
     bool lies_in_line(std::string_view text) const {
         const std::less_equal<const char*> before;
         return before(line_.data(), text.data()) &&
@@ -236,19 +287,40 @@ class LineMembers final : public MemberVisitor {
     std::array<std::string, KeyTable::kMaxKeys> decoded_;
 };
 
+bool is_blank(std::string_view line) {
+    for (char c : line)
+        if (c != ' ' && c != '\t' && c != '\r') return false;
+    return true;
+}
+
 }  // namespace
 
-struct LineAnswerer::State {
+struct RoomLineReader::State {
     FlatObjectReader reader;
+    std::array<PlainMember, KeyTable::kMaxKeys> plain;
     LineMembers members;
+    const std::array<KeySet, 2> keys_of = keys_of_calculators(members.table);
     RoomTextViews texts;
     ParseError parse_error;
+
+    // The members of `line`; false with `members.problem` set.
+    bool read_members(std::string_view line) {
+        members.reset(line);
+        const std::size_t count = scan_plain_object(line, plain);
+        if (count != kNotPlain && members.take_plain(std::span(plain).first(count))) return true;
+        members.reset(line);
+        if (reader.read_in_general(line, members, parse_error)) return true;
+        if (!parse_error.what.empty())
+            members.problem = "invalid JSON at byte " + std::to_string(parse_error.column) + ": " +
+                              parse_error.what;
+        return false;
+    }
 
     // Puts the members into `texts`; returns the calculator, or nullptr with
     // `members.problem` set.
     const CalculatorForm* take_room() {
         const KeyTable& table = members.table;
-        if (!members.seen[0]) {
+        if ((members.seen & key_bit(0)) == 0) {
             members.problem = "no \"calculator\" key; valid calculators: " + calculator_names();
             return nullptr;
         }
@@ -259,31 +331,56 @@ struct LineAnswerer::State {
             return nullptr;
         }
         const auto calculator = static_cast<std::size_t>(form->id);
-        const auto& option_of_key = table.option_of_key[calculator];
-        for (std::size_t key = 1; key < table.count; ++key) {
-            if (members.seen[key] && option_of_key[key] == KeyTable::kNone) {
-                members.problem = "key " + quote_for_message(table.keys[key]) +
-                                  " does not apply to the " + std::string(form->name) +
-                                  " calculator";
-                return nullptr;
-            }
+        if (const KeySet stray = members.seen & ~keys_of[calculator]; stray != 0) {
+            const auto key = static_cast<std::size_t>(std::countr_zero(stray));
+            members.problem = "key " + quote_for_message(table.keys[key]) +
+                              " does not apply to the " + std::string(form->name) + " calculator";
+            return nullptr;
         }
         // In the order of the calculator's options, so that the first text refused is
-        // the one the command line would name first.
+        // the one the command line would name first. Checking a number reads it,
+        // once: the calculation takes what was read.
         texts.given.fill(false);
         for (std::size_t option = 0; option < form->options.size(); ++option) {
             const std::size_t key = table.key_of_option[calculator][option];
-            if (!members.seen[key]) continue;
-            const std::string reason = check_value(form->options[option], members.value[key]);
-            if (!reason.empty()) {
-                members.problem = quote_for_message(table.keys[key]) + ": " + reason;
+            if ((members.seen & key_bit(key)) == 0) continue;
+            const std::string_view text = members.value[key];
+            texts.number[option] = FieldNumber{};
+            if (!value_passes(form->options[option], text, texts.number[option])) {
+                members.problem = quote_for_message(table.keys[key]) + ": " +
+                                  check_value(form->options[option], text);
                 return nullptr;
             }
-            texts.value[option] = members.value[key];
+            texts.value[option] = text;
             texts.given[option] = true;
         }
         return form;
     }
+};
+
+RoomLineReader::RoomLineReader() : state_(std::make_unique<State>()) {}
+RoomLineReader::~RoomLineReader() = default;
+
+const CalculatorForm* RoomLineReader::read(std::string_view line) {
+    State& s = *state_;
+    if (is_blank(line)) {
+        s.members.problem = "blank line";
+        return nullptr;
+    }
+    if (!s.read_members(line)) return nullptr;
+    return s.take_room();
+}
+
+const RoomTextViews& RoomLineReader::room() const {
+    return state_->texts;
+}
+
+const std::string& RoomLineReader::problem() const {
+    return state_->members.problem;
+}
+
+struct LineAnswerer::State {
+    RoomLineReader room_reader;
 };
 
 LineAnswerer::LineAnswerer() : state_(std::make_unique<State>()) {}
@@ -305,33 +402,17 @@ void append_line_error(std::string& out, std::size_t line_number, std::string_vi
                  "line " + std::to_string(line_number) + ": " + std::string(problem));
 }
 
-bool is_blank(std::string_view line) {
-    for (char c : line)
-        if (c != ' ' && c != '\t' && c != '\r') return false;
-    return true;
-}
-
 }  // namespace
 
 void LineAnswerer::answer(std::size_t line_number, std::string_view line, std::string& out) {
-    State& s = *state_;
-    if (is_blank(line)) return append_line_error(out, line_number, "blank line");
-    s.members.reset(line);
-    if (!s.reader.read(line, s.members, s.parse_error)) {
-        if (!s.parse_error.what.empty()) {
-            return append_line_error(out, line_number,
-                                     "invalid JSON at byte " +
-                                         std::to_string(s.parse_error.column) + ": " +
-                                         s.parse_error.what);
-        }
-        return append_line_error(out, line_number, s.members.problem);
-    }
-    const CalculatorForm* form = s.take_room();
-    if (form == nullptr) return append_line_error(out, line_number, s.members.problem);
+    RoomLineReader& reader = state_->room_reader;
+    const CalculatorForm* form = reader.read(line);
+    if (form == nullptr) return append_line_error(out, line_number, reader.problem());
 
-    const auto record = compute_room(form->id, s.texts);
+    const RoomTextViews& texts = reader.room();
+    const auto record = compute_room(form->id, texts);
     if (!record) return append_error(out, line_number, record.message());
-    const auto checks = compute_room_checks(form->id, s.texts, record.value());
+    const auto checks = compute_room_checks(form->id, texts, record.value());
     if (!checks) return append_error(out, line_number, checks.message());
     out += "{\"ok\":true,\"summary\":\"";
     append_summary_json(out, record.value());

@@ -15,6 +15,11 @@
 #include <string_view>
 #include <vector>
 
+namespace brisane {
+struct CalculatorForm;
+struct RoomTextViews;
+}  // namespace brisane
+
 namespace brisane::cli {
 
 inline constexpr std::size_t kDefaultMaxLine = 1 << 20;  // 1 MiB
@@ -56,6 +61,29 @@ struct BatchLimits {
 // error, reported on `err`, or as soon as `out` fails, which is left to the
 // caller to report (it reports every command's output failure alike).
 int run_batch(std::istream& in, std::ostream& out, std::ostream& err, BatchLimits limits = {});
+
+// One line taken as a room, up to the calculation: the JSON object read, its keys
+// matched to the calculator's options and every text checked, each number read on
+// the way. The reading half of LineAnswerer, apart so that it can be measured alone.
+// Keeps its buffers from line to line.
+class RoomLineReader {
+  public:
+    RoomLineReader();
+    ~RoomLineReader();
+    RoomLineReader(const RoomLineReader&) = delete;
+    RoomLineReader& operator=(const RoomLineReader&) = delete;
+
+    // The calculator of the room on `line`, whose texts room() then holds (as views
+    // into `line`, or into storage kept until the next call); nullptr when the line
+    // is no room, with problem() saying why.
+    const CalculatorForm* read(std::string_view line);
+    const RoomTextViews& room() const;
+    const std::string& problem() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The answer to one line, without its line feed: the batch's unit of work. Keeps
 // its buffers from line to line so that a run does not allocate per room.
