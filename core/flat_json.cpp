@@ -246,8 +246,11 @@ const char* next_special(const char* p, const char* begin, const char* end) {
 }
 
 // The closing quote of the plain string whose contents start at `p`, or nullptr
-// when the string is not plain or does not end.
-const char* plain_string_end(const char* p, const char* begin, const char* end) {
+// when the string is not plain or does not end. Kept inline at both its uses (key
+// and value): a call per string, with the scan's state saved and reloaded around
+// it, would cost more than the string.
+[[gnu::always_inline]] inline const char* plain_string_end(const char* p, const char* begin,
+                                                           const char* end) {
     while (true) {
         p = next_special(p, begin, end);
         if (p == end) return nullptr;

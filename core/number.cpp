@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -108,22 +109,70 @@ const char* take_digits(const char* p, const char* end, std::uint64_t& whole) {
     return p;
 }
 
+// Four to eight bytes of digits with at most one point, the texts fields hold
+// nearly always ("12.3456"), decided and read as one 64-bit word rather than byte
+// by byte: the point taken out, the digits moved to the top and padded with
+// zeros, every byte checked to be a digit, and eight digits combined by three
+// multiplications. Little-endian byte order.
+bool read_digits_as_word(const char* p, std::size_t n, std::uint64_t& whole,
+                         std::ptrdiff_t& decimals) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    std::uint32_t low = 0, high = 0;
+    std::memcpy(&low, p, 4);
+    std::memcpy(&high, p + n - 4, 4);
+    // Where the halves overlap they hold the same bytes.
+    std::uint64_t word = low | (std::uint64_t{high} << (8 * (n - 4)));
+    const std::uint64_t used = n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
+    // Bytes equal to the point, of which the first is exact; a second point is
+    // refused below as no digit.
+    const std::uint64_t x = word ^ (kOnes * '.');
+    const std::uint64_t points = (x - kOnes) & ~x & (kOnes * 0x80) & used;
+    std::size_t digits = n;
+    decimals = 0;
+    if (points != 0) {
+        const auto before = static_cast<std::size_t>(std::countr_zero(points)) / 8;
+        const std::uint64_t below = (std::uint64_t{1} << (8 * before)) - 1;
+        word = (word & below) | ((word >> 8) & ~below);
+        digits = n - 1;
+        decimals = static_cast<std::ptrdiff_t>(digits - before);
+    }
+    const std::size_t pad = 8 - digits;
+    word = (word << (8 * pad)) | ((kOnes * '0') & ((std::uint64_t{1} << (8 * pad)) - 1));
+    if ((word & (kOnes * 0xF0)) != kOnes * 0x30 ||
+        ((word + kOnes * 0x06) & (kOnes * 0xF0)) != kOnes * 0x30)
+        return false;
+    word -= kOnes * '0';
+    word = (word * 10) + (word >> 8);
+    word = (((word & 0x000000FF000000FF) * (100 + (1000000ULL << 32))) +
+            (((word >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32)))) >>
+           32;
+    whole = static_cast<std::uint32_t>(word);
+    return true;
+}
+
 bool read_short_decimal(std::string_view s, double& out) {
     const char* p = s.data();
     const char* const end = p + s.size();
     const bool negative = p != end && *p == '-';
     if (p != end && (*p == '-' || *p == '+')) ++p;
     std::uint64_t whole = 0;
-    const char* const first = p;
-    p = take_digits(p, end, whole);
-    std::ptrdiff_t digits = p - first, decimals = 0;
-    if (p != end && *p == '.') {
-        const char* const fraction = p + 1;
-        p = take_digits(fraction, end, whole);
-        decimals = p - fraction;
-        digits += decimals;
+    std::ptrdiff_t decimals = 0;
+    const auto length = static_cast<std::size_t>(end - p);
+    if (std::endian::native == std::endian::little && length >= 4 && length <= 8) {
+        if (!read_digits_as_word(p, length, whole, decimals)) return false;
+    } else {
+        const char* const first = p;
+        p = take_digits(p, end, whole);
+        std::ptrdiff_t digits = p - first;
+        if (p != end && *p == '.') {
+            const char* const fraction = p + 1;
+            p = take_digits(fraction, end, whole);
+            decimals = p - fraction;
+            digits += decimals;
+        }
+        if (p != end || digits == 0 || digits > 19 || whole > (std::uint64_t{1} << 53))
+            return false;
     }
-    if (p != end || digits == 0 || digits > 19 || whole > (std::uint64_t{1} << 53)) return false;
     const double value = static_cast<double>(whole) / kExactPow10[decimals];
     out = negative ? -value : value;
     return true;

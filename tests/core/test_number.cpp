@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -96,6 +97,39 @@ TEST(ReadNumber, ShortDecimalsAgreeWithTheGeneralConversion) {
             text.insert(at, ".");
         }
         expect_same(text);
+    }
+}
+
+// Short texts are decided many bytes at a time; whichever byte lies wherever in
+// them, the reading must be that of the plain grammar: digits with at most one
+// point read as the nearest double, a byte that no number holds refused.
+TEST(ReadNumber, ShortTextsAreDecidedByEveryByteWhereverItLies) {
+    const std::string_view number_bytes = "0123456789.+-eE \t\n\r\v\f";
+    for (const std::string base : {"7", "12", "1.5", "12.3456", "-4.25", "123.4567", "+12345.6"}) {
+        for (std::size_t at = 0; at < base.size(); ++at) {
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string text = base;
+                text[at] = static_cast<char>(byte);
+                const std::string_view body =
+                    std::string_view(text).substr(text[0] == '-' || text[0] == '+' ? 1 : 0);
+                const bool plain =
+                    !body.empty() &&
+                    body.find_first_not_of("0123456789.") == std::string_view::npos &&
+                    std::count(body.begin(), body.end(), '.') <= 1 && body != ".";
+                const auto r = read_number(text);
+                if (plain) {
+                    double expected = 0;
+                    std::from_chars(body.data(), body.data() + body.size(), expected);
+                    if (text[0] == '-') expected = -expected;
+                    ASSERT_TRUE(r.ok()) << '"' << text << '"';
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(r.value()),
+                              std::bit_cast<std::uint64_t>(expected))
+                        << '"' << text << '"';
+                } else if (number_bytes.find(static_cast<char>(byte)) == std::string_view::npos) {
+                    EXPECT_FALSE(r.ok()) << "byte " << byte << " in \"" << text << '"';
+                }
+            }
+        }
     }
 }
 
