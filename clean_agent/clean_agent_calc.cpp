@@ -116,51 +116,57 @@ std::string format_fm_summary(const FmResult& r) {
 namespace {
 
 template <typename Style>
-void write_fm_summary(std::string& out, const FmResult& r) {
-    out += "System              : ";
+void write_fm_summary_as(TextWriter& out, const FmResult& r) {
+    out.put("System              : ");
     Style::name(out, r.agent);
-    out += Style::kLineBreak;
-    out += "Hazard              : ";
+    out.put(Style::kLineBreak);
+    out.put("Hazard              : ");
     Style::name(out, r.f_class);
-    out += Style::kLineBreak;
-    out += "Volume              : ";
-    append_fixed(out, r.vol, 2);
-    out += " m\u00B3";
-    out += Style::kLineBreak;
-    out += "Specific Volume     : ";
-    append_fixed(out, r.s, 4);
-    out += " m\u00B3/kg";
-    out += Style::kLineBreak;
-    out += "Design Concentration: ";
-    append_fixed(out, r.conc, 2);
-    out += "%";
-    out += Style::kLineBreak;
-    out += "Altitude            : ";
-    append_shortest(out, r.alt);
-    out += " m";
-    out += Style::kLineBreak;
-    out += "Altitude Correction : ";
-    append_shortest(out, r.cor_factor);
-    out += Style::kLineBreak;
-    out += "Safety Factor  : ";
-    append_shortest(out, r.s_factor * 100);
-    out += " %";
-    out += Style::kLineBreak;
-    out += "--------------------------------";
-    out += Style::kLineBreak;
-    out += "Total Weight Required: ";
-    append_fixed(out, r.final_w, 2);
-    out += " kg";
+    out.put(Style::kLineBreak);
+    out.put("Volume              : ");
+    write_fixed(out, r.vol, 2);
+    out.put(" m\u00B3");
+    out.put(Style::kLineBreak);
+    out.put("Specific Volume     : ");
+    write_fixed(out, r.s, 4);
+    out.put(" m\u00B3/kg");
+    out.put(Style::kLineBreak);
+    out.put("Design Concentration: ");
+    write_fixed(out, r.conc, 2);
+    out.put("%");
+    out.put(Style::kLineBreak);
+    out.put("Altitude            : ");
+    write_shortest(out, r.alt);
+    out.put(" m");
+    out.put(Style::kLineBreak);
+    out.put("Altitude Correction : ");
+    write_shortest(out, r.cor_factor);
+    out.put(Style::kLineBreak);
+    out.put("Safety Factor  : ");
+    write_shortest(out, r.s_factor * 100);
+    out.put(" %");
+    out.put(Style::kLineBreak);
+    out.put("--------------------------------");
+    out.put(Style::kLineBreak);
+    out.put("Total Weight Required: ");
+    write_fixed(out, r.final_w, 2);
+    out.put(" kg");
 }
 
 }  // namespace
 
 void append_fm_summary(std::string& out, const FmResult& r) {
-    write_fm_summary<PlainSummary>(out, r);
+    TextWriter writer(out);
+    write_fm_summary_as<PlainSummary>(writer, r);
 }
 
 void append_fm_summary_json(std::string& out, const FmResult& r) {
-    write_fm_summary<JsonSummary>(out, r);
+    TextWriter writer(out);
+    write_fm_summary_json(writer, r);
+}
+
+void write_fm_summary_json(TextWriter& out, const FmResult& r) {
+    write_fm_summary_as<JsonSummary>(out, r);
 }
 
 }  // namespace brisane

@@ -10,6 +10,8 @@
 
 namespace brisane {
 
+class TextWriter;
+
 struct AgentRecord {
     double ka;             // specific vapour volume s = ka + kb * T, m³/kg
     double kb;             // m³/kg per °C
@@ -111,5 +113,6 @@ void append_fm_summary(std::string& out, const FmResult& r);
 // The same summary escaped as the inside of a JSON string, as append_json_string
 // would write it, for callers that write many.
 void append_fm_summary_json(std::string& out, const FmResult& r);
+void write_fm_summary_json(TextWriter& out, const FmResult& r);
 
 }  // namespace brisane

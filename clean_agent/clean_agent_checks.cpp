@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/number.hpp"
+#include "core/text_writer.hpp"
 
 namespace brisane {
 namespace {
@@ -17,88 +18,89 @@ enum PeakForm : int { within_noael, above_noael, above_loael, above_noael_no_loa
 // has_max: 0 none given, 1 the maximum used, 2 given but below the minimum.
 enum PeakFigure : std::size_t { peak, peak_temp, noael, loael, has_max };
 
-void append_number(std::string& out, double value) {
-    append_fixed(out, value, 2);
+// A check's figures are stated with two decimals.
+void write_number(TextWriter& out, double value) {
+    write_fixed(out, value, 2);
 }
 
-void append_occupancy(std::string& out, const DesignCheck& check) {
-    if (check.level == CheckLevel::note) out += " (the space is not normally occupied)"sv;
+void write_occupancy(TextWriter& out, const DesignCheck& check) {
+    if (check.level == CheckLevel::note) out.put(" (the space is not normally occupied)"sv);
 }
 
-void write_peak(std::string& out, const DesignCheck& c) {
+void write_peak(TextWriter& out, const DesignCheck& c) {
     const auto& f = c.figures;
-    out += "Peak concentration "sv;
-    append_number(out, f[peak]);
-    out += " % at "sv;
-    append_number(out, f[peak_temp]);
-    out += f[has_max] == 0   ? " \u00B0C (no maximum temperature given: the minimum)"
-           : f[has_max] == 1 ? " \u00B0C (maximum temperature)"
-                             : " \u00B0C (the minimum: the maximum temperature is below it)";
+    out.put("Peak concentration "sv);
+    write_number(out, f[peak]);
+    out.put(" % at "sv);
+    write_number(out, f[peak_temp]);
+    out.put(f[has_max] == 0   ? " \u00B0C (no maximum temperature given: the minimum)"
+            : f[has_max] == 1 ? " \u00B0C (maximum temperature)"
+                              : " \u00B0C (the minimum: the maximum temperature is below it)");
     switch (c.form) {
         case within_noael:
-            out += " is within the NOAEL of "sv;
-            append_table_figure(out, f[noael]);
-            out += " % for "sv;
-            out += c.subject;
-            out += ": NFPA 2001 permits it in a normally occupied space"sv;
+            out.put(" is within the NOAEL of "sv);
+            write_number(out, f[noael]);
+            out.put(" % for "sv);
+            out.put(c.subject);
+            out.put(": NFPA 2001 permits it in a normally occupied space"sv);
             break;
         case above_noael:
-            out += " is above the NOAEL of "sv;
-            append_table_figure(out, f[noael]);
-            out += " % for "sv;
-            out += c.subject;
-            out += ", not above the LOAEL of "sv;
-            append_table_figure(out, f[loael]);
-            out += " %: NFPA 2001 permits a normally occupied space only with exposure limited"sv;
+            out.put(" is above the NOAEL of "sv);
+            write_number(out, f[noael]);
+            out.put(" % for "sv);
+            out.put(c.subject);
+            out.put(", not above the LOAEL of "sv);
+            write_number(out, f[loael]);
+            out.put(" %: NFPA 2001 permits a normally occupied space only with exposure limited"sv);
             break;
         case above_loael:
-            out += " is above the LOAEL of "sv;
-            append_table_figure(out, f[loael]);
-            out += " % for "sv;
-            out += c.subject;
-            out += ": NFPA 2001 permits no normally occupied space above the LOAEL"sv;
+            out.put(" is above the LOAEL of "sv);
+            write_number(out, f[loael]);
+            out.put(" % for "sv);
+            out.put(c.subject);
+            out.put(": NFPA 2001 permits no normally occupied space above the LOAEL"sv);
             break;
         default:
-            out += " is above the NOAEL of "sv;
-            append_table_figure(out, f[noael]);
-            out += " % for "sv;
-            out += c.subject;
-            out += ", whose LOAEL is not established above "sv;
-            append_table_figure(out, f[noael]);
-            out += " %: NFPA 2001 permits a normally occupied space only with exposure limited"sv;
+            out.put(" is above the NOAEL of "sv);
+            write_number(out, f[noael]);
+            out.put(" % for "sv);
+            out.put(c.subject);
+            out.put(", whose LOAEL is not established above "sv);
+            write_number(out, f[noael]);
+            out.put(" %: NFPA 2001 permits a normally occupied space only with exposure limited"sv);
             break;
     }
-    append_occupancy(out, c);
+    write_occupancy(out, c);
 }
 
-void write_below_default(std::string& out, const DesignCheck& c) {
-    out += "Design concentration "sv;
-    append_number(out, c.figures[0]);
-    out += " % is below the default of "sv;
-    append_table_figure(out, c.figures[1]);
-    out += " % for "sv;
-    out += c.subject;
-    out += ", "sv;
-    out += FIRE_CLASSES[static_cast<std::size_t>(c.form)];
-    out += ": NFPA 2001's minimum design concentration for the agent and class"sv;
+void write_below_default(TextWriter& out, const DesignCheck& c) {
+    out.put("Design concentration "sv);
+    write_number(out, c.figures[0]);
+    out.put(" % is below the default of "sv);
+    write_number(out, c.figures[1]);
+    out.put(" % for "sv);
+    out.put(c.subject);
+    out.put(", "sv);
+    out.put(FIRE_CLASSES[static_cast<std::size_t>(c.form)]);
+    out.put(": NFPA 2001's minimum design concentration for the agent and class"sv);
 }
 
-void write_temperature_order(std::string& out, const DesignCheck& c) {
-    out += "Maximum temperature "sv;
-    append_number(out, c.figures[0]);
-    out += " \u00B0C is below the minimum temperature "sv;
-    append_number(out, c.figures[1]);
-    out += " \u00B0C: the peak concentration is taken at the minimum; check both temperatures"sv;
+void write_temperature_order(TextWriter& out, const DesignCheck& c) {
+    out.put("Maximum temperature "sv);
+    write_number(out, c.figures[0]);
+    out.put(" \u00B0C is below the minimum temperature "sv);
+    write_number(out, c.figures[1]);
+    out.put(" \u00B0C: the peak concentration is taken at the minimum; check both temperatures"sv);
 }
 
-void write_altitude(std::string& out, const DesignCheck& c) {
-    out += "Altitude "sv;
-    append_number(out, c.figures[0]);
-    out += " m is above "sv;
-    append_table_figure(out, c.figures[1]);
-    out += " m, the top of the altitude table: the correction stays at "sv;
-    append_table_figure(out, c.figures[2]);
-    out += " and does not follow the thinner air further"sv;
+void write_altitude(TextWriter& out, const DesignCheck& c) {
+    out.put("Altitude "sv);
+    write_number(out, c.figures[0]);
+    out.put(" m is above "sv);
+    write_number(out, c.figures[1]);
+    out.put(" m, the top of the altitude table: the correction stays at "sv);
+    write_number(out, c.figures[2]);
+    out.put(" and does not follow the thinner air further"sv);
 }
 
 double specific_volume(const AgentRecord& agent, double temp) {

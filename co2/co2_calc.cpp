@@ -110,51 +110,57 @@ std::string format_co2_summary(const Co2Result& r) {
 namespace {
 
 template <typename Style>
-void write_co2_summary(std::string& out, const Co2Result& r) {
-    out += "System              : CO2 Total Flooding";
-    out += Style::kLineBreak;
-    out += "Hazard              : ";
+void write_co2_summary_as(TextWriter& out, const Co2Result& r) {
+    out.put("System              : CO2 Total Flooding");
+    out.put(Style::kLineBreak);
+    out.put("Hazard              : ");
     Style::name(out, r.hazard);
-    out += Style::kLineBreak;
-    out += "Volume              : ";
-    append_fixed(out, r.vol, 2);
-    out += " m\u00B3";
-    out += Style::kLineBreak;
-    out += "Design Concentration: ";
-    out += std::to_string(r.conc);
-    out += "%";
-    out += Style::kLineBreak;
-    out += "Base Weight         : ";
-    append_fixed(out, r.base_weight, 2);
-    out += " kg";
-    out += Style::kLineBreak;
-    out += "Leakage Rate        : ";
-    append_fixed(out, r.leak_rate, 2);
-    out += " kg/min/m\u00B2";
-    out += Style::kLineBreak;
-    out += "Compensation Weight (Opening): ";
-    append_fixed(out, r.extra_weight, 2);
-    out += " kg";
-    out += Style::kLineBreak;
-    out += "----------------------------";
-    out += Style::kLineBreak;
-    out += "Total CO2 Required: ";
-    append_fixed(out, r.total_weight, 2);
-    out += " kg";
-    out += Style::kLineBreak;
-    out += "Cylinder Size     : ";
-    out += format_whole(r.No_of_cylinders);
-    out += " x 45 kg";
+    out.put(Style::kLineBreak);
+    out.put("Volume              : ");
+    write_fixed(out, r.vol, 2);
+    out.put(" m\u00B3");
+    out.put(Style::kLineBreak);
+    out.put("Design Concentration: ");
+    write_fixed(out, static_cast<double>(r.conc), 0);
+    out.put("%");
+    out.put(Style::kLineBreak);
+    out.put("Base Weight         : ");
+    write_fixed(out, r.base_weight, 2);
+    out.put(" kg");
+    out.put(Style::kLineBreak);
+    out.put("Leakage Rate        : ");
+    write_fixed(out, r.leak_rate, 2);
+    out.put(" kg/min/m\u00B2");
+    out.put(Style::kLineBreak);
+    out.put("Compensation Weight (Opening): ");
+    write_fixed(out, r.extra_weight, 2);
+    out.put(" kg");
+    out.put(Style::kLineBreak);
+    out.put("----------------------------");
+    out.put(Style::kLineBreak);
+    out.put("Total CO2 Required: ");
+    write_fixed(out, r.total_weight, 2);
+    out.put(" kg");
+    out.put(Style::kLineBreak);
+    out.put("Cylinder Size     : ");
+    write_whole(out, r.No_of_cylinders);
+    out.put(" x 45 kg");
 }
 
 }  // namespace
 
 void append_co2_summary(std::string& out, const Co2Result& r) {
-    write_co2_summary<PlainSummary>(out, r);
+    TextWriter writer(out);
+    write_co2_summary_as<PlainSummary>(writer, r);
 }
 
 void append_co2_summary_json(std::string& out, const Co2Result& r) {
-    write_co2_summary<JsonSummary>(out, r);
+    TextWriter writer(out);
+    write_co2_summary_json(writer, r);
+}
+
+void write_co2_summary_json(TextWriter& out, const Co2Result& r) {
+    write_co2_summary_as<JsonSummary>(out, r);
 }
 
 }  // namespace brisane

@@ -13,6 +13,8 @@
 
 namespace brisane {
 
+class TextWriter;
+
 struct SurfaceStep {
     double volume_bound;  // m³, upper bound of the step (included)
     double factor;        // kg/m³
@@ -99,5 +101,6 @@ void append_co2_summary(std::string& out, const Co2Result& r);
 // The same summary escaped as the inside of a JSON string, as append_json_string
 // would write it, for callers that write many.
 void append_co2_summary_json(std::string& out, const Co2Result& r);
+void write_co2_summary_json(TextWriter& out, const Co2Result& r);
 
 }  // namespace brisane

@@ -3,104 +3,107 @@
 #include <cmath>
 
 #include "core/number.hpp"
+#include "core/text_writer.hpp"
 
 namespace brisane {
 namespace {
 
 using namespace std::literals;
 
-void append_number(std::string& out, double value) {
-    append_fixed(out, value, 2);
+// A check's figures are stated with two decimals.
+void write_number(TextWriter& out, double value) {
+    write_fixed(out, value, 2);
 }
 
-void append_occupancy(std::string& out, const DesignCheck& check) {
-    if (check.level == CheckLevel::note) out += " (the space is not normally occupied)"sv;
+void write_occupancy(TextWriter& out, const DesignCheck& check) {
+    if (check.level == CheckLevel::note) out.put(" (the space is not normally occupied)"sv);
 }
 
 // Figures of the two minimum checks.
 enum MinimumFigure : std::size_t { base, minimum, volume, total, cylinders, bound };
 
-void append_with_minimum(std::string& out, const DesignCheck& c) {
-    out += ": with the minimum, total "sv;
-    append_number(out, c.figures[total]);
-    out += " kg, "sv;
-    out += format_whole(c.figures[cylinders]);
-    out += " x 45 kg cylinders"sv;
+void write_with_minimum(TextWriter& out, const DesignCheck& c) {
+    out.put(": with the minimum, total "sv);
+    write_number(out, c.figures[total]);
+    out.put(" kg, "sv);
+    write_whole(out, c.figures[cylinders]);
+    out.put(" x 45 kg cylinders"sv);
 }
 
 // "Base weight B kg for V m³ is below the NFPA 12 minimum of M": both minimum checks open so.
-void append_below_minimum(std::string& out, const DesignCheck& c) {
-    out += "Base weight "sv;
-    append_number(out, c.figures[base]);
-    out += " kg for "sv;
-    append_number(out, c.figures[volume]);
-    out += " m\u00B3 is below the NFPA 12 minimum of "sv;
-    append_table_figure(out, c.figures[minimum]);
+void write_below_minimum(TextWriter& out, const DesignCheck& c) {
+    out.put("Base weight "sv);
+    write_number(out, c.figures[base]);
+    out.put(" kg for "sv);
+    write_number(out, c.figures[volume]);
+    out.put(" m\u00B3 is below the NFPA 12 minimum of "sv);
+    write_number(out, c.figures[minimum]);
 }
 
-void write_surface_minimum(std::string& out, const DesignCheck& c) {
-    append_below_minimum(out, c);
-    out += " kg for volumes over "sv;
-    append_table_figure(out, c.figures[bound]);
-    out += " m\u00B3"sv;
-    append_with_minimum(out, c);
+void write_surface_minimum(TextWriter& out, const DesignCheck& c) {
+    write_below_minimum(out, c);
+    out.put(" kg for volumes over "sv);
+    write_number(out, c.figures[bound]);
+    out.put(" m\u00B3"sv);
+    write_with_minimum(out, c);
 }
 
-void write_electrical_minimum(std::string& out, const DesignCheck& c) {
-    append_below_minimum(out, c);
-    out += " kg (200 lb) for a dry electrical hazard of "sv;
-    append_table_figure(out, c.figures[bound]);
-    out += " m\u00B3 or more"sv;
-    append_with_minimum(out, c);
+void write_electrical_minimum(TextWriter& out, const DesignCheck& c) {
+    write_below_minimum(out, c);
+    out.put(" kg (200 lb) for a dry electrical hazard of "sv);
+    write_number(out, c.figures[bound]);
+    out.put(" m\u00B3 or more"sv);
+    write_with_minimum(out, c);
 }
 
-void write_conversion(std::string& out, const DesignCheck& c) {
-    out += "The surface-fire flooding factors give NFPA 12's "sv;
-    append_table_figure(out, c.figures[0]);
-    out += " %; the "sv;
-    append_table_figure(out, c.figures[1]);
-    out += " % shown needs the base weight "sv;
-    append_number(out, c.figures[2]);
-    out += " kg \u00D7 ln(1 - 0.40)/ln(1 - 0.34) ("sv;
-    append_table_figure(out, c.figures[3], 4);
-    out += ") = "sv;
-    append_number(out, c.figures[4]);
-    out += " kg"sv;
+void write_conversion(TextWriter& out, const DesignCheck& c) {
+    out.put("The surface-fire flooding factors give NFPA 12's "sv);
+    write_number(out, c.figures[0]);
+    out.put(" %; the "sv);
+    write_number(out, c.figures[1]);
+    out.put(" % shown needs the base weight "sv);
+    write_number(out, c.figures[2]);
+    out.put(" kg \u00D7 ln(1 - 0.40)/ln(1 - 0.34) ("sv);
+    write_fixed(out, c.figures[3], 4);
+    out.put(") = "sv);
+    write_number(out, c.figures[4]);
+    out.put(" kg"sv);
 }
 
 enum LabelForm : int { label_below, label_above };
 
-void write_label_volume(std::string& out, const DesignCheck& c) {
-    out += "The hazard \u201C"sv;
-    out += c.subject;
-    out += c.form == label_below ? "\u201D names volumes below " : "\u201D names volumes of ";
-    append_table_figure(out, c.figures[1]);
-    out += c.form == label_below ? " m\u00B3, the volume is " : " m\u00B3 or more, the volume is ";
-    append_number(out, c.figures[0]);
-    out += " m\u00B3: the flooding factor follows the volume, "sv;
-    append_table_figure(out, c.figures[2]);
-    out += " kg/m\u00B3"sv;
+void write_label_volume(TextWriter& out, const DesignCheck& c) {
+    out.put("The hazard \u201C"sv);
+    out.put(c.subject);
+    out.put(c.form == label_below ? "\u201D names volumes below " : "\u201D names volumes of ");
+    write_number(out, c.figures[1]);
+    out.put(c.form == label_below ? " m\u00B3, the volume is "
+                                  : " m\u00B3 or more, the volume is ");
+    write_number(out, c.figures[0]);
+    out.put(" m\u00B3: the flooding factor follows the volume, "sv);
+    write_number(out, c.figures[2]);
+    out.put(" kg/m\u00B3"sv);
 }
 
-void write_opening(std::string& out, const DesignCheck& c) {
-    out += "Opening height "sv;
-    append_number(out, c.figures[0]);
-    out += " m is above "sv;
-    append_table_figure(out, c.figures[1]);
-    out += " m, the top of the "sv;
-    append_table_figure(out, c.figures[2]);
-    out += " % leakage curve: its last rate, "sv;
-    append_table_figure(out, c.figures[3]);
-    out += " kg/min/m\u00B2, is used without extrapolation"sv;
+void write_opening(TextWriter& out, const DesignCheck& c) {
+    out.put("Opening height "sv);
+    write_number(out, c.figures[0]);
+    out.put(" m is above "sv);
+    write_number(out, c.figures[1]);
+    out.put(" m, the top of the "sv);
+    write_number(out, c.figures[2]);
+    out.put(" % leakage curve: its last rate, "sv);
+    write_number(out, c.figures[3]);
+    out.put(" kg/min/m\u00B2, is used without extrapolation"sv);
 }
 
-void write_life_safety(std::string& out, const DesignCheck& c) {
-    out += "CO2 at the "sv;
-    append_table_figure(out, c.figures[0]);
-    out +=
+void write_life_safety(TextWriter& out, const DesignCheck& c) {
+    out.put("CO2 at the "sv);
+    write_number(out, c.figures[0]);
+    out.put(
         " % design concentration is lethal: NFPA 12 requires a lock-out, a pre-discharge alarm "
-        "with a time delay, and warning signs";
-    append_occupancy(out, c);
+        "with a time delay, and warning signs");
+    write_occupancy(out, c);
 }
 
 double cylinders_for(double total) {

@@ -4,6 +4,7 @@
 // text states; the text is written only where it is shown, so that evaluating
 // the checks costs a calculation next to nothing.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -19,13 +20,9 @@ std::string_view level_name(CheckLevel level);
 // "OK", "Note", "Warning": the level as a reader sees it (window, report, text output).
 std::string_view level_word(CheckLevel level);
 
-// Appends `value` in fixed notation with `decimals` digits, for the figures of a
-// check that come from a table (limits, minimums, constants of the rules): the same
-// few values recur in every check of a batch, so their texts are kept once made.
-void append_table_figure(std::string& out, double value, int decimals = 2);
-
+class TextWriter;
 struct DesignCheck;
-using CheckTextWriter = void (*)(std::string& out, const DesignCheck& check);
+using CheckTextWriter = void (*)(TextWriter& out, const DesignCheck& check);
 
 struct DesignCheck {
     std::string_view code;  // e.g. "peak-concentration"; static text
@@ -41,6 +38,7 @@ struct DesignCheck {
     // The one-line text: the numbers with two decimals and the rule.
     std::string text() const;
     void append_text(std::string& out) const;
+    void write_text(TextWriter& out) const;
 };
 
 // The checks of one calculation, in their order. A calculation has at most a
@@ -48,6 +46,17 @@ struct DesignCheck {
 class DesignChecks {
   public:
     static constexpr std::size_t kCapacity = 6;
+
+    DesignChecks() = default;
+    // Copies the checks made, not the whole capacity: results are handed on by value.
+    DesignChecks(const DesignChecks& other) : size_(other.size_) {
+        std::copy_n(other.items_.data(), size_, items_.data());
+    }
+    DesignChecks& operator=(const DesignChecks& other) {
+        size_ = other.size_;
+        std::copy_n(other.items_.data(), size_, items_.data());
+        return *this;
+    }
 
     // Appends a check and returns it for its figures, subject and form. Built in
     // place: the checks run with every calculation and must cost next to nothing.

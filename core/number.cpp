@@ -1,5 +1,6 @@
 #include "core/number.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <charconv>
@@ -11,6 +12,7 @@
 #include <system_error>
 
 #include "core/text.hpp"
+#include "core/text_writer.hpp"
 
 namespace brisane {
 namespace {
@@ -252,27 +254,67 @@ const char* non_finite(double value) {
     return value < 0 ? "-inf" : "inf";
 }
 
-}  // namespace
-
-namespace {
-
-constexpr std::uint64_t kPow10[] = {1,      10,      100,      1000,      10000,
-                                    100000, 1000000, 10000000, 100000000, 1000000000};
+constexpr std::uint64_t kPow10[] = {1,
+                                    10,
+                                    100,
+                                    1000,
+                                    10000,
+                                    100000,
+                                    1000000,
+                                    10000000,
+                                    100000000,
+                                    1000000000,
+                                    10000000000,
+                                    100000000000,
+                                    1000000000000,
+                                    10000000000000,
+                                    100000000000000,
+                                    1000000000000000,
+                                    10000000000000000,
+                                    100000000000000000,
+                                    1000000000000000000,
+                                    10000000000000000000u};
 
 using u128 = unsigned __int128;
+
+// A double's exact binary value: mantissa·2^exponent.
+struct BinaryValue {
+    std::uint64_t mantissa;
+    int exponent;
+    bool power_of_two;  // a normal value whose neighbour below lies half as far as the one above
+};
+
+// Read from the bits: no library call on the way.
+BinaryValue binary_value(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
+    const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
+    return {mantissa, (biased == 0 ? 1 : biased) - 1075, fraction == 0 && biased > 1};
+}
 
 // q = round(|value|·10^decimals), halfway to even, by integer arithmetic on the
 // double's exact binary value mantissa·2^e. Covers every value below 2^63 with up
 // to nine decimals, the magnitudes a calculation produces; false otherwise.
 bool scale_exactly(double value, int decimals, u128& q) {
     if (decimals < 0 || decimals > 9) return false;
-    // Read from the bits: no library call on the way.
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-    const std::uint64_t mantissa = biased == 0 ? fraction : fraction | (std::uint64_t{1} << 52);
-    const int e = (biased == 0 ? 1 : biased) - 1075;
-    if (e > 10) return false;                                            // 2^63 and above
+    const auto [mantissa, e, power_of_two] = binary_value(value);
+    if (e > 10) return false;  // 2^63 and above
+    if (decimals <= 3 && e < 0) {
+        // The figures summaries show most: mantissa·10^d stays below 2^63, so one
+        // 64-bit product and shift do, without 128-bit arithmetic.
+        const std::uint64_t scaled = mantissa * kPow10[decimals];
+        const int shift = -e;
+        if (shift >= 64) {  // below 2^-11: under half a unit at three decimals
+            q = 0;
+            return true;
+        }
+        const std::uint64_t below = scaled >> shift;
+        const std::uint64_t rest = scaled - (below << shift);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        q = below + ((rest > half || (rest == half && (below & 1) != 0)) ? 1 : 0);
+        return true;
+    }
     const u128 scaled = static_cast<u128>(mantissa) * kPow10[decimals];  // < 2^83
     q = 0;
     if (e >= 0) {
@@ -291,6 +333,15 @@ constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+
+// The number of decimal digits of `value`, one for zero.
+int count_digits(std::uint64_t value) {
+    // floor(log10(2^bits)) by a multiplication, then one comparison to settle it.
+    // Setting the lowest bit changes no count (powers of ten are even) and makes zero one.
+    const std::uint64_t odd = value | 1;
+    const int guess = ((64 - std::countl_zero(odd)) * 1233) >> 12;
+    return guess + 1 - (odd < kPow10[guess] ? 1 : 0);
+}
 
 // Writes the decimal digits of `value`, `width` of them at least (zero-padded),
 // backwards from `last`, two at a time; returns the first written.
@@ -311,123 +362,159 @@ char* write_digits_backwards(char* last, std::uint64_t value, int width) {
     return first;
 }
 
-template <int kDecimals>
-char* write_fixed_backwards(char* last, std::uint64_t scaled) {
-    // A constant divisor: the compiler multiplies instead of dividing.
-    constexpr std::uint64_t kUnit = kPow10[kDecimals];
-    char* first = last;
-    if constexpr (kDecimals > 0) {
-        first = write_digits_backwards(first, scaled % kUnit, kDecimals);
-        *--first = '.';
-    }
-    return write_digits_backwards(first, scaled / kUnit, 1);
+void put_pair(char* at, std::uint64_t pair) {
+    std::memcpy(at, kDigitPairs + 2 * pair, 2);
 }
 
-char* write_fixed_backwards(char* last, std::uint64_t scaled, int decimals) {
+// The digits of `value`, which has `count` of them, at `at`; returns their end.
+// Summaries' figures have at most four integer digits nearly always: one or two
+// pairs from the table, no loop.
+char* write_whole_digits(char* at, std::uint64_t value, int count) {
+    switch (count) {
+        case 1:
+            *at = static_cast<char>('0' + value);
+            break;
+        case 2:
+            put_pair(at, value);
+            break;
+        case 3:
+            *at = static_cast<char>('0' + value / 100);
+            put_pair(at + 1, value % 100);
+            break;
+        case 4:
+            put_pair(at, value / 100);
+            put_pair(at + 2, value % 100);
+            break;
+        default:
+            write_digits_backwards(at + count, value, 1);
+    }
+    return at + count;
+}
+
+// `value` as exactly `count` digits, leading zeros included, at `at`.
+void write_padded_digits(char* at, std::uint64_t value, int count) {
+    switch (count) {
+        case 1:
+            *at = static_cast<char>('0' + value);
+            break;
+        case 2:
+            put_pair(at, value);
+            break;
+        case 4:
+            put_pair(at, value / 100);
+            put_pair(at + 2, value % 100);
+            break;
+        default:
+            write_digits_backwards(at + count, value, count);
+    }
+}
+
+// q/10^decimals in fixed notation, as written by `out`: counted first, so that
+// the room asked for is the text's own and each part goes straight to its place.
+// `unit` is 10^decimals; inlined with a constant, it is a multiplication rather
+// than a division.
+[[gnu::always_inline]] inline void put_scaled(TextWriter& out, std::uint64_t q, std::uint64_t unit,
+                                              int decimals, bool negative) {
+    const std::uint64_t whole = q / unit;
+    // Below 10^4 by comparisons that run side by side rather than a table look-up.
+    const int digits =
+        whole < 10000 ? 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000) : count_digits(whole);
+    const std::size_t length = (negative ? 1u : 0u) + static_cast<std::size_t>(digits) +
+                               (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0u);
+    char* at = out.room(length);
+    char* const end = at + length;
+    if (negative) *at++ = '-';
+    at = write_whole_digits(at, whole, digits);
+    if (decimals > 0) {
+        *at++ = '.';
+        write_padded_digits(at, q % unit, decimals);
+    }
+    out.advance(end);
+}
+
+void put_scaled(TextWriter& out, std::uint64_t q, int decimals, bool negative) {
     switch (decimals) {
         case 0:
-            return write_fixed_backwards<0>(last, scaled);
+            return put_scaled(out, q, kPow10[0], 0, negative);
         case 1:
-            return write_fixed_backwards<1>(last, scaled);
+            return put_scaled(out, q, kPow10[1], 1, negative);
         case 2:
-            return write_fixed_backwards<2>(last, scaled);
+            return put_scaled(out, q, kPow10[2], 2, negative);
         case 3:
-            return write_fixed_backwards<3>(last, scaled);
+            return put_scaled(out, q, kPow10[3], 3, negative);
         case 4:
-            return write_fixed_backwards<4>(last, scaled);
-        case 5:
-            return write_fixed_backwards<5>(last, scaled);
-        case 6:
-            return write_fixed_backwards<6>(last, scaled);
-        case 7:
-            return write_fixed_backwards<7>(last, scaled);
-        case 8:
-            return write_fixed_backwards<8>(last, scaled);
+            return put_scaled(out, q, kPow10[4], 4, negative);
         default:
-            return write_fixed_backwards<9>(last, scaled);
+            // Fixed formats here ask for four decimals at most; the shortest form may
+            // need up to nineteen.
+            return put_scaled(out, q, kPow10[decimals], decimals, negative);
     }
 }
 
-// q/10^decimals in fixed notation, with at least one integer digit.
-void append_scaled(std::string& out, u128 q, int decimals, bool negative) {
-    char text[48];
+// A fixed form beyond 64 bits (values near 2^63 with many decimals): digit by digit.
+void write_wide_scaled(TextWriter& out, u128 q, int decimals, bool negative) {
+    char text[64];
     char* const last = text + sizeof text;
     char* first = last;
-    if (q <= UINT64_MAX) {
-        first = write_fixed_backwards(first, static_cast<std::uint64_t>(q), decimals);
-    } else {
-        // Beyond 64 bits (values near 2^63 with many decimals): digit by digit.
-        int written = 0;
-        while (q != 0 || written <= decimals) {
-            *--first = static_cast<char>('0' + static_cast<int>(q % 10));
-            q /= 10;
-            if (++written == decimals) *--first = '.';
-        }
+    int written = 0;
+    while (q != 0 || written <= decimals) {
+        *--first = static_cast<char>('0' + static_cast<int>(q % 10));
+        q /= 10;
+        if (++written == decimals) *--first = '.';
     }
     if (negative) *--first = '-';
-    out.append(first, static_cast<std::size_t>(last - first));
+    out.put(std::string_view(first, static_cast<std::size_t>(last - first)));
 }
 
-bool append_fixed_by_integers(std::string& out, double value, int decimals) {
-    u128 q = 0;
-    if (!scale_exactly(value, decimals, q)) return false;
-    append_scaled(out, q, decimals, std::signbit(value));
-    return true;
+// Every value the integer paths do not cover: non-finite, at or above 2^63, more
+// than nine decimals. The library's conversion is exact too.
+void write_fixed_by_library(TextWriter& out, double value, int decimals) {
+    if (!std::isfinite(value)) return out.put(non_finite(value));
+    // The largest double has 309 integer digits.
+    const std::size_t room = 340 + static_cast<std::size_t>(std::max(decimals, 0));
+    char* at = out.room(room);
+    const auto [end, ec] = std::to_chars(at, at + room, value, std::chars_format::fixed, decimals);
+    if (ec == std::errc()) out.advance(end);
 }
 
-// The shortest form of the values summaries show most, such as 1234.5 or 0.96:
-// the fewest decimals whose correctly rounded text reads back as the value. With
-// the decimals as few as can be, that text is also the nearest of its length, so
-// it is the very text the general shortest conversion writes. Zero, magnitudes
-// outside 0.001 to 10^14 and values needing more than nine decimals go to it.
-bool append_shortest_positional(std::string& out, double value) {
-    if (value == 0) {
-        out += std::signbit(value) ? "-0.0" : "0.0";
-        return true;
-    }
+// The shortest form of the values summaries show, such as 1234.5, 0.96 or
+// 12.340000000000002: the fewest decimals d for which round(|value|·10^d) reads
+// back as the value. That is exactly when it lies within half the gap to the
+// neighbouring doubles, tested here by integer arithmetic on the exact binary
+// value, with the reader's tie to the even mantissa. With the decimals as few as
+// can be, round() also gives the nearest text of that length (halfway to even),
+// so it is the very text the general shortest conversion writes. Zero and
+// magnitudes outside 0.001 to 10^14 go to that conversion: returns false.
+bool shortest_positional(double value, std::uint64_t& q, int& decimals) {
     const double magnitude = std::fabs(value);
     if (!(magnitude >= 1e-3 && magnitude < 1e14)) return false;
-    for (int decimals = 0; decimals <= 9; ++decimals) {
-        u128 q = 0;
-        if (!scale_exactly(magnitude, decimals, q) || q > (u128{1} << 53)) return false;
-        // Both q and 10^decimals are exact doubles: the division rounds as reading
-        // the text back would.
-        if (static_cast<double>(static_cast<std::uint64_t>(q)) /
-                static_cast<double>(kPow10[decimals]) !=
-            magnitude)
-            continue;
-        append_scaled(out, q, decimals, value < 0);
-        if (decimals == 0) out += ".0";
+    // Normal and below 2^47 with a 53-bit mantissa: the exponent lies in -62..-6.
+    const auto [mantissa, e, power_of_two] = binary_value(magnitude);
+    const int shift = -e;
+    const bool even = (mantissa & 1) == 0;
+    const u128 step = static_cast<u128>(1) << shift;  // one unit of q
+    for (decimals = 0; decimals <= 19; ++decimals) {
+        // value·10^d = scaled/2^shift; the gap to a neighbouring double is 10^d in
+        // these units (half that below a power of two).
+        const u128 scaled = static_cast<u128>(mantissa) * kPow10[decimals];
+        const u128 below = scaled >> shift;
+        const u128 rest = scaled - (below << shift);
+        const bool up = rest > step / 2 || (rest == step / 2 && (below & 1) != 0);
+        const u128 distance = up ? step - rest : rest;
+        const u128 gap = kPow10[decimals];
+        const u128 twice = (up || !power_of_two) ? 2 * distance : 4 * distance;
+        if (twice > gap || (twice == gap && !even)) continue;
+        const u128 nearest = below + (up ? 1 : 0);
+        if (nearest > UINT64_MAX) return false;
+        q = static_cast<std::uint64_t>(nearest);
         return true;
     }
     return false;
 }
 
-}  // namespace
-
-void append_fixed(std::string& out, double value, int decimals) {
-    if (!std::isfinite(value)) {
-        out += non_finite(value);
-        return;
-    }
-    if (append_fixed_by_integers(out, value, decimals)) return;
-    // The largest double has 309 integer digits; small values need no heap.
-    char small[64];
-    const bool fits = std::fabs(value) < 1e30 && decimals <= 20;
-    std::string large;
-    if (!fits) large.resize(320 + static_cast<std::size_t>(decimals));
-    char* first = fits ? small : large.data();
-    char* last = fits ? small + sizeof small : large.data() + large.size();
-    const auto [ptr, ec] = std::to_chars(first, last, value, std::chars_format::fixed, decimals);
-    if (ec == std::errc()) out.append(first, ptr);
-}
-
-void append_shortest(std::string& out, double value) {
-    if (!std::isfinite(value)) {
-        out += non_finite(value);
-        return;
-    }
-    if (append_shortest_positional(out, value)) return;
+// The general shortest conversion, reshaped: positional for decimal exponents
+// -4..15, otherwise the library's "1e+16" / "2.5e-05" form.
+void write_shortest_by_library(TextWriter& out, double value) {
     char buf[64];
     const auto [ptr, ec] =
         std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
@@ -439,10 +526,7 @@ void append_shortest(std::string& out, double value) {
     int exponent = 0;
     std::from_chars(sci.data() + e_pos + (sci[e_pos + 1] == '+' ? 2 : 1), sci.data() + sci.size(),
                     exponent);
-    if (exponent < -4 || exponent > 15) {
-        out += sci;
-        return;
-    }
+    if (exponent < -4 || exponent > 15) return out.put(sci);
     const bool negative = sci.front() == '-';
     char digits[24];
     std::size_t n = 0;
@@ -450,23 +534,58 @@ void append_shortest(std::string& out, double value) {
         if (c != '.') digits[n++] = c;
     const std::string_view all(digits, n);
 
-    if (negative) out += '-';
+    if (negative) out.put('-');
     if (exponent >= 0) {
         const auto int_len = static_cast<std::size_t>(exponent) + 1;
         if (n <= int_len) {
-            out += all;
-            out.append(int_len - n, '0');
-            out += ".0";
+            out.put(all);
+            for (std::size_t i = n; i < int_len; ++i) out.put('0');
+            out.put(".0");
         } else {
-            out += all.substr(0, int_len);
-            out += '.';
-            out += all.substr(int_len);
+            out.put(all.substr(0, int_len));
+            out.put('.');
+            out.put(all.substr(int_len));
         }
     } else {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-exponent - 1), '0');
-        out += all;
+        out.put("0.");
+        for (int i = 0; i < -exponent - 1; ++i) out.put('0');
+        out.put(all);
     }
+}
+
+}  // namespace
+
+void write_fixed(TextWriter& out, double value, int decimals) {
+    u128 q = 0;
+    if (!scale_exactly(value, decimals, q)) return write_fixed_by_library(out, value, decimals);
+    const bool negative = std::signbit(value);
+    if (q > UINT64_MAX) return write_wide_scaled(out, q, decimals, negative);
+    put_scaled(out, static_cast<std::uint64_t>(q), decimals, negative);
+}
+
+void write_shortest(TextWriter& out, double value) {
+    if (!std::isfinite(value)) return out.put(non_finite(value));
+    if (value == 0) return out.put(std::signbit(value) ? "-0.0" : "0.0");
+    std::uint64_t q = 0;
+    int decimals = 0;
+    if (!shortest_positional(value, q, decimals)) return write_shortest_by_library(out, value);
+    put_scaled(out, q, decimals, value < 0);
+    if (decimals == 0) out.put(".0");
+}
+
+void write_whole(TextWriter& out, double value) {
+    if (value == 0.0) return out.put('0');
+    write_fixed(out, value, 0);
+}
+
+void append_fixed(std::string& out, double value, int decimals) {
+    TextWriter writer(out);
+    write_fixed(writer, value, decimals);
+}
+
+void append_shortest(std::string& out, double value) {
+    TextWriter writer(out);
+    write_shortest(writer, value);
 }
 
 std::string format_fixed(double value, int decimals) {
@@ -482,8 +601,11 @@ std::string format_shortest(double value) {
 }
 
 std::string format_whole(double value) {
-    if (value == 0.0) return "0";
-    return format_fixed(value, 0);
+    std::string out;
+    TextWriter writer(out);
+    write_whole(writer, value);
+    writer.finish();
+    return out;
 }
 
 }  // namespace brisane

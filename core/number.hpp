@@ -9,6 +9,8 @@
 
 namespace brisane {
 
+class TextWriter;
+
 // Optional sign, decimal digits with at most one point (at least one digit), an
 // optional exponent; white space around it is ignored. Nearest double, ties to
 // even; too large gives ±infinity, too small ±0. Other text fails with a
@@ -50,9 +52,13 @@ std::string format_shortest(double value);
 // The same two formats appended to `out`, for texts built from many numbers.
 void append_fixed(std::string& out, double value, int decimals);
 void append_shortest(std::string& out, double value);
+// The same two formats through a writer, for texts written by the thousand.
+void write_fixed(TextWriter& out, double value, int decimals);
+void write_shortest(TextWriter& out, double value);
 
 // A whole count written with all digits of its exact value, no sign. The value
 // must be finite, whole and not below zero (negative zero writes "0").
 std::string format_whole(double value);
+void write_whole(TextWriter& out, double value);
 
 }  // namespace brisane

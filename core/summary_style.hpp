@@ -9,18 +9,19 @@
 #include <string_view>
 
 #include "core/text.hpp"
+#include "core/text_writer.hpp"
 
 namespace brisane {
 
 struct PlainSummary {
     static constexpr std::string_view kLineBreak = "\n";
-    static void name(std::string& out, std::string_view text) { out += text; }
+    static void name(TextWriter& out, std::string_view text) { out.put(text); }
 };
 
 struct JsonSummary {
     static constexpr std::string_view kLineBreak = "\\n";
-    static void name(std::string& out, std::string_view text) {
-        append_json_string_contents(out, text);
+    static void name(TextWriter& out, std::string_view text) {
+        write_json_string_contents(out, text);
     }
 };
 

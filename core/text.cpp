@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/json_scan.hpp"
+#include "core/text_writer.hpp"
 
 namespace brisane {
 namespace {
@@ -99,76 +100,59 @@ constexpr auto kAsciiEscapes = [] {
     return escapes;
 }();
 
-// Writes into `out` through a pointer, keeping room for the rest of the text as it
-// stands plus one escape, so that plain runs need no check of their own.
-class EscapedWriter {
-  public:
-    EscapedWriter(std::string& out, std::size_t text_size) : out_(out), at_(out.size()) {
-        out_.resize(at_ + text_size + kSlack);
-    }
-    ~EscapedWriter() { out_.resize(at_); }
-
-    void plain(const unsigned char* bytes, std::size_t count) {
-        std::memcpy(out_.data() + at_, bytes, count);
-        at_ += count;
-    }
-    // `left` is the number of bytes of the text still to come after this escape.
-    void escape(const char* text, std::size_t count, std::size_t left) {
-        if (out_.size() - at_ < count + left + kSlack) out_.resize(at_ + count + 2 * left + kSlack);
-        std::memcpy(out_.data() + at_, text, count);
-        at_ += count;
-    }
-
-  private:
-    static constexpr std::size_t kSlack = 8;
-    std::string& out_;
-    std::size_t at_;
-};
-
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
-    out += '"';
-    append_json_string_contents(out, text);
-    out += '"';
+    TextWriter writer(out);
+    write_json_string(writer, text);
 }
 
 void append_json_string_contents(std::string& out, std::string_view text) {
+    TextWriter writer(out);
+    write_json_string_contents(writer, text);
+}
+
+void write_json_string(TextWriter& out, std::string_view text) {
+    out.put('"');
+    write_json_string_contents(out, text);
+    out.put('"');
+}
+
+void write_json_string_contents(TextWriter& out, std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = bytes + text.size();
-    {
-        EscapedWriter writer(out, text.size());
-        const auto* run = bytes;  // start of bytes copied unchanged
-        // DEL is escaped too, so that a message never carries an invisible control byte.
-        for (const auto* p = bytes; p < end;) {
-            p += json_plain_prefix(std::string_view(reinterpret_cast<const char*>(p),
-                                                    static_cast<std::size_t>(end - p)));
-            if (p == end) break;
-            const unsigned char c = *p;
-            const std::size_t length = c >= 0x80 ? utf8_sequence_length(p, end) : 1;
-            // U+2028 and U+2029 are valid JSON, but line breaks to JavaScript source and
-            // to many viewers: they are escaped like the control characters.
-            const bool separator = is_line_or_paragraph_separator(p, length);
-            if (c >= 0x80 && length > 0 && !separator) {
-                p += length;
-                continue;
-            }
-            writer.plain(run, static_cast<std::size_t>(p - run));
-            const std::size_t consumed = separator ? length : 1;
-            const auto left = static_cast<std::size_t>(end - p) - consumed;
-            if (c < 0x80) {
-                const AsciiEscape& e = kAsciiEscapes[c];
-                writer.escape(e.text, e.length, left);
-            } else if (separator) {
-                writer.escape(p[2] == 0xA8 ? "\\u2028" : "\\u2029", 6, left);
-            } else {
-                writer.escape("\\ufffd", 6, left);
-            }
-            p += consumed;
-            run = p;
+    const auto* run = bytes;  // start of bytes copied unchanged
+    auto plain = [&](const unsigned char* to) {
+        out.put(std::string_view(reinterpret_cast<const char*>(run),
+                                 static_cast<std::size_t>(to - run)));
+    };
+    // DEL is escaped too, so that a message never carries an invisible control byte.
+    for (const auto* p = bytes; p < end;) {
+        p += json_plain_prefix(
+            std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)));
+        if (p == end) break;
+        const unsigned char c = *p;
+        const std::size_t length = c >= 0x80 ? utf8_sequence_length(p, end) : 1;
+        // U+2028 and U+2029 are valid JSON, but line breaks to JavaScript source and
+        // to many viewers: they are escaped like the control characters.
+        const bool separator = is_line_or_paragraph_separator(p, length);
+        if (c >= 0x80 && length > 0 && !separator) {
+            p += length;
+            continue;
         }
-        writer.plain(run, static_cast<std::size_t>(end - run));
+        plain(p);
+        if (c < 0x80) {
+            const AsciiEscape& e = kAsciiEscapes[c];
+            out.put(std::string_view(e.text, e.length));
+        } else if (separator) {
+            out.put(p[2] == 0xA8 ? "\\u2028" : "\\u2029");
+        } else {
+            out.put("\\ufffd");
+        }
+        p += separator ? length : 1;
+        run = p;
     }
+    plain(end);
 }
 
 std::string quoted_path(const std::filesystem::path& path) {

@@ -9,6 +9,8 @@
 
 namespace brisane {
 
+class TextWriter;
+
 // Without blanks, tabs, carriage returns and line feeds at either end.
 std::string_view trim(std::string_view text);
 
@@ -29,6 +31,9 @@ std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* en
 void append_json_string(std::string& out, std::string_view text);
 // The same without the quotes: the inside of a JSON string, for texts written in parts.
 void append_json_string_contents(std::string& out, std::string_view text);
+// The same two through a writer.
+void write_json_string(TextWriter& out, std::string_view text);
+void write_json_string_contents(TextWriter& out, std::string_view text);
 
 // A path as a message names it: its UTF-8 text whole, JSON-escaped in double quotes,
 // so that a quote or a line feed in a file name cannot garble the message.

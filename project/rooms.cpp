@@ -308,8 +308,13 @@ void append_summary(std::string& out, const RoomRecord& record) {
 }
 
 void append_summary_json(std::string& out, const RoomRecord& record) {
-    if (const auto* fm = std::get_if<FmResult>(&record)) return append_fm_summary_json(out, *fm);
-    append_co2_summary_json(out, std::get<Co2Result>(record));
+    TextWriter writer(out);
+    write_summary_json(writer, record);
+}
+
+void write_summary_json(TextWriter& out, const RoomRecord& record) {
+    if (const auto* fm = std::get_if<FmResult>(&record)) return write_fm_summary_json(out, *fm);
+    write_co2_summary_json(out, std::get<Co2Result>(record));
 }
 
 std::string json_record(const RoomRecord& record, std::string_view summary,
@@ -358,30 +363,38 @@ Outcome<DesignChecks> compute_room_checks(Calculator id, const RoomTexts& texts,
 }
 
 void append_checks_json(std::string& out, const DesignChecks& checks) {
-    out += '[';
+    TextWriter writer(out);
+    write_checks_json(writer, checks);
+}
+
+void write_checks_json(TextWriter& out, const DesignChecks& checks) {
+    out.put('[');
     for (std::size_t i = 0; i < checks.size(); ++i) {
         const DesignCheck& check = checks[i];
-        out += i == 0 ? "{\"code\":\"" : ",{\"code\":\"";
-        out += check.code;  // codes and level names are plain ASCII words
-        out += "\",\"level\":\"";
-        out += level_name(check.level);
-        out += "\",\"value\":";
+        if (i != 0) out.put(',');
+        out.put("{\"code\":\"");
+        out.put(check.code);  // codes and level names are plain ASCII words
+        out.put("\",\"level\":\"");
+        out.put(level_name(check.level));
+        out.put("\",\"value\":");
         // The number as the text states it, with two decimals: a JSON number either way.
-        if (!check.value)
-            out += "null";
-        else if (std::isfinite(*check.value))
-            append_fixed(out, *check.value, 2);
-        else
-            append_json_number(out, *check.value);
-        out += ",\"text\":";
+        if (!check.value) {
+            out.put("null");
+        } else if (std::isfinite(*check.value)) {
+            write_fixed(out, *check.value, 2);
+        } else {
+            std::string number;
+            append_json_number(number, *check.value);
+            out.put(number);
+        }
         // A check's text is ours: words, numbers and the symbols of units, never a
         // byte that JSON escapes (a test holds every check to that), so a batch writes
         // it in place without a second pass.
-        out += '"';
-        check.append_text(out);
-        out += "\"}";
+        out.put(",\"text\":\"");
+        check.write_text(out);
+        out.put("\"}");
     }
-    out += ']';
+    out.put(']');
 }
 
 void append_checks_text(std::string& out, const DesignChecks& checks) {

@@ -16,6 +16,7 @@
 #include "core/number.hpp"
 #include "core/outcome.hpp"
 #include "core/text.hpp"
+#include "core/text_writer.hpp"
 
 namespace brisane {
 
@@ -119,6 +120,7 @@ void append_summary(std::string& out, const RoomRecord& record);
 // The same summary escaped as the inside of a JSON string, as append_json_string
 // would write it.
 void append_summary_json(std::string& out, const RoomRecord& record);
+void write_summary_json(TextWriter& out, const RoomRecord& record);
 
 // Every field of the result record in its order, then "summary" and "checks", as
 // one JSON object without a line feed.
@@ -136,6 +138,7 @@ Outcome<DesignChecks> compute_room_checks(Calculator id, const RoomTexts& texts,
 // The checks as a JSON array of {"code","level","value","text"}, "value" null where a
 // check has none, appended to `out`.
 void append_checks_json(std::string& out, const DesignChecks& checks);
+void write_checks_json(TextWriter& out, const DesignChecks& checks);
 
 // "Design checks:" and one line per check, "{Level}: {text}", each line ended.
 void append_checks_text(std::string& out, const DesignChecks& checks);

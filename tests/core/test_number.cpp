@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/number.hpp"
+#include "core/text_writer.hpp"
 
 using namespace brisane;
 
@@ -356,6 +357,29 @@ TEST(FormatFixed, AgreesWithTheExactConversionAcrossMagnitudes) {
     }
 }
 
+// The figures summaries and checks show: volumes, weights, concentrations and
+// specific volumes typed or computed from typed dimensions, with two or four
+// decimals, and the doubles beside exact ties, where rounding goes wrong first.
+TEST(FormatFixed, AgreesWithTheExactConversionOnSummaryFigures) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> magnitude(-4, 8);
+    for (int i = 0; i < 200000; ++i) {
+        const double value = std::pow(10.0, magnitude(random));
+        for (int decimals : {0, 1, 2, 3, 4}) {
+            ASSERT_EQ(format_fixed(value, decimals), reference_fixed(value, decimals))
+                << std::hexfloat << value << " with " << decimals;
+        }
+    }
+    for (int decimals = 0; decimals <= 4; ++decimals) {
+        for (std::int64_t n = 0; n < 20000; n += 7) {
+            // n + 0.5 units of the last decimal: an exact tie whenever it is a double.
+            const double tie = (static_cast<double>(n) + 0.5) / std::pow(10.0, decimals);
+            for (double v : {tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e300), -tie})
+                ASSERT_EQ(format_fixed(v, decimals), reference_fixed(v, decimals)) << v;
+        }
+    }
+}
+
 TEST(FormatFixed, WritesEveryIntegerDigitOfHugeValues) {
     const std::string max = format_fixed(std::numeric_limits<double>::max(), 2);
     EXPECT_EQ(max.size(), 309u + 3u);
@@ -450,6 +474,95 @@ TEST(FormatShortest, AgreesWithTheGeneralConversionOnCommonValues) {
     }
     EXPECT_EQ(format_shortest(0.0), "0.0");
     EXPECT_EQ(format_shortest(-0.0), "-0.0");
+}
+
+// Sixteen and seventeen significant digits, as a safety factor read back from its
+// fraction often needs (7.53 / 100 * 100), are decided by integer arithmetic on the
+// double's bits; powers of two, whose neighbour below lies closer, and the doubles
+// either side of them are where such a test goes wrong first.
+TEST(FormatShortest, AgreesWithTheGeneralConversionOnLongDigitStrings) {
+    auto expected = [](double value) {
+        char text[400];
+        const auto end =
+            std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+        std::string out(text, end);
+        if (out.find('.') == std::string::npos) out += ".0";
+        return out;
+    };
+    std::vector<double> values;
+    for (int k = -10; k <= 46; ++k) {
+        const double power = std::ldexp(1.0, k);
+        values.push_back(power);
+        values.push_back(std::nextafter(power, 0.0));
+        values.push_back(std::nextafter(power, 1e300));
+    }
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 100000; ++i) {
+        const double typed = static_cast<double>(random() % 2001) / 100;
+        values.push_back(typed / 100 * 100);
+        values.push_back(typed * 1.1);
+        values.push_back(1 / (typed + 1));
+        values.push_back(std::pow(10.0, std::uniform_real_distribution<>(-3, 14)(random)));
+    }
+    for (const double value : values) {
+        if (!(value >= 1e-4 && value < 1e15)) continue;
+        ASSERT_EQ(format_shortest(value), expected(value)) << std::hexfloat << value;
+        ASSERT_EQ(format_shortest(-value), "-" + expected(value)) << std::hexfloat << value;
+    }
+}
+
+// Many figures and texts into one string, as a summary or a batch writes them:
+// the same text as the one-number formats give, however the pieces fall against
+// the room the writer makes.
+TEST(TextWriter, WritesWhatTheFormatsWriteAfterWhatTheStringHeld) {
+    std::mt19937_64 random(3);
+    std::string expected = "kept: ";
+    std::string out = expected;
+    {
+        TextWriter writer(out);
+        for (int i = 0; i < 20000; ++i) {
+            const double value = std::ldexp(static_cast<double>(random() % 100000), -(i % 20));
+            switch (i % 4) {
+                case 0:
+                    write_fixed(writer, value, i % 5);
+                    expected += format_fixed(value, i % 5);
+                    break;
+                case 1:
+                    write_shortest(writer, value);
+                    expected += format_shortest(value);
+                    break;
+                case 2: {
+                    // Longer than the room the writer makes at a time, now and then.
+                    const std::string text(static_cast<std::size_t>(random() % 700),
+                                           static_cast<char>('a' + i % 26));
+                    writer.put(text);
+                    expected += text;
+                    break;
+                }
+                default:
+                    writer.put(" m\u00B3\n");
+                    expected += " m\u00B3\n";
+            }
+        }
+        EXPECT_EQ(writer.written(), std::string_view(expected).substr(6));
+    }
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(out.size(), expected.size()) << "the unused room is cut off at the end";
+}
+
+TEST(TextWriter, ClearKeepsWhatCameBeforeAndWritesAgainFromThere) {
+    std::string out = "head";
+    TextWriter writer(out);
+    writer.put("first part");
+    EXPECT_EQ(writer.written(), "first part");
+    writer.clear();
+    write_fixed(writer, 2.5, 2);
+    EXPECT_EQ(writer.written(), "2.50");
+    writer.finish();
+    EXPECT_EQ(out, "head2.50");
+    write_whole(writer, 1e20);  // the writer goes on after finish()
+    writer.finish();
+    EXPECT_EQ(out, "head2.50" + std::string("1") + std::string(20, '0'));
 }
 
 TEST(FormatWhole, WritesAllDigitsWithoutSign) {

@@ -138,7 +138,7 @@ TEST(Project, RoomChecksAreThoseOfThePagesCalculation) {
 }
 
 TEST(Project, TheWorstLevelIsTheMostSeriousCheck) {
-    auto text = [](std::string&, const DesignCheck&) {};
+    auto text = [](TextWriter&, const DesignCheck&) {};
     DesignChecks checks;
     EXPECT_EQ(worst_level(checks), std::nullopt);
     checks.add("a", CheckLevel::ok, text);

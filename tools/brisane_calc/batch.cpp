@@ -8,6 +8,8 @@
 #include <functional>
 
 #include "core/flat_json.hpp"
+#include "core/number.hpp"
+#include "core/text_writer.hpp"
 #include "project/rooms.hpp"
 
 namespace brisane::cli {
@@ -388,41 +390,43 @@ LineAnswerer::~LineAnswerer() = default;
 
 namespace {
 
-void append_error(std::string& out, std::size_t line_number, std::string_view message) {
-    out += "{\"ok\":false,\"line\":";
-    out += std::to_string(line_number);
-    out += ",\"message\":";
-    append_json_string(out, message);
-    out += '}';
+void append_error(TextWriter& out, std::size_t line_number, std::string_view message) {
+    out.put("{\"ok\":false,\"line\":");
+    out.put(std::to_string(line_number));
+    out.put(",\"message\":");
+    write_json_string(out, message);
+    out.put('}');
 }
 
 // A line that could not be taken as a room: its message names the line.
-void append_line_error(std::string& out, std::size_t line_number, std::string_view problem) {
+void append_line_error(TextWriter& out, std::size_t line_number, std::string_view problem) {
     append_error(out, line_number,
                  "line " + std::to_string(line_number) + ": " + std::string(problem));
 }
 
 }  // namespace
 
-void LineAnswerer::answer(std::size_t line_number, std::string_view line, std::string& out) {
+void LineAnswerer::answer(std::size_t line_number, std::string_view line, TextWriter& out) {
     RoomLineReader& reader = state_->room_reader;
     const CalculatorForm* form = reader.read(line);
     if (form == nullptr) return append_line_error(out, line_number, reader.problem());
-
-    const RoomTextViews& texts = reader.room();
-    const auto record = compute_room(form->id, texts);
-    if (!record) return append_error(out, line_number, record.message());
-    const auto checks = compute_room_checks(form->id, texts, record.value());
-    if (!checks) return append_error(out, line_number, checks.message());
-    out += "{\"ok\":true,\"summary\":\"";
-    append_summary_json(out, record.value());
-    out += "\",\"checks\":";
-    append_checks_json(out, checks.value());
-    out += '}';
+    answer_room(line_number, form->id, reader.room(), out);
 }
 
-void LineAnswerer::answer_too_long(std::size_t line_number, std::size_t max_line,
-                                   std::string& out) {
+void answer_room(std::size_t line_number, Calculator id, const RoomTextViews& texts,
+                 TextWriter& out) {
+    const auto record = compute_room(id, texts);
+    if (!record) return append_error(out, line_number, record.message());
+    const auto checks = compute_room_checks(id, texts, record.value());
+    if (!checks) return append_error(out, line_number, checks.message());
+    out.put("{\"ok\":true,\"summary\":\"");
+    write_summary_json(out, record.value());
+    out.put("\",\"checks\":");
+    write_checks_json(out, checks.value());
+    out.put('}');
+}
+
+void LineAnswerer::answer_too_long(std::size_t line_number, std::size_t max_line, TextWriter& out) {
     append_line_error(out, line_number, "longer than " + std::to_string(max_line) + " bytes");
 }
 
@@ -431,8 +435,9 @@ void LineAnswerer::answer_too_long(std::size_t line_number, std::size_t max_line
 namespace {
 
 // Hands the answers written so far to `out`; false once `out` has stopped taking them.
-bool pass_on(std::string& pending, std::ostream& out) {
-    out.write(pending.data(), static_cast<std::streamsize>(pending.size()));
+bool pass_on(TextWriter& pending, std::ostream& out) {
+    const std::string_view text = pending.written();
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     pending.clear();
     return static_cast<bool>(out);
 }
@@ -443,8 +448,11 @@ int run_batch(std::istream& in, std::ostream& out, std::ostream& err, BatchLimit
     constexpr std::size_t kFlushAt = 64 * 1024;
     LineReader reader(in, limits.max_line, limits.chunk_size);
     LineAnswerer answerer;
-    std::string pending;
-    pending.reserve(kFlushAt + 4096);
+    // The answers are written through one writer for the whole run: its room,
+    // made once, is reused after each hand-over.
+    std::string buffer;
+    buffer.reserve(kFlushAt + 4096);
+    TextWriter pending(buffer);
     std::size_t line_number = 0;
     std::string_view line;
     while (true) {
@@ -461,7 +469,7 @@ int run_batch(std::istream& in, std::ostream& out, std::ostream& err, BatchLimit
         } else {
             answerer.answer(line_number, line, pending);
         }
-        pending += '\n';
+        pending.put('\n');
         // Answers that cannot be delivered are not worth computing.
         if (pending.size() >= kFlushAt && !pass_on(pending, out)) return 1;
     }

@@ -16,8 +16,10 @@
 #include <vector>
 
 namespace brisane {
+enum class Calculator;
 struct CalculatorForm;
 struct RoomTextViews;
+class TextWriter;
 }  // namespace brisane
 
 namespace brisane::cli {
@@ -94,13 +96,19 @@ class LineAnswerer {
     LineAnswerer(const LineAnswerer&) = delete;
     LineAnswerer& operator=(const LineAnswerer&) = delete;
 
-    // Appends the answer to `out`.
-    void answer(std::size_t line_number, std::string_view line, std::string& out);
-    void answer_too_long(std::size_t line_number, std::size_t max_line, std::string& out);
+    // Writes the answer to `out`.
+    void answer(std::size_t line_number, std::string_view line, TextWriter& out);
+    void answer_too_long(std::size_t line_number, std::size_t max_line, TextWriter& out);
 
   private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The answer to a room whose texts have passed the field rules: the calculation,
+// its design checks and the answer line written. The writing half of answer(),
+// on its own so that it can be measured on its own.
+void answer_room(std::size_t line_number, Calculator id, const RoomTextViews& texts,
+                 TextWriter& out);
 
 }  // namespace brisane::cli
