@@ -24,7 +24,10 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/text_writer.hpp"
+#include "project/rooms.hpp"
 #include "tools/brisane_calc/batch.hpp"
 
 namespace {
@@ -210,6 +213,58 @@ void BM_batch_reading_side(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rooms));
 }
 BENCHMARK(BM_batch_reading_side)->Arg(250'000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A room as the batch's reading side hands it to the calculation, its texts kept
+// so that it outlives the line: what the writing side starts from.
+struct CheckedRoom {
+    brisane::Calculator id;
+    std::array<std::string, brisane::kMaxRoomOptions> texts;
+    brisane::RoomTextViews views;
+};
+
+std::vector<CheckedRoom> checked_rooms(std::size_t count) {
+    UserRooms source;
+    brisane::cli::RoomLineReader reader;
+    std::vector<CheckedRoom> rooms;
+    while (rooms.size() < count) {
+        const std::string line = source.next();
+        const brisane::CalculatorForm* form = reader.read(line);
+        if (form == nullptr) continue;  // refused before any calculation
+        CheckedRoom& room = rooms.emplace_back(CheckedRoom{form->id, {}, reader.room()});
+        for (std::size_t k = 0; k < brisane::kMaxRoomOptions; ++k)
+            room.texts[k] = room.views.value[k];
+    }
+    for (CheckedRoom& room : rooms)
+        for (std::size_t k = 0; k < brisane::kMaxRoomOptions; ++k)
+            room.views.value[k] = room.texts[k];
+    return rooms;
+}
+
+// From the inputs to the written answer: the calculation, its design checks, the
+// summary and checks as JSON. Its share of the 1 µs a room may take is 0.6 µs.
+void BM_room_answers(benchmark::State& state) {
+    const std::vector<CheckedRoom> rooms = checked_rooms(50'000);
+    std::string buffer;
+    brisane::TextWriter out(buffer);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < rooms.size(); ++i) {
+            brisane::cli::answer_room(i + 1, rooms[i].id, rooms[i].views, out);
+            out.put('\n');
+            // Handed on as the batch does, so that the text stays in the cache.
+            if (out.size() >= 64 * 1024) {
+                bytes += out.size();
+                benchmark::DoNotOptimize(buffer.data());
+                out.clear();
+            }
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * rooms.size()));
+    state.counters["answer_bytes_per_room"] =
+        benchmark::Counter(static_cast<double>(bytes + out.size()) /
+                           static_cast<double>(state.iterations() * rooms.size()));
+}
+BENCHMARK(BM_room_answers)->Unit(benchmark::kMillisecond);
 
 // One line of `length` digits in a room, then a good room, made on the fly.
 class GiganticLine : public std::streambuf {

@@ -11,6 +11,7 @@
 #include "co2/co2_calc.hpp"
 #include "co2/co2_checks.hpp"
 #include "core/number.hpp"
+#include "core/text_writer.hpp"
 
 namespace {
 
@@ -47,6 +48,33 @@ void BM_format_fixed(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_format_fixed);
+
+// Through a writer, as summaries and batch answers write their figures.
+void BM_write_fixed(benchmark::State& state) {
+    std::string buffer;
+    TextWriter out(buffer);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        write_fixed(out, kValues[i++ % kValues.size()], 2);
+        if (out.size() > 4096) out.clear();
+    }
+    benchmark::DoNotOptimize(buffer.data());
+}
+BENCHMARK(BM_write_fixed);
+
+void BM_write_shortest(benchmark::State& state) {
+    // An altitude, a correction factor, and safety factors as the summary shows them.
+    constexpr std::array<double, 4> values = {1234.5, 0.89, 10.0, 7.53 / 100 * 100};
+    std::string buffer;
+    TextWriter out(buffer);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        write_shortest(out, values[i++ % values.size()]);
+        if (out.size() > 4096) out.clear();
+    }
+    benchmark::DoNotOptimize(buffer.data());
+}
+BENCHMARK(BM_write_shortest);
 
 void BM_format_fixed_huge(benchmark::State& state) {
     for (auto _ : state) {
