@@ -225,7 +225,8 @@ unsigned special_bytes_of_block(const char* p) {
 
 // The first such byte from `p` on, or `end` when there is none; the text starts at
 // `begin`.
-const char* next_special(const char* p, const char* begin, const char* end) {
+[[gnu::always_inline]] inline const char* next_special(const char* p, const char* begin,
+                                                       const char* end) {
 #if defined(__SSE2__)
     // Most texts of a line are shorter than sixteen bytes: one block, one answer.
     for (; end - p >= 16; p += 16)

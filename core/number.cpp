@@ -152,7 +152,7 @@ bool read_digits_as_word(const char* p, std::size_t n, std::uint64_t& whole,
     return true;
 }
 
-bool read_short_decimal(std::string_view s, double& out) {
+[[gnu::always_inline]] inline bool read_short_decimal(std::string_view s, double& out) {
     const char* p = s.data();
     const char* const end = p + s.size();
     const bool negative = p != end && *p == '-';
@@ -220,10 +220,11 @@ bool read_field(std::string_view text, std::string_view prefix, double& out, Fai
 FieldNumber read_field_number(std::string_view text, bool negatives_allowed) {
     FieldNumber field;
     // The common text, such as "12.3456": read once, and the rule decided by its sign
-    // (negative zero counts as zero).
+    // (negative zero counts as zero). Without a minus the verdict need not wait for
+    // the division that gives the value.
     if (read_short_decimal(text, field.value)) {
         field.read = true;
-        field.accepted = negatives_allowed || !(field.value < 0.0);
+        field.accepted = negatives_allowed || text.front() != '-' || !(field.value < 0.0);
         return field;
     }
     if (text.empty() || text == "." || (negatives_allowed && (text == "-" || text == "-."))) {
