@@ -116,8 +116,9 @@ const char* take_digits(const char* p, const char* end, std::uint64_t& whole) {
 // by byte: the point taken out, the digits moved to the top and padded with
 // zeros, every byte checked to be a digit, and eight digits combined by three
 // multiplications. Little-endian byte order.
-bool read_digits_as_word(const char* p, std::size_t n, std::uint64_t& whole,
-                         std::ptrdiff_t& decimals) {
+[[gnu::always_inline]] inline bool read_digits_as_word(const char* p, std::size_t n,
+                                                       std::uint64_t& whole,
+                                                       std::ptrdiff_t& decimals) {
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     std::uint32_t low = 0, high = 0;
     std::memcpy(&low, p, 4);
@@ -217,16 +218,12 @@ bool read_field(std::string_view text, std::string_view prefix, double& out, Fai
     return true;
 }
 
-FieldNumber read_field_number(std::string_view text, bool negatives_allowed) {
+namespace {
+
+// read_field_number for every text the common form does not cover; apart, so that
+// the common path saves and restores nothing for it.
+[[gnu::noinline]] FieldNumber read_any_field_number(std::string_view text, bool negatives_allowed) {
     FieldNumber field;
-    // The common text, such as "12.3456": read once, and the rule decided by its sign
-    // (negative zero counts as zero). Without a minus the verdict need not wait for
-    // the division that gives the value.
-    if (read_short_decimal(text, field.value)) {
-        field.read = true;
-        field.accepted = negatives_allowed || text.front() != '-' || !(field.value < 0.0);
-        return field;
-    }
     if (text.empty() || text == "." || (negatives_allowed && (text == "-" || text == "-."))) {
         field.accepted = true;  // what a field passes through while it is typed
         return field;
@@ -238,6 +235,20 @@ FieldNumber read_field_number(std::string_view text, bool negatives_allowed) {
     // Negative zero compares equal to zero and is let through; NaN cannot occur.
     field.accepted = negatives_allowed || field.value >= 0.0;
     return field;
+}
+
+}  // namespace
+
+FieldNumber read_field_number(std::string_view text, bool negatives_allowed) {
+    // The common text, such as "12.3456": read once, and the rule decided by its sign
+    // (negative zero counts as zero). Without a minus the verdict need not wait for
+    // the division that gives the value.
+    if (FieldNumber field; read_short_decimal(text, field.value)) {
+        field.read = true;
+        field.accepted = negatives_allowed || text.front() != '-' || !(field.value < 0.0);
+        return field;
+    }
+    return read_any_field_number(text, negatives_allowed);
 }
 
 bool validate_numbers(std::string_view text) {
