@@ -160,6 +160,15 @@ double shown_default(std::size_t agent, std::size_t f_class) {
     return table[agent][f_class];
 }
 
+// The limits are listed in the agents' order, so that the agent found once finds them.
+constexpr bool limits_follow_the_agents() {
+    if (AGENT_EXPOSURE_LIMITS.size() != AGENT_DATA.size()) return false;
+    for (std::size_t i = 0; i < AGENT_DATA.size(); ++i)
+        if (AGENT_EXPOSURE_LIMITS[i].agent != AGENT_DATA[i].name) return false;
+    return true;
+}
+static_assert(limits_follow_the_agents());
+
 std::size_t agent_index(std::string_view agent) {
     for (std::size_t i = 0; i < AGENT_DATA.size(); ++i)
         if (AGENT_DATA[i].name == agent) return i;
@@ -178,8 +187,8 @@ DesignChecks fm_design_checks(const FmResult& r, std::optional<double> max_temp,
     const double min_temp = r.temp;
     DesignChecks checks;
     const std::size_t agent = agent_index(r.agent);
-    const AgentExposureLimits* limits = find_exposure_limits(r.agent);
-    if (agent == AGENT_DATA.size() || limits == nullptr) return checks;
+    if (agent == AGENT_DATA.size()) return checks;
+    const AgentExposureLimits* limits = &AGENT_EXPOSURE_LIMITS[agent];
     const AgentRecord& record = AGENT_DATA[agent].record;
 
     add_peak_check(checks, r, record, *limits, min_temp, max_temp, occupied);

@@ -308,23 +308,27 @@ BinaryValue binary_value(double value) {
 // q = round(|value|·10^decimals), halfway to even, by integer arithmetic on the
 // double's exact binary value mantissa·2^e. Covers every value below 2^63 with up
 // to nine decimals, the magnitudes a calculation produces; false otherwise.
+// round(mantissa·10^d / 2^shift), halfway to even, when mantissa·10^d stays below
+// 2^64 and the shift is 1 to 63.
+std::uint64_t round_shifted(std::uint64_t scaled, int shift) {
+    const std::uint64_t below = scaled >> shift;
+    const std::uint64_t rest = scaled - (below << shift);
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    return below + ((rest > half || (rest == half && (below & 1) != 0)) ? 1 : 0);
+}
+
+// q = round(|value|·10^decimals), halfway to even, by integer arithmetic on the
+// double's exact binary value mantissa·2^e. Covers every value below 2^63 with up
+// to nine decimals, the magnitudes a calculation produces; false otherwise.
 bool scale_exactly(double value, int decimals, u128& q) {
     if (decimals < 0 || decimals > 9) return false;
     const auto [mantissa, e, power_of_two] = binary_value(value);
     if (e > 10) return false;  // 2^63 and above
     if (decimals <= 3 && e < 0) {
         // The figures summaries show most: mantissa·10^d stays below 2^63, so one
-        // 64-bit product and shift do, without 128-bit arithmetic.
-        const std::uint64_t scaled = mantissa * kPow10[decimals];
-        const int shift = -e;
-        if (shift >= 64) {  // below 2^-11: under half a unit at three decimals
-            q = 0;
-            return true;
-        }
-        const std::uint64_t below = scaled >> shift;
-        const std::uint64_t rest = scaled - (below << shift);
-        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        q = below + ((rest > half || (rest == half && (below & 1) != 0)) ? 1 : 0);
+        // 64-bit product and shift do, without 128-bit arithmetic. Below 2^-11 it is
+        // under half a unit at three decimals.
+        q = -e >= 64 ? 0 : round_shifted(mantissa * kPow10[decimals], -e);
         return true;
     }
     const u128 scaled = static_cast<u128>(mantissa) * kPow10[decimals];  // < 2^83
@@ -489,6 +493,29 @@ void write_fixed_by_library(TextWriter& out, double value, int decimals) {
     if (ec == std::errc()) out.advance(end);
 }
 
+// Where a double's neighbours lie, for the test whether a decimal reads back as it.
+struct Neighbours {
+    int shift;          // value·10^d = scaled / 2^shift
+    bool even;          // an exact tie reads back as the even mantissa
+    bool power_of_two;  // the neighbour below lies half as far as the one above
+
+    // round(scaled / 2^shift), halfway to even, when it reads back as the value:
+    // when it lies within half the gap to a neighbour, the gap being 10^d in these
+    // units (half that below a power of two). `scaled` is mantissa·10^d.
+    template <typename Int>
+    bool nearest_reading_back(Int scaled, std::uint64_t gap, Int& nearest) const {
+        const Int step = static_cast<Int>(1) << shift;  // one unit of the decimal
+        const Int below = scaled >> shift;
+        const Int rest = scaled - (below << shift);
+        const bool up = rest > step / 2 || (rest == step / 2 && (below & 1) != 0);
+        const Int distance = up ? step - rest : rest;
+        const Int twice = (up || !power_of_two) ? 2 * distance : 4 * distance;
+        if (twice > gap || (twice == gap && !even)) return false;
+        nearest = below + (up ? 1 : 0);
+        return true;
+    }
+};
+
 // The shortest form of the values summaries show, such as 1234.5, 0.96 or
 // 12.340000000000002: the fewest decimals d for which round(|value|·10^d) reads
 // back as the value. That is exactly when it lies within half the gap to the
@@ -502,21 +529,17 @@ bool shortest_positional(double value, std::uint64_t& q, int& decimals) {
     if (!(magnitude >= 1e-3 && magnitude < 1e14)) return false;
     // Normal and below 2^47 with a 53-bit mantissa: the exponent lies in -62..-6.
     const auto [mantissa, e, power_of_two] = binary_value(magnitude);
-    const int shift = -e;
-    const bool even = (mantissa & 1) == 0;
-    const u128 step = static_cast<u128>(1) << shift;  // one unit of q
-    for (decimals = 0; decimals <= 19; ++decimals) {
-        // value·10^d = scaled/2^shift; the gap to a neighbouring double is 10^d in
-        // these units (half that below a power of two).
-        const u128 scaled = static_cast<u128>(mantissa) * kPow10[decimals];
-        const u128 below = scaled >> shift;
-        const u128 rest = scaled - (below << shift);
-        const bool up = rest > step / 2 || (rest == step / 2 && (below & 1) != 0);
-        const u128 distance = up ? step - rest : rest;
-        const u128 gap = kPow10[decimals];
-        const u128 twice = (up || !power_of_two) ? 2 * distance : 4 * distance;
-        if (twice > gap || (twice == gap && !even)) continue;
-        const u128 nearest = below + (up ? 1 : 0);
+    const Neighbours neighbours{-e, (mantissa & 1) == 0, power_of_two};
+    // Up to three decimals mantissa·10^d stays below 2^63: 64-bit arithmetic.
+    for (decimals = 0; decimals <= 3; ++decimals)
+        if (neighbours.nearest_reading_back<std::uint64_t>(mantissa * kPow10[decimals],
+                                                           kPow10[decimals], q))
+            return true;
+    for (; decimals <= 19; ++decimals) {
+        u128 nearest = 0;
+        if (!neighbours.nearest_reading_back<u128>(static_cast<u128>(mantissa) * kPow10[decimals],
+                                                   kPow10[decimals], nearest))
+            continue;
         if (nearest > UINT64_MAX) return false;
         q = static_cast<std::uint64_t>(nearest);
         return true;
@@ -540,7 +563,7 @@ void write_shortest_by_library(TextWriter& out, double value) {
                     exponent);
     if (exponent < -4 || exponent > 15) return out.put(sci);
     const bool negative = sci.front() == '-';
-    char digits[24];
+    char digits[48];  // 17 at most; room enough that no copy of them can reach past it
     std::size_t n = 0;
     for (char c : sci.substr(negative ? 1 : 0, e_pos - (negative ? 1 : 0)))
         if (c != '.') digits[n++] = c;
@@ -565,14 +588,39 @@ void write_shortest_by_library(TextWriter& out, double value) {
     }
 }
 
-}  // namespace
-
-void write_fixed(TextWriter& out, double value, int decimals) {
+void write_fixed_in_general(TextWriter& out, double value, int decimals) {
     u128 q = 0;
     if (!scale_exactly(value, decimals, q)) return write_fixed_by_library(out, value, decimals);
     const bool negative = std::signbit(value);
     if (q > UINT64_MAX) return write_wide_scaled(out, q, decimals, negative);
     put_scaled(out, static_cast<std::uint64_t>(q), decimals, negative);
+}
+
+// The summaries' and checks' own formats, two and four decimals, as one straight
+// run each: the decimals constant throughout, the common magnitudes (below 2^52
+// for two decimals) in 64-bit arithmetic. Everything else as in general.
+template <int kDecimals>
+void write_fixed_as(TextWriter& out, double value) {
+    const auto [mantissa, e, power_of_two] = binary_value(value);
+    std::uint64_t q = 0;
+    if constexpr (kDecimals <= 3) {
+        if (e >= 0) return write_fixed_in_general(out, value, kDecimals);
+        q = -e >= 64 ? 0 : round_shifted(mantissa * kPow10[kDecimals], -e);
+    } else {
+        u128 wide = 0;
+        if (!scale_exactly(value, kDecimals, wide) || wide > UINT64_MAX)
+            return write_fixed_in_general(out, value, kDecimals);
+        q = static_cast<std::uint64_t>(wide);
+    }
+    put_scaled(out, q, kPow10[kDecimals], kDecimals, std::signbit(value));
+}
+
+}  // namespace
+
+void write_fixed(TextWriter& out, double value, int decimals) {
+    if (decimals == 2) return write_fixed_as<2>(out, value);
+    if (decimals == 4) return write_fixed_as<4>(out, value);
+    write_fixed_in_general(out, value, decimals);
 }
 
 void write_shortest(TextWriter& out, double value) {

@@ -35,9 +35,23 @@ class TextWriter {
         ++cursor_;
     }
     // Inline, so that for a literal the length is a constant and the copy a few moves.
+    // Names and words of varying length, a few dozen bytes, are copied here too
+    // rather than by a call.
     void put(std::string_view text) {
-        std::memcpy(room(text.size()), text.data(), text.size());
-        cursor_ += text.size();
+        const std::size_t n = text.size();
+        char* to = room(n);
+        const char* from = text.data();
+        if (n > 32)
+            std::memcpy(to, from, n);
+        else if (n >= 16)
+            copy_both_ends<16>(to, from, n);
+        else if (n >= 8)
+            copy_both_ends<8>(to, from, n);
+        else if (n >= 4)
+            copy_both_ends<4>(to, from, n);
+        else
+            for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+        cursor_ += n;
     }
 
     // The text written since the writer began (or since the last clear()).
@@ -54,6 +68,16 @@ class TextWriter {
     }
 
   private:
+    // `n` bytes, kWidth to 2·kWidth of them, as two copies of kWidth that overlap
+    // in the middle: never a byte outside either text.
+    template <std::size_t kWidth>
+    static void copy_both_ends(char* to, const char* from, std::size_t n) {
+        char head[kWidth], tail[kWidth];
+        std::memcpy(head, from, kWidth);
+        std::memcpy(tail, from + n - kWidth, kWidth);
+        std::memcpy(to, head, kWidth);
+        std::memcpy(to + n - kWidth, tail, kWidth);
+    }
     void grow(std::size_t count);
 
     std::string& out_;

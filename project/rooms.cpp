@@ -117,8 +117,9 @@ bool known_fm_figures(const RoomTextViews& texts, std::string_view agent, std::s
            given_figure(texts, fm_opt::height, f.height) &&
            known_figure(texts, fm_opt::temp, 20, f.temp) &&
            known_figure(texts, fm_opt::altitude, 0, f.altitude) &&
-           known_figure(texts, fm_opt::conc, default_concentration_figure(agent, f_class),
-                        f.conc) &&
+           (texts.given[fm_opt::conc]
+                ? known_figure(texts, fm_opt::conc, 0, f.conc)
+                : (f.conc = default_concentration_figure(agent, f_class), true)) &&
            known_figure(texts, fm_opt::safety, 10, f.safety);
 }
 

@@ -550,6 +550,25 @@ TEST(TextWriter, WritesWhatTheFormatsWriteAfterWhatTheStringHeld) {
     EXPECT_EQ(out.size(), expected.size()) << "the unused room is cut off at the end";
 }
 
+// Short texts are copied in overlapping blocks rather than byte by byte: every
+// length across the block sizes, at every alignment, keeps every byte in its place.
+TEST(TextWriter, CopiesTextsOfEveryLengthByteForByte) {
+    std::string source;
+    for (int i = 0; i < 100; ++i) source += static_cast<char>(' ' + i % 95);
+    std::string expected, out;
+    {
+        TextWriter writer(out);
+        for (std::size_t offset = 0; offset < 9; ++offset) {
+            for (std::size_t n = 0; n <= 80; ++n) {
+                const std::string_view text = std::string_view(source).substr(offset, n);
+                writer.put(text);
+                expected += text;
+            }
+        }
+    }
+    EXPECT_EQ(out, expected);
+}
+
 TEST(TextWriter, ClearKeepsWhatCameBeforeAndWritesAgainFromThere) {
     std::string out = "head";
     TextWriter writer(out);
