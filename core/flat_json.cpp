@@ -1,5 +1,6 @@
 #include "core/flat_json.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -95,6 +96,23 @@ class Cursor {
             if (!scan_plain_run()) return false;
             scratch.append(text_.data() + run_start, pos_ - run_start);
         }
+    }
+
+    // The whole text as the contents of a string, without its quotes: plain runs
+    // and escapes, decoded into `out`.
+    bool read_contents(std::string& out) {
+        out.clear();
+        while (!at_end()) {
+            if (text_[pos_] == '\\') {
+                if (!read_escape(out)) return false;
+                continue;
+            }
+            const std::size_t run_start = pos_;
+            if (!scan_plain_run()) return false;
+            if (pos_ == run_start) return fail("a quote inside a string");
+            out.append(text_.data() + run_start, pos_ - run_start);
+        }
+        return true;
     }
 
   private:
@@ -246,18 +264,27 @@ unsigned special_bytes_of_block(const char* p) {
     return end;
 }
 
-// The closing quote of the plain string whose contents start at `p`, or nullptr
-// when the string is not plain or does not end. Kept inline at both its uses (key
-// and value): a call per string, with the scan's state saved and reloaded around
-// it, would cost more than the string.
+// The closing quote of the string whose contents start at `p`, or nullptr when
+// the string holds a control byte or invalid UTF-8, or does not end. Sets
+// `escaped` when it holds a backslash: the byte after one is passed over, and the
+// escape is decoded (and judged) by whoever takes the text. Kept inline at both its
+// uses (key and value): a call per string, with the scan's state saved and
+// reloaded around it, would cost more than the string.
 [[gnu::always_inline]] inline const char* plain_string_end(const char* p, const char* begin,
-                                                           const char* end) {
+                                                           const char* end, bool& escaped) {
+    escaped = false;
     while (true) {
         p = next_special(p, begin, end);
         if (p == end) return nullptr;
         const auto c = static_cast<unsigned char>(*p);
         if (c == '"') return p;
-        if (c < 0x80) return nullptr;  // a backslash or a control byte
+        if (c == '\\') {
+            if (end - p < 2) return nullptr;
+            escaped = true;
+            p += 2;
+            continue;
+        }
+        if (c < 0x80) return nullptr;  // a control byte
         const std::size_t length = utf8_sequence_length(
             reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end));
         if (length == 0) return nullptr;
@@ -265,12 +292,13 @@ unsigned special_bytes_of_block(const char* p) {
     }
 }
 
-// Reads the value at `p` (a plain string, true or false) into `member`; returns
-// the position after it, or nullptr.
+// Reads the value at `p` (a string, true or false) into `member`; returns the
+// position after it, or nullptr.
 const char* scan_plain_value(const char* p, const char* begin, const char* end,
                              PlainMember& member) {
+    member.value_escaped = false;
     if (*p == '"') {
-        const char* close = plain_string_end(p + 1, begin, end);
+        const char* close = plain_string_end(p + 1, begin, end, member.value_escaped);
         if (close == nullptr) return nullptr;
         member.value = std::string_view(p + 1, static_cast<std::size_t>(close - p - 1));
         member.literal = false;
@@ -299,9 +327,9 @@ std::size_t scan_plain_object(std::string_view text, std::span<PlainMember> memb
     while (true) {
         // "key" : value, then "," or "}"
         if (p == end || *p != '"' || count == members.size()) return kNotPlain;
-        const char* key_end = plain_string_end(p + 1, text.data(), end);
-        if (key_end == nullptr) return kNotPlain;
         PlainMember& member = members[count++];
+        const char* key_end = plain_string_end(p + 1, text.data(), end, member.key_escaped);
+        if (key_end == nullptr) return kNotPlain;
         member.key = std::string_view(p + 1, static_cast<std::size_t>(key_end - p - 1));
         p = skip_json_blanks(key_end + 1, end);
         if (p == end || *p != ':') return kNotPlain;
@@ -322,7 +350,9 @@ std::size_t scan_plain_object(std::string_view text, std::span<PlainMember> memb
 // order.
 bool FlatObjectReader::read(std::string_view text, MemberVisitor& visitor, ParseError& error) {
     const std::size_t count = scan_plain_object(text, plain_);
-    if (count == kNotPlain) return read_in_general(text, visitor, error);
+    const auto escaped = [](const PlainMember& m) { return m.key_escaped || m.value_escaped; };
+    if (count == kNotPlain || std::any_of(plain_.begin(), plain_.begin() + count, escaped))
+        return read_in_general(text, visitor, error);
     error.column = 0;
     error.what.clear();
     for (std::size_t i = 0; i < count; ++i) {
@@ -376,6 +406,11 @@ bool FlatObjectReader::read_in_general(std::string_view text, MemberVisitor& vis
     cursor.skip_blanks();
     if (!cursor.at_end()) return cursor.fail("text after the object");
     return true;
+}
+
+bool decode_json_text(std::string_view written, std::string& out) {
+    ParseError ignored;
+    return Cursor(written, ignored).read_contents(out);
 }
 
 void append_json_number(std::string& out, double value) {

@@ -37,22 +37,30 @@ struct ParseError {
 };
 
 // One member as the quick pass found it: `value` is the text between the quotes,
-// or the literal itself ("true" or "false") when `literal` is set.
+// or the literal itself ("true" or "false") when `literal` is set. A key or text
+// that holds escapes is given as written, to be decoded by decode_json_text.
 struct PlainMember {
     std::string_view key;
     std::string_view value;
     bool literal = false;
+    bool key_escaped = false;
+    bool value_escaped = false;
 };
 
 // The quick pass for the lines nearly every writer produces: one object whose keys
-// and texts hold no backslash, no control byte and only valid UTF-8, whose values
-// are texts, true or false, with white space allowed around every token. Such a
-// text needs no decoding: its members are views into it. Fills `members` in the
-// order written and returns how many there are, or returns kNotPlain for any other
-// text (also one with more members than `members` holds), which the general reader
-// then decides as if this pass had never run.
+// and texts hold no control byte and only valid UTF-8, whose values are texts,
+// true or false, with white space allowed around every token. Its members are
+// views into `text`. Fills `members` in the order written and returns how many
+// there are, or returns kNotPlain for any other text (also one with more members
+// than `members` holds), which the general reader then decides as if this pass had
+// never run; so too a line whose escapes do not decode.
 inline constexpr std::size_t kNotPlain = static_cast<std::size_t>(-1);
 std::size_t scan_plain_object(std::string_view text, std::span<PlainMember> members);
+
+// The contents of a string as the quick pass gives an escaped one, without its
+// quotes, decoded into `out` (its capacity kept); false for an escape that the
+// general reader refuses, or a quote or control byte standing alone.
+bool decode_json_text(std::string_view written, std::string& out);
 
 // Reads `text` as one JSON object of string values, white space allowed around
 // every token. Strings must be valid UTF-8 and may use every JSON escape; \u

@@ -223,20 +223,27 @@ class KindRecorder final : public MemberVisitor {
 };
 
 // What the quick pass makes of `line`; nullopt when it leaves the line to the general reader.
+// What the quick pass makes of `line`, escapes decoded as its takers decode them;
+// nullopt when it leaves the line to the general reader.
 std::optional<std::vector<Member>> quick_members(std::string_view line) {
     std::array<PlainMember, 32> found;
     const std::size_t count = scan_plain_object(line, found);
     if (count == kNotPlain) return std::nullopt;
     std::vector<Member> members;
-    for (std::size_t i = 0; i < count; ++i)
-        members.push_back(
-            {std::string(found[i].key), std::string(found[i].value), found[i].literal});
+    for (std::size_t i = 0; i < count; ++i) {
+        Member member{std::string(found[i].key), std::string(found[i].value), found[i].literal};
+        if (found[i].key_escaped && !decode_json_text(found[i].key, member.key))
+            return std::nullopt;
+        if (found[i].value_escaped && !decode_json_text(found[i].value, member.value))
+            return std::nullopt;
+        members.push_back(member);
+    }
     return members;
 }
 
 // The quick pass must take every line of the plain form (blanks anywhere, raw UTF-8,
-// DEL, true and false, a CR before the line's end), and whatever it takes it must
-// take exactly as the general reader does; every other line it leaves alone.
+// DEL, escapes, true and false, a CR before the line's end), and whatever it takes
+// it must take exactly as the general reader does; every other line it leaves alone.
 TEST(FlatObjectReader, TheQuickPassTakesPlainLinesExactlyAsTheGeneralReader) {
     const std::vector<std::string> plain_texts = {"",
                                                   "12.3456",
@@ -245,9 +252,16 @@ TEST(FlatObjectReader, TheQuickPassTakesPlainLinesExactlyAsTheGeneralReader) {
                                                   "b",
                                                   "\xF0\x9F\x98\x80",
                                                   "Class A",
-                                                  "a text of more than sixteen bytes"};
+                                                  "a text of more than sixteen bytes",
+                                                  "\\\"",
+                                                  "\\u00e9",
+                                                  "x\\/y",
+                                                  "m\\u00b3 and more than sixteen bytes",
+                                                  "\\ud83d\\ude00",
+                                                  "\\n\\t\\\\\\b\\f\\r"};
     const std::vector<std::string> other_texts = {
-        "\\\"", "\\u00e9", "tab\there", "\xC3", "\xE2\x82", "\xFF", "x\\/y", std::string(1, '\0')};
+        "tab\there", "\xC3",    "\xE2\x82", "\xFF", "\\x41",
+        "\\u12",     "\\ud800", "\\udc00x", "\\",   std::string(1, '\0')};
     const std::vector<std::string> blanks = {"", " ", "\t", "\r", "\n ", "  "};
     const std::vector<std::string> breaks = {"x", ",", ":", "\"", "}", "{", "tru", "1"};
     std::mt19937 random(5);
@@ -285,24 +299,28 @@ TEST(FlatObjectReader, TheQuickPassTakesPlainLinesExactlyAsTheGeneralReader) {
 }
 
 // The quick pass looks at sixteen bytes at a time, the end of a line as the end of
-// a block that starts earlier: a byte it must not pass over is found wherever it
-// lies, in lines of every length.
+// a block that starts earlier: a byte it must not pass over, or an escape, is found
+// wherever it lies, in lines of every length.
 TEST(FlatObjectReader, TheQuickPassFindsASpecialByteWhereverItLies) {
-    for (const std::string& special :
-         {std::string("\\n"), std::string(1, '\x01'), std::string("\xC3"), std::string("\x80"),
-          std::string(1, '\0')}) {
-        for (std::size_t length = 0; length < 40; ++length) {
-            for (std::size_t at = 0; at <= length; ++at) {
+    for (std::size_t length = 0; length < 40; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const std::string& special : {std::string(1, '\x01'), std::string("\xC3"),
+                                               std::string("\x80"), std::string(1, '\0')}) {
                 std::string value(length, 'v');
                 value.insert(at, special);
                 const std::string line = "{\"k\":\"" + value + "\"}";
                 SCOPED_TRACE(line);
                 EXPECT_FALSE(quick_members(line).has_value());
-                const std::string clean = "{\"k\":\"" + std::string(length, 'v') + "\"}";
-                const auto members = quick_members(clean);
-                ASSERT_TRUE(members.has_value());
-                EXPECT_EQ(*members, (std::vector<Member>{{"k", std::string(length, 'v'), false}}));
             }
+            std::string escaped(length, 'v'), decoded(length, 'v');
+            escaped.insert(at, "\\\"");
+            decoded.insert(at, "\"");
+            const auto members = quick_members("{\"k\":\"" + escaped + "\"}");
+            ASSERT_TRUE(members.has_value()) << escaped;
+            EXPECT_EQ(*members, (std::vector<Member>{{"k", decoded, false}}));
+            const auto clean = quick_members("{\"k\":\"" + std::string(length, 'v') + "\"}");
+            ASSERT_TRUE(clean.has_value());
+            EXPECT_EQ(*clean, (std::vector<Member>{{"k", std::string(length, 'v'), false}}));
         }
     }
 }

@@ -205,9 +205,8 @@ std::array<KeySet, 2> keys_of_calculators(const KeyTable& table) {
     return sets;
 }
 
-// The members of one line, by key. A text stays a view into the line unless the
-// general reader had to decode it; only then is it copied, into storage kept from
-// line to line.
+// The members of one line, by key. A text stays a view into the line unless it
+// holds escapes; only then is it decoded, into storage kept from line to line.
 class LineMembers final : public MemberVisitor {
   public:
     const KeyTable& table = key_table();
@@ -222,15 +221,25 @@ class LineMembers final : public MemberVisitor {
     }
 
     // The members the quick pass found, when each is a known key given once, true
-    // or false only for a switch; false sends the line to the general reader,
-    // which names the first fault in the line.
+    // or false only for a switch, every escape decoding; false sends the line to
+    // the general reader, which names the first fault in the line.
     bool take_plain(std::span<const PlainMember> members) {
         for (const PlainMember& member : members) {
-            const std::size_t index = table.find(member.key);
+            std::string_view key = member.key;
+            if (member.key_escaped) {
+                if (!decode_json_text(key, decoded_key_)) return false;
+                key = decoded_key_;
+            }
+            const std::size_t index = table.find(key);
             if (index == KeyTable::kNone || (seen & key_bit(index)) != 0 ||
                 (member.literal && !table.is_switch[index]))
                 return false;
-            value[index] = member.value;
+            if (member.value_escaped) {
+                if (!decode_json_text(member.value, decoded_[index])) return false;
+                value[index] = decoded_[index];
+            } else {
+                value[index] = member.value;
+            }
             seen |= key_bit(index);
         }
         return true;
@@ -287,6 +296,7 @@ class LineMembers final : public MemberVisitor {
 
     std::string_view line_;
     std::array<std::string, KeyTable::kMaxKeys> decoded_;
+    std::string decoded_key_;
 };
 
 bool is_blank(std::string_view line) {
