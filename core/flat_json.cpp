@@ -315,6 +315,15 @@ const char* scan_plain_value(const char* p, const char* begin, const char* end,
     return nullptr;
 }
 
+// The position after `mark` and the blanks around it, where `p` stands before them;
+// `end` when the mark is not there. Most writers put the mark alone.
+const char* after_mark(const char* p, const char* end, char mark) {
+    if (p != end && *p == mark && p + 1 != end && !is_json_blank(p[1])) return p + 1;
+    p = skip_json_blanks(p, end);
+    if (p == end || *p != mark) return end;
+    return skip_json_blanks(p + 1, end);
+}
+
 }  // namespace
 
 std::size_t scan_plain_object(std::string_view text, std::span<PlainMember> members) {
@@ -331,11 +340,13 @@ std::size_t scan_plain_object(std::string_view text, std::span<PlainMember> memb
         const char* key_end = plain_string_end(p + 1, text.data(), end, member.key_escaped);
         if (key_end == nullptr) return kNotPlain;
         member.key = std::string_view(p + 1, static_cast<std::size_t>(key_end - p - 1));
-        p = skip_json_blanks(key_end + 1, end);
-        if (p == end || *p != ':') return kNotPlain;
-        p = skip_json_blanks(p + 1, end);
+        p = after_mark(key_end + 1, end, ':');
         if (p == end || (p = scan_plain_value(p, text.data(), end, member)) == nullptr)
             return kNotPlain;
+        if (end - p >= 2 && p[0] == ',' && p[1] == '"') {
+            ++p;  // the usual "," between members, without blanks
+            continue;
+        }
         p = skip_json_blanks(p, end);
         if (p == end) return kNotPlain;
         if (*p == '}') return skip_json_blanks(p + 1, end) == end ? count : kNotPlain;
