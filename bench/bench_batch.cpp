@@ -246,10 +246,11 @@ void BM_room_answers(benchmark::State& state) {
     const std::vector<CheckedRoom> rooms = checked_rooms(50'000);
     std::string buffer;
     brisane::TextWriter out(buffer);
+    brisane::RoomResults kept;
     std::size_t bytes = 0;
     for (auto _ : state) {
         for (std::size_t i = 0; i < rooms.size(); ++i) {
-            brisane::cli::answer_room(i + 1, rooms[i].id, rooms[i].views, out);
+            brisane::cli::answer_room(i + 1, rooms[i].id, rooms[i].views, kept, out);
             out.put('\n');
             // Handed on as the batch does, so that the text stays in the cache.
             if (out.size() >= 64 * 1024) {

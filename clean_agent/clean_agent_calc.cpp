@@ -74,25 +74,36 @@ Outcome<FmResult> compute_fm_quantity(const FmInputs& in) {
 }
 
 Outcome<FmResult> compute_fm_quantity(std::string_view agent, std::string_view f_class,
-                                      const FmFigures& f) {
+                                      const FmFigures& figures) {
+    FmResult r;
+    Failure failure;
+    if (!compute_fm_quantity(agent, f_class, figures, r, failure)) return failure;
+    return r;
+}
+
+bool compute_fm_quantity(std::string_view agent, std::string_view f_class, const FmFigures& f,
+                         FmResult& r, Failure& failure) {
+    const auto fail = [&failure](Failure why) {
+        failure = std::move(why);
+        return false;
+    };
     const AgentRecord* record = find_agent(agent);
     if (record == nullptr)
-        return Failure{"Invalid Inputs: unknown agent \"" + std::string(agent) + "\""};
-    if (f.length == 0.0 || f.width == 0.0 || f.height == 0.0) return Failure{"Invalid Input"};
-    if (f.conc >= 100) return Failure{"Concentration is too high"};
+        return fail({"Invalid Inputs: unknown agent \"" + std::string(agent) + "\""});
+    if (f.length == 0.0 || f.width == 0.0 || f.height == 0.0) return fail({"Invalid Input"});
+    if (f.conc >= 100) return fail({"Concentration is too high"});
     const double l = f.length, w = f.width, h = f.height, temp = f.temp, alt = f.altitude,
                  conc = f.conc, safety = f.safety;
 
-    FmResult r;
-    r.agent = std::string(agent);
-    r.f_class = std::string(f_class);
+    r.agent.assign(agent);
+    r.f_class.assign(f_class);
     r.s_factor = safety / 100;
     r.vol = (l * w) * h;
-    if (!is_held(r.vol, 2)) return unusable("the volume", r.vol, 2, "m\u00B3");
+    if (!is_held(r.vol, 2)) return fail(unusable("the volume", r.vol, 2, "m\u00B3"));
     r.s = record->ka + (record->kb * temp);
     // Below zero the linear vapour volume has left the range it describes.
     if (!(r.s > 0) || !is_held(r.s, 4))
-        return unusable("the specific volume", r.s, 4, "m\u00B3/kg");
+        return fail(unusable("the specific volume", r.s, 4, "m\u00B3/kg"));
     r.conc = conc;
     r.temp = temp;
     r.alt = alt;
@@ -102,8 +113,8 @@ Outcome<FmResult> compute_fm_quantity(std::string_view agent, std::string_view f
     r.cor_factor = get_altitude_factor(alt);
     const double corrected = r.weight * r.cor_factor;
     r.final_w = corrected * (1 + r.s_factor);
-    if (!is_held(r.final_w, 2)) return unusable("the total weight", r.final_w, 2, "kg");
-    return r;
+    if (!is_held(r.final_w, 2)) return fail(unusable("the total weight", r.final_w, 2, "kg"));
+    return true;
 }
 
 std::string format_fm_summary(const FmResult& r) {

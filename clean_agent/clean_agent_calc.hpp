@@ -106,6 +106,10 @@ Outcome<FmResult> compute_fm_quantity(const FmInputs& in);
 // these figures.
 Outcome<FmResult> compute_fm_quantity(std::string_view agent, std::string_view f_class,
                                       const FmFigures& figures);
+// The same into `r`, whose texts keep their storage, for callers that compute
+// room after room: false, with `failure` set, where the other fails.
+bool compute_fm_quantity(std::string_view agent, std::string_view f_class, const FmFigures& figures,
+                         FmResult& r, Failure& failure);
 
 std::string format_fm_summary(const FmResult& r);
 // The same summary appended to `out`, for callers that write many.

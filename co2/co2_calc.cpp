@@ -53,12 +53,19 @@ Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& c
     return compute_co2_quantity(in.hazard, f, co2_factors);
 }
 
-Outcome<Co2Result> compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
+Outcome<Co2Result> compute_co2_quantity(std::string_view hazard, const Co2Figures& figures,
                                         const Co2Factors& co2_factors) {
+    Co2Result r;
+    Failure failure;
+    if (!compute_co2_quantity(hazard, figures, co2_factors, r, failure)) return failure;
+    return r;
+}
+
+bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
+                          const Co2Factors& co2_factors, Co2Result& r, Failure& failure) {
     const double l = f.length, w = f.width, h = f.height, area_open = f.area,
                  h_open = f.opening_height;
-    Co2Result r;
-    r.hazard = std::string(hazard);
+    r.hazard.assign(hazard);
     const double floor_area = l * w;
     r.vol = floor_area * h;
 
@@ -72,9 +79,11 @@ Outcome<Co2Result> compute_co2_quantity(std::string_view hazard, const Co2Figure
                 break;
             }
         }
-        if (!found)
-            return Failure{"Check Inputs: the volume " + format_fixed(r.vol, 2) +
-                           " m\u00B3 is not a usable number"};
+        if (!found) {
+            failure = {"Check Inputs: the volume " + format_fixed(r.vol, 2) +
+                       " m\u00B3 is not a usable number"};
+            return false;
+        }
     } else if (hazard.find("Electrical") != std::string_view::npos) {
         r.conc = 50;
         r.factor = r.vol < 56.6 ? 1.6 : 1.33;
@@ -93,11 +102,13 @@ Outcome<Co2Result> compute_co2_quantity(std::string_view hazard, const Co2Figure
     r.extra_weight = leakage * 1.0;
     r.total_weight = r.base_weight + r.extra_weight;
     const double cylinders = r.total_weight / CYLINDER_SIZE_KG;
-    if (!std::isfinite(cylinders))
-        return Failure{"Check Inputs: the total weight " + format_fixed(r.total_weight, 2) +
-                       " kg gives no whole number of cylinders"};
+    if (!std::isfinite(cylinders)) {
+        failure = {"Check Inputs: the total weight " + format_fixed(r.total_weight, 2) +
+                   " kg gives no whole number of cylinders"};
+        return false;
+    }
     r.No_of_cylinders = std::ceil(cylinders);
-    return r;
+    return true;
 }
 
 std::string format_co2_summary(const Co2Result& r) {

@@ -94,6 +94,10 @@ Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& c
 // checking them.
 Outcome<Co2Result> compute_co2_quantity(std::string_view hazard, const Co2Figures& figures,
                                         const Co2Factors& co2_factors);
+// The same into `r`, whose texts keep their storage, for callers that compute
+// room after room: false, with `failure` set, where the other fails.
+bool compute_co2_quantity(std::string_view hazard, const Co2Figures& figures,
+                          const Co2Factors& co2_factors, Co2Result& r, Failure& failure);
 
 std::string format_co2_summary(const Co2Result& r);
 // The same summary appended to `out`, for callers that write many.

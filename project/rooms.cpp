@@ -123,15 +123,12 @@ bool known_fm_figures(const RoomTextViews& texts, std::string_view agent, std::s
            known_figure(texts, fm_opt::safety, 10, f.safety);
 }
 
-Outcome<RoomRecord> compute_clean_agent(const RoomTextViews& texts) {
+bool compute_clean_agent(const RoomTextViews& texts, FmResult& r, Failure& failure) {
     FmInputs in;
     in.agent = text_or(texts, fm_opt::agent, AGENT_DATA.front().name);
     in.f_class = text_or(texts, fm_opt::f_class, FIRE_CLASSES.front());
-    if (FmFigures figures; known_fm_figures(texts, in.agent, in.f_class, figures)) {
-        auto result = compute_fm_quantity(in.agent, in.f_class, figures);
-        if (!result) return result.failure();
-        return RoomRecord{std::move(result.value())};
-    }
+    if (FmFigures figures; known_fm_figures(texts, in.agent, in.f_class, figures))
+        return compute_fm_quantity(in.agent, in.f_class, figures, r, failure);
     in.length = text_or(texts, fm_opt::length, "");
     in.width = text_or(texts, fm_opt::width, "");
     in.height = text_or(texts, fm_opt::height, "");
@@ -142,8 +139,12 @@ Outcome<RoomRecord> compute_clean_agent(const RoomTextViews& texts) {
     in.conc = text_or(texts, fm_opt::conc, default_conc);
     in.safety = text_or(texts, fm_opt::safety, "10");
     auto result = compute_fm_quantity(in);
-    if (!result) return result.failure();
-    return RoomRecord{std::move(result.value())};
+    if (!result) {
+        failure = result.failure();
+        return false;
+    }
+    r = std::move(result.value());
+    return true;
 }
 
 const Co2Inputs& with_co2_texts(Co2Inputs& in, const RoomTextViews& texts) {
@@ -163,16 +164,33 @@ bool known_co2_figures(const RoomTextViews& texts, Co2Figures& f) {
            known_figure(texts, co2_opt::opening_height, 0, f.opening_height);
 }
 
-Outcome<RoomRecord> compute_co2(const RoomTextViews& texts) {
-    static const Co2Factors co2_factors = default_co2_factors();
+const Co2Factors& co2_factors() {
+    static const Co2Factors factors = default_co2_factors();
+    return factors;
+}
+
+bool compute_co2(const RoomTextViews& texts, Co2Result& r, Failure& failure) {
     Co2Inputs in;
     in.hazard = text_or(texts, co2_opt::hazard, SURFACE_FIRE);
-    Co2Figures figures;
-    auto result = known_co2_figures(texts, figures)
-                      ? compute_co2_quantity(in.hazard, figures, co2_factors)
-                      : compute_co2_quantity(with_co2_texts(in, texts), co2_factors);
-    if (!result) return result.failure();
-    return RoomRecord{std::move(result.value())};
+    if (Co2Figures figures; known_co2_figures(texts, figures))
+        return compute_co2_quantity(in.hazard, figures, co2_factors(), r, failure);
+    auto result = compute_co2_quantity(with_co2_texts(in, texts), co2_factors());
+    if (!result) {
+        failure = result.failure();
+        return false;
+    }
+    r = std::move(result.value());
+    return true;
+}
+
+// A calculation that fills a result in place, given as a value.
+template <typename Result>
+Outcome<RoomRecord> room_record(bool (*compute)(const RoomTextViews&, Result&, Failure&),
+                                const RoomTextViews& texts) {
+    Result r{};
+    Failure failure;
+    if (!compute(texts, r, failure)) return failure;
+    return RoomRecord{std::move(r)};
 }
 
 class JsonObject {
@@ -295,7 +313,8 @@ Outcome<RoomRecord> compute_room(Calculator id, const RoomTexts& texts) {
 }
 
 Outcome<RoomRecord> compute_room(Calculator id, const RoomTextViews& texts) {
-    return id == Calculator::clean_agent ? compute_clean_agent(texts) : compute_co2(texts);
+    return id == Calculator::clean_agent ? room_record<FmResult>(compute_clean_agent, texts)
+                                         : room_record<Co2Result>(compute_co2, texts);
 }
 
 std::string format_summary(const RoomRecord& record) {
@@ -340,19 +359,48 @@ std::string_view option_or(const RoomTextViews& texts, std::size_t option,
 
 }  // namespace
 
+namespace {
+
+Outcome<DesignChecks> checks_of(const RoomTextViews& texts, const FmResult& result) {
+    const bool occupied = option_or(texts, fm_opt::occupied, "true") != "false";
+    // A maximum temperature the check has read need not be read again.
+    if (texts.given[fm_opt::max_temp] && texts.number[fm_opt::max_temp].read)
+        return fm_design_checks(result, texts.number[fm_opt::max_temp].value, occupied);
+    return check_fm_design(result, {option_or(texts, fm_opt::max_temp, ""), occupied});
+}
+
+Outcome<DesignChecks> checks_of(const RoomTextViews& texts, const Co2Result& result) {
+    const Co2CheckInputs extra{option_or(texts, co2_opt::occupied, "true") != "false"};
+    return check_co2_design(result, co2_factors(), extra);
+}
+
+template <typename Result>
+bool checks_into(const RoomTextViews& texts, const Result& result, DesignChecks& checks,
+                 Failure& failure) {
+    auto made = checks_of(texts, result);
+    if (!made) {
+        failure = made.failure();
+        return false;
+    }
+    checks = made.value();
+    return true;
+}
+
+}  // namespace
+
 Outcome<DesignChecks> compute_room_checks(Calculator id, const RoomTextViews& texts,
                                           const RoomRecord& record) {
-    if (id == Calculator::clean_agent) {
-        const bool occupied = option_or(texts, fm_opt::occupied, "true") != "false";
-        const auto& result = std::get<FmResult>(record);
-        // A maximum temperature the check has read need not be read again.
-        if (texts.given[fm_opt::max_temp] && texts.number[fm_opt::max_temp].read)
-            return fm_design_checks(result, texts.number[fm_opt::max_temp].value, occupied);
-        return check_fm_design(result, {option_or(texts, fm_opt::max_temp, ""), occupied});
-    }
-    static const Co2Factors co2_factors = default_co2_factors();
-    const Co2CheckInputs extra{option_or(texts, co2_opt::occupied, "true") != "false"};
-    return check_co2_design(std::get<Co2Result>(record), co2_factors, extra);
+    if (id == Calculator::clean_agent) return checks_of(texts, std::get<FmResult>(record));
+    return checks_of(texts, std::get<Co2Result>(record));
+}
+
+bool compute_room_into(Calculator id, const RoomTextViews& texts, RoomResults& results,
+                       Failure& failure) {
+    if (id == Calculator::clean_agent)
+        return compute_clean_agent(texts, results.fm, failure) &&
+               checks_into(texts, results.fm, results.checks, failure);
+    return compute_co2(texts, results.co2, failure) &&
+           checks_into(texts, results.co2, results.checks, failure);
 }
 
 Outcome<DesignChecks> compute_room_checks(Calculator id, const RoomTexts& texts,

@@ -135,6 +135,21 @@ Outcome<DesignChecks> compute_room_checks(Calculator id, const RoomTextViews& te
 Outcome<DesignChecks> compute_room_checks(Calculator id, const RoomTexts& texts,
                                           const RoomRecord& record);
 
+// What a caller that computes room after room (a batch) keeps: the result of
+// each calculator and the checks, filled in place so that their texts keep their
+// storage from room to room.
+struct RoomResults {
+    FmResult fm{};
+    Co2Result co2{};
+    DesignChecks checks;
+};
+
+// compute_room and compute_room_checks together, into the result of the room's
+// calculator and `results.checks`: false, with `failure` set to the message
+// either would give, when the room cannot be computed.
+bool compute_room_into(Calculator id, const RoomTextViews& texts, RoomResults& results,
+                       Failure& failure);
+
 // The checks as a JSON array of {"code","level","value","text"}, "value" null where a
 // check has none, appended to `out`.
 void append_checks_json(std::string& out, const DesignChecks& checks);

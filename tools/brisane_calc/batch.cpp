@@ -393,6 +393,7 @@ const std::string& RoomLineReader::problem() const {
 
 struct LineAnswerer::State {
     RoomLineReader room_reader;
+    RoomResults results;
 };
 
 LineAnswerer::LineAnswerer() : state_(std::make_unique<State>()) {}
@@ -420,19 +421,20 @@ void LineAnswerer::answer(std::size_t line_number, std::string_view line, TextWr
     RoomLineReader& reader = state_->room_reader;
     const CalculatorForm* form = reader.read(line);
     if (form == nullptr) return append_line_error(out, line_number, reader.problem());
-    answer_room(line_number, form->id, reader.room(), out);
+    answer_room(line_number, form->id, reader.room(), state_->results, out);
 }
 
 void answer_room(std::size_t line_number, Calculator id, const RoomTextViews& texts,
-                 TextWriter& out) {
-    const auto record = compute_room(id, texts);
-    if (!record) return append_error(out, line_number, record.message());
-    const auto checks = compute_room_checks(id, texts, record.value());
-    if (!checks) return append_error(out, line_number, checks.message());
+                 RoomResults& kept, TextWriter& out) {
+    if (Failure failure; !compute_room_into(id, texts, kept, failure))
+        return append_error(out, line_number, failure.message);
     out.put("{\"ok\":true,\"summary\":\"");
-    write_summary_json(out, record.value());
+    if (id == Calculator::clean_agent)
+        write_fm_summary_json(out, kept.fm);
+    else
+        write_co2_summary_json(out, kept.co2);
     out.put("\",\"checks\":");
-    write_checks_json(out, checks.value());
+    write_checks_json(out, kept.checks);
     out.put('}');
 }
 

@@ -18,6 +18,7 @@
 namespace brisane {
 enum class Calculator;
 struct CalculatorForm;
+struct RoomResults;
 struct RoomTextViews;
 class TextWriter;
 }  // namespace brisane
@@ -107,8 +108,9 @@ class LineAnswerer {
 
 // The answer to a room whose texts have passed the field rules: the calculation,
 // its design checks and the answer line written. The writing half of answer(),
-// on its own so that it can be measured on its own.
+// on its own so that it can be measured on its own. `kept` holds the results
+// from room to room.
 void answer_room(std::size_t line_number, Calculator id, const RoomTextViews& texts,
-                 TextWriter& out);
+                 RoomResults& kept, TextWriter& out);
 
 }  // namespace brisane::cli
