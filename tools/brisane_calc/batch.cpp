@@ -153,11 +153,11 @@ struct KeyTable {
         const std::size_t n = a.size();
         if (n != b.size()) return false;
         if (n >= 8 && n <= 16)
-            return (word<std::uint64_t>(a, 0) == word<std::uint64_t>(b, 0)) &
-                   (word<std::uint64_t>(a, n - 8) == word<std::uint64_t>(b, n - 8));
+            return ((word<std::uint64_t>(a, 0) ^ word<std::uint64_t>(b, 0)) |
+                    (word<std::uint64_t>(a, n - 8) ^ word<std::uint64_t>(b, n - 8))) == 0;
         if (n >= 4 && n < 8)
-            return (word<std::uint32_t>(a, 0) == word<std::uint32_t>(b, 0)) &
-                   (word<std::uint32_t>(a, n - 4) == word<std::uint32_t>(b, n - 4));
+            return ((word<std::uint32_t>(a, 0) ^ word<std::uint32_t>(b, 0)) |
+                    (word<std::uint32_t>(a, n - 4) ^ word<std::uint32_t>(b, n - 4))) == 0;
         return a == b;
     }
     template <typename Word>
