@@ -184,10 +184,17 @@ const AgentExposureLimits* find_exposure_limits(std::string_view agent) {
 }
 
 DesignChecks fm_design_checks(const FmResult& r, std::optional<double> max_temp, bool occupied) {
-    const double min_temp = r.temp;
     DesignChecks checks;
+    fm_design_checks(r, max_temp, occupied, checks);
+    return checks;
+}
+
+void fm_design_checks(const FmResult& r, std::optional<double> max_temp, bool occupied,
+                      DesignChecks& checks) {
+    const double min_temp = r.temp;
+    checks.clear();
     const std::size_t agent = agent_index(r.agent);
-    if (agent == AGENT_DATA.size()) return checks;
+    if (agent == AGENT_DATA.size()) return;
     const AgentExposureLimits* limits = &AGENT_EXPOSURE_LIMITS[agent];
     const AgentRecord& record = AGENT_DATA[agent].record;
 
@@ -211,15 +218,25 @@ DesignChecks fm_design_checks(const FmResult& r, std::optional<double> max_temp,
         checks.add("altitude-beyond-table", CheckLevel::note, write_altitude).figures = {
             r.alt, top.level, top.factor};
     }
-    return checks;
 }
 
 Outcome<DesignChecks> check_fm_design(const FmResult& r, const FmCheckInputs& extra) {
-    if (extra.max_temp.empty()) return fm_design_checks(r, std::nullopt, extra.occupied);
+    DesignChecks checks;
     Failure failure;
-    double max_temp = 0;
-    if (!read_field(extra.max_temp, "Invalid Inputs: ", max_temp, failure)) return failure;
-    return fm_design_checks(r, max_temp, extra.occupied);
+    if (!check_fm_design(r, extra, checks, failure)) return failure;
+    return checks;
+}
+
+bool check_fm_design(const FmResult& r, const FmCheckInputs& extra, DesignChecks& checks,
+                     Failure& failure) {
+    std::optional<double> max_temp;
+    if (!extra.max_temp.empty()) {
+        double read = 0;
+        if (!read_field(extra.max_temp, "Invalid Inputs: ", read, failure)) return false;
+        max_temp = read;
+    }
+    fm_design_checks(r, max_temp, extra.occupied, checks);
+    return true;
 }
 
 }  // namespace brisane

@@ -39,9 +39,15 @@ struct FmCheckInputs {
 // "below-default-concentration", "temperature-order" and
 // "altitude-beyond-table" where they apply.
 DesignChecks fm_design_checks(const FmResult& r, std::optional<double> max_temp, bool occupied);
+// The same into `checks`, for callers that check room after room.
+void fm_design_checks(const FmResult& r, std::optional<double> max_temp, bool occupied,
+                      DesignChecks& checks);
 
 // The same with the maximum temperature as its field holds it. A text that is
 // no number fails with "Invalid Inputs: {description}".
 Outcome<DesignChecks> check_fm_design(const FmResult& r, const FmCheckInputs& extra);
+// The same into `checks`: false, with `failure` set, where the other fails.
+bool check_fm_design(const FmResult& r, const FmCheckInputs& extra, DesignChecks& checks,
+                     Failure& failure);
 
 }  // namespace brisane

@@ -166,9 +166,16 @@ const LeakageCurve& curve_of(int conc) {
 
 DesignChecks check_co2_design(const Co2Result& r, const Co2Factors& co2_factors,
                               const Co2CheckInputs& extra) {
+    DesignChecks checks;
+    check_co2_design(r, co2_factors, extra, checks);
+    return checks;
+}
+
+void check_co2_design(const Co2Result& r, const Co2Factors& co2_factors,
+                      const Co2CheckInputs& extra, DesignChecks& checks) {
     const double opening_height = r.h_open;
     const bool occupied = extra.occupied;
-    DesignChecks checks;
+    checks.clear();
     if (r.hazard == SURFACE_FIRE) add_surface_checks(checks, r, co2_factors);
     if (const std::string_view* label = electrical_label(r.hazard))
         add_electrical_checks(checks, r, *label);
@@ -182,7 +189,6 @@ DesignChecks check_co2_design(const Co2Result& r, const Co2Factors& co2_factors,
     const CheckLevel life_level = occupied ? CheckLevel::warning : CheckLevel::note;
     checks.add("life-safety", life_level, write_life_safety).figures = {
         static_cast<double>(r.conc)};
-    return checks;
 }
 
 }  // namespace brisane

@@ -33,5 +33,8 @@ struct Co2CheckInputs {
 // "hazard-label-volume", "opening-beyond-curve", then "life-safety" always.
 DesignChecks check_co2_design(const Co2Result& r, const Co2Factors& co2_factors,
                               const Co2CheckInputs& extra);
+// The same into `checks`, for callers that check room after room.
+void check_co2_design(const Co2Result& r, const Co2Factors& co2_factors,
+                      const Co2CheckInputs& extra, DesignChecks& checks);
 
 }  // namespace brisane

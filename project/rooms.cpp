@@ -361,29 +361,31 @@ std::string_view option_or(const RoomTextViews& texts, std::size_t option,
 
 namespace {
 
-Outcome<DesignChecks> checks_of(const RoomTextViews& texts, const FmResult& result) {
+bool checks_into(const RoomTextViews& texts, const FmResult& result, DesignChecks& checks,
+                 Failure& failure) {
     const bool occupied = option_or(texts, fm_opt::occupied, "true") != "false";
     // A maximum temperature the check has read need not be read again.
-    if (texts.given[fm_opt::max_temp] && texts.number[fm_opt::max_temp].read)
-        return fm_design_checks(result, texts.number[fm_opt::max_temp].value, occupied);
-    return check_fm_design(result, {option_or(texts, fm_opt::max_temp, ""), occupied});
+    if (texts.given[fm_opt::max_temp] && texts.number[fm_opt::max_temp].read) {
+        fm_design_checks(result, texts.number[fm_opt::max_temp].value, occupied, checks);
+        return true;
+    }
+    return check_fm_design(result, {option_or(texts, fm_opt::max_temp, ""), occupied}, checks,
+                           failure);
 }
 
-Outcome<DesignChecks> checks_of(const RoomTextViews& texts, const Co2Result& result) {
+bool checks_into(const RoomTextViews& texts, const Co2Result& result, DesignChecks& checks,
+                 Failure&) {
     const Co2CheckInputs extra{option_or(texts, co2_opt::occupied, "true") != "false"};
-    return check_co2_design(result, co2_factors(), extra);
+    check_co2_design(result, co2_factors(), extra, checks);
+    return true;
 }
 
 template <typename Result>
-bool checks_into(const RoomTextViews& texts, const Result& result, DesignChecks& checks,
-                 Failure& failure) {
-    auto made = checks_of(texts, result);
-    if (!made) {
-        failure = made.failure();
-        return false;
-    }
-    checks = made.value();
-    return true;
+Outcome<DesignChecks> checks_of(const RoomTextViews& texts, const Result& result) {
+    DesignChecks checks;
+    Failure failure;
+    if (!checks_into(texts, result, checks, failure)) return failure;
+    return checks;
 }
 
 }  // namespace
