@@ -57,12 +57,29 @@ void check_shortest_round_trip(std::string_view text, double value) {
         fail("the shortest form reads back as another double", text);
 }
 
+// Checking a field and reading it in one pass gives what the rule and the reader
+// give apart, for either sign rule.
+void check_field_number(std::string_view text, const brisane::Outcome<double>& number) {
+    const bool typing = text.empty() || text == ".";
+    for (const bool negatives : {false, true}) {
+        const brisane::FieldNumber field = brisane::read_field_number(text, negatives);
+        const bool accepted = negatives ? typing || text == "-" || text == "-." || number.ok()
+                                        : typing || (number.ok() && number.value() >= 0.0);
+        if (field.accepted != accepted) fail("read_field_number disagrees with the rule", text);
+        if (field.read != number.ok() ||
+            (field.read && std::bit_cast<std::uint64_t>(field.value) !=
+                               std::bit_cast<std::uint64_t>(number.value())))
+            fail("read_field_number disagrees with read_number", text);
+    }
+}
+
 void check_text(std::string_view text) {
     const auto number = brisane::read_number(text);
     const bool accepted = brisane::validate_numbers(text);
 
     const bool expected = text.empty() || text == "." || (number.ok() && number.value() >= 0.0);
     if (accepted != expected) fail("validate_numbers disagrees with read_number", text);
+    check_field_number(text, number);
 
     if (!number.ok()) {
         // The description names the text, but a pasted megabyte must not become one.
