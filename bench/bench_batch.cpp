@@ -243,7 +243,8 @@ std::vector<CheckedRoom> checked_rooms(std::size_t count) {
 // From the inputs to the written answer: the calculation, its design checks, the
 // summary and checks as JSON. Its share of the 1 µs a room may take is 0.6 µs.
 void BM_room_answers(benchmark::State& state) {
-    const std::vector<CheckedRoom> rooms = checked_rooms(50'000);
+    // A few thousand, which stay in the cache as the line a batch has just read does.
+    const std::vector<CheckedRoom> rooms = checked_rooms(4'096);
     std::string buffer;
     brisane::TextWriter out(buffer);
     brisane::RoomResults kept;

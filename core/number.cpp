@@ -385,7 +385,7 @@ void put_pair(char* at, std::uint64_t pair) {
 // The digits of `value`, which has `count` of them, at `at`; returns their end.
 // Summaries' figures have at most four integer digits nearly always: one or two
 // pairs from the table, no loop.
-char* write_whole_digits(char* at, std::uint64_t value, int count) {
+[[gnu::always_inline]] inline char* write_whole_digits(char* at, std::uint64_t value, int count) {
     switch (count) {
         case 1:
             *at = static_cast<char>('0' + value);
@@ -408,7 +408,7 @@ char* write_whole_digits(char* at, std::uint64_t value, int count) {
 }
 
 // `value` as exactly `count` digits, leading zeros included, at `at`.
-void write_padded_digits(char* at, std::uint64_t value, int count) {
+[[gnu::always_inline]] inline void write_padded_digits(char* at, std::uint64_t value, int count) {
     switch (count) {
         case 1:
             *at = static_cast<char>('0' + value);
@@ -596,9 +596,9 @@ void write_fixed_in_general(TextWriter& out, double value, int decimals) {
     put_scaled(out, static_cast<std::uint64_t>(q), decimals, negative);
 }
 
-// The summaries' and checks' own formats, two and four decimals, as one straight
-// run each: the decimals constant throughout, the common magnitudes (below 2^52
-// for two decimals) in 64-bit arithmetic. Everything else as in general.
+// The summaries' and checks' own formats (no, two or four decimals), each as one
+// straight run: the decimals constant throughout, the common magnitudes (below
+// 2^52 for up to three decimals) in 64-bit arithmetic. Everything else as in general.
 template <int kDecimals>
 void write_fixed_as(TextWriter& out, double value) {
     const auto [mantissa, e, power_of_two] = binary_value(value);
@@ -620,6 +620,7 @@ void write_fixed_as(TextWriter& out, double value) {
 void write_fixed(TextWriter& out, double value, int decimals) {
     if (decimals == 2) return write_fixed_as<2>(out, value);
     if (decimals == 4) return write_fixed_as<4>(out, value);
+    if (decimals == 0) return write_fixed_as<0>(out, value);
     write_fixed_in_general(out, value, decimals);
 }
 
