@@ -1,12 +1,16 @@
 // read_number and validate_numbers on arbitrary bytes: no crash, the field rule
 // agrees with the reader, every accepted finite value survives the shortest form,
 // and the reader agrees with the C library's strtod on the texts both understand.
+// The formats, written by integer arithmetic, agree with the library's exact
+// conversions on every value read and on the input's first eight bytes as a double.
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -57,6 +61,34 @@ void check_shortest_round_trip(std::string_view text, double value) {
         fail("the shortest form reads back as another double", text);
 }
 
+std::string library_fixed(double value, int decimals) {
+    char text[400];
+    const auto end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+    return std::string(text, end);
+}
+
+// The shortest form where it is positional and well inside that range: the
+// library's shortest fixed form, with ".0" on whole values.
+std::string library_shortest_positional(double value) {
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+    std::string out(text, end);
+    if (out.find('.') == std::string::npos) out += ".0";
+    return out;
+}
+
+void check_formats(std::string_view text, double value) {
+    if (!std::isfinite(value)) return;
+    for (const int decimals : {0, 1, 2, 3, 4, 9})
+        if (brisane::format_fixed(value, decimals) != library_fixed(value, decimals))
+            fail("format_fixed disagrees with the exact conversion", text);
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-4 && magnitude < 1e15 &&
+        brisane::format_shortest(value) != library_shortest_positional(value))
+        fail("format_shortest disagrees with the shortest conversion", text);
+}
+
 // Checking a field and reading it in one pass gives what the rule and the reader
 // give apart, for either sign rule.
 void check_field_number(std::string_view text, const brisane::Outcome<double>& number) {
@@ -89,6 +121,7 @@ void check_text(std::string_view text) {
     }
     const double value = number.value();
     if (std::isnan(value)) fail("a number read as NaN", text);
+    check_formats(text, value);
     if (std::isfinite(value)) {
         check_shortest_round_trip(text, value);
         // Fixed notation writes every integer digit; it must cope with the largest.
@@ -113,5 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     check_text(bytes);
     check_text(as_number_shaped(bytes));
+    if (size >= 8) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, data, 8);
+        const double value = std::bit_cast<double>(bits);
+        check_formats(bytes.substr(0, 8), value);
+        if (std::isfinite(value)) check_shortest_round_trip(bytes.substr(0, 8), value);
+    }
     return 0;
 }
