@@ -166,11 +166,14 @@ struct KeyTable {
         std::memcpy(&value, text.data() + at, sizeof value);
         return value;
     }
+    // Its factors give every key of today's options a slot of its own, so that a
+    // lookup makes one comparison; a key added later that meets another is still
+    // found, one probe further on.
     static std::size_t hash(std::string_view key) {
         if (key.empty()) return 0;
         const auto first = static_cast<unsigned char>(key.front());
         const auto last = static_cast<unsigned char>(key.back());
-        return (key.size() * 7 + first * 3 + last) % kSlots;
+        return (key.size() + first * 3 + last * 2) % kSlots;
     }
     void add(std::string_view key) {
         std::size_t slot = hash(key);
