@@ -65,7 +65,7 @@ std::string agent_names() {
 template <typename Names>
 bool contains(const Names& names, std::string_view text) {
     for (const auto& name : names)
-        if (name == text) return true;
+        if (same_text(name, text)) return true;
     return false;
 }
 
@@ -252,7 +252,7 @@ const CalculatorForm& calculator_form(Calculator id) {
 
 const CalculatorForm* find_calculator(std::string_view name) {
     for (const CalculatorForm* form : {&CLEAN_AGENT_FORM, &CO2_FORM})
-        if (form->name == name) return form;
+        if (same_text(form->name, name)) return form;
     return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/number.hpp"
+#include "core/text.hpp"
 #include "core/text_writer.hpp"
 
 using namespace brisane;
@@ -591,6 +592,23 @@ TEST(FormatWhole, WritesAllDigitsWithoutSign) {
     EXPECT_EQ(format_whole(1e20), "100000000000000000000");
     EXPECT_EQ(format_whole(1e300), format_fixed(1e300, 0));
     EXPECT_EQ(format_whole(1e300).size(), 301u);
+}
+
+// Short texts are compared a word at a time: a difference at any byte of any
+// length must still make them unequal, and the same bytes equal.
+TEST(SameText, AgreesWithEqualityAtEveryLengthAndPosition) {
+    for (std::size_t length = 0; length <= 24; ++length) {
+        const std::string text(length, 'k');
+        EXPECT_TRUE(same_text(text, std::string(length, 'k'))) << length;
+        EXPECT_FALSE(same_text(text, std::string(length + 1, 'k'))) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            std::string other = text;
+            other[at] = 'j';
+            EXPECT_FALSE(same_text(text, other)) << length << " at " << at;
+            other[at] = static_cast<char>('k' ^ 0x80);
+            EXPECT_FALSE(same_text(other, text)) << length << " at " << at;
+        }
+    }
 }
 
 }  // namespace

@@ -147,25 +147,6 @@ struct KeyTable {
         slots.fill(value);
         return slots;
     }
-    // Keys are 4 to 16 bytes long: two words that overlap in the middle cover
-    // them, compared without a branch per byte and never read past either text.
-    static bool same_text(std::string_view a, std::string_view b) {
-        const std::size_t n = a.size();
-        if (n != b.size()) return false;
-        if (n >= 8 && n <= 16)
-            return ((word<std::uint64_t>(a, 0) ^ word<std::uint64_t>(b, 0)) |
-                    (word<std::uint64_t>(a, n - 8) ^ word<std::uint64_t>(b, n - 8))) == 0;
-        if (n >= 4 && n < 8)
-            return ((word<std::uint32_t>(a, 0) ^ word<std::uint32_t>(b, 0)) |
-                    (word<std::uint32_t>(a, n - 4) ^ word<std::uint32_t>(b, n - 4))) == 0;
-        return a == b;
-    }
-    template <typename Word>
-    static Word word(std::string_view text, std::size_t at) {
-        Word value;
-        std::memcpy(&value, text.data() + at, sizeof value);
-        return value;
-    }
     // Its factors give every key of today's options a slot of its own, so that a
     // lookup makes one comparison; a key added later that meets another is still
     // found, one probe further on.
