@@ -14,7 +14,7 @@ packages=(
     libhpdf-dev libfribidi-dev fonts-dejavu-core libpng-dev zlib1g-dev libcurl4-openssl-dev libssl-dev openssl curl
     nlohmann-json3-dev libzip-dev
     googletest libgtest-dev libbenchmark-dev
-    poppler-utils clang libclang-rt-14-dev desktop-file-utils
+    poppler-utils clang libclang-rt-14-dev lld desktop-file-utils
     g++-mingw-w64-x86-64-posix wine64 ccache
     # Arial- and Consolas-metric families, so that the pages keep their designed widths.
     fonts-liberation2
