@@ -382,27 +382,32 @@ void put_pair(char* at, std::uint64_t pair) {
     std::memcpy(at, kDigitPairs + 2 * pair, 2);
 }
 
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+// The bytes a whole of up to four digits may take beyond its own: see below.
+constexpr std::size_t kWholeSlack = 3;
+
 // The digits of `value`, which has `count` of them, at `at`; returns their end.
-// Summaries' figures have at most four integer digits nearly always: one or two
-// pairs from the table, no loop.
+// Summaries' figures have at most four integer digits nearly always: written as
+// four, leading zeros shifted out and stored in one go, so that their number of
+// digits, which varies from figure to figure, costs no branch to mispredict. The
+// store may reach kWholeSlack bytes past the digits.
 [[gnu::always_inline]] inline char* write_whole_digits(char* at, std::uint64_t value, int count) {
-    switch (count) {
-        case 1:
-            *at = static_cast<char>('0' + value);
-            break;
-        case 2:
-            put_pair(at, value);
-            break;
-        case 3:
-            *at = static_cast<char>('0' + value / 100);
-            put_pair(at + 1, value % 100);
-            break;
-        case 4:
-            put_pair(at, value / 100);
-            put_pair(at + 2, value % 100);
-            break;
-        default:
-            write_digits_backwards(at + count, value, 1);
+    if (value >= 10000) {
+        write_digits_backwards(at + count, value, 1);
+        return at + count;
+    }
+    if constexpr (kLittleEndian) {
+        std::uint32_t high = 0, low = 0;
+        std::memcpy(&high, kDigitPairs + 2 * (value / 100), 2);
+        std::memcpy(&low, kDigitPairs + 2 * (value % 100), 2);
+        const std::uint32_t four = (high | low << 16) >> (8 * (4 - count));
+        std::memcpy(at, &four, 4);
+    } else {
+        char four[4];
+        put_pair(four, value / 100);
+        put_pair(four + 2, value % 100);
+        std::memcpy(at, four + 4 - count, static_cast<std::size_t>(count));
     }
     return at + count;
 }
@@ -437,7 +442,7 @@ void put_pair(char* at, std::uint64_t pair) {
         whole < 10000 ? 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000) : count_digits(whole);
     const std::size_t length = (negative ? 1u : 0u) + static_cast<std::size_t>(digits) +
                                (decimals > 0 ? static_cast<std::size_t>(decimals) + 1 : 0u);
-    char* at = out.room(length);
+    char* at = out.room(length + kWholeSlack);
     char* const end = at + length;
     if (negative) *at++ = '-';
     at = write_whole_digits(at, whole, digits);
