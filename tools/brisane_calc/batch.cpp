@@ -385,18 +385,28 @@ LineAnswerer::~LineAnswerer() = default;
 
 namespace {
 
-void append_error(TextWriter& out, std::size_t line_number, std::string_view message) {
+void open_error(TextWriter& out, const std::string& line) {
     out.put("{\"ok\":false,\"line\":");
-    out.put(std::to_string(line_number));
-    out.put(",\"message\":");
-    write_json_string(out, message);
-    out.put('}');
+    out.put(line);
+    out.put(",\"message\":\"");
 }
 
-// A line that could not be taken as a room: its message names the line.
+void append_error(TextWriter& out, std::size_t line_number, std::string_view message) {
+    open_error(out, std::to_string(line_number));
+    write_json_string_contents(out, message);
+    out.put("\"}");
+}
+
+// A line that could not be taken as a room: its message names the line. Written
+// in parts, the message is never put together first.
 void append_line_error(TextWriter& out, std::size_t line_number, std::string_view problem) {
-    append_error(out, line_number,
-                 "line " + std::to_string(line_number) + ": " + std::string(problem));
+    const std::string line = std::to_string(line_number);
+    open_error(out, line);
+    out.put("line ");
+    out.put(line);
+    out.put(": ");
+    write_json_string_contents(out, problem);
+    out.put("\"}");
 }
 
 }  // namespace
