@@ -15,7 +15,8 @@ namespace brisane {
 class TextWriter {
   public:
     // Writes after what `out` holds. Until finish() (or the writer's end) the
-    // string is longer than the text written: its tail is room still unused.
+    // string is longer than the text written: its tail is room still unused, and
+    // nothing else may change the string while the writer holds pointers into it.
     explicit TextWriter(std::string& out) : out_(out), start_(out.size()) {
         cursor_ = limit_ = out_.data() + start_;
     }
