@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/build_paths.hpp"
+
 extern char** environ;
 
 namespace {
@@ -42,7 +44,9 @@ ProcessRun run_program(const std::vector<std::string>& args, const std::string& 
                                 err_path = stem + ".err";
     std::ofstream(in_path, std::ios::binary) << input;
 
-    std::vector<std::string> argv_text = {BRISANE_CALC_EXE};
+    const std::string program =
+        brisane::testing::path_from_environment("BRISANE_CALC_EXE").string();
+    std::vector<std::string> argv_text = {program};
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& arg : argv_text) argv.push_back(arg.data());
@@ -68,7 +72,7 @@ ProcessRun run_program(const std::vector<std::string>& args, const std::string& 
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << BRISANE_CALC_EXE;
+    EXPECT_EQ(spawned, 0) << program;
     int status = 0;
     if (spawned == 0) ::waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal";

@@ -19,6 +19,7 @@
 
 #include "tests/cli/cli_run.hpp"
 #include "tests/report/pdf_probe.hpp"
+#include "tests/support/build_paths.hpp"
 
 extern char** environ;
 
@@ -371,7 +372,7 @@ TEST(PdfExport, LogoComesFromTheSupportFolderBesideTheProgramElseTheWorkingFolde
         fs::create_directories(install);
         fs::create_directories(work);
         const fs::path program = install / "brisane-calc";
-        fs::copy_file(BRISANE_CALC_EXE, program);
+        fs::copy_file(brisane::testing::path_from_environment("BRISANE_CALC_EXE"), program);
         if (c.support_folder) fs::create_directory(install / "_internal");
         if (c.support_logo)
             brisane::testing::write_rgba_png(install / "_internal" / "logo.png", 40, 20);

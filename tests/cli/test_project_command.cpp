@@ -9,6 +9,7 @@
 
 #include "project/project_file.hpp"
 #include "tests/cli/cli_run.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/worked_examples.hpp"
 #include "tests/support/worked_project.hpp"
 
@@ -18,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using brisane::testing::worked_examples_project;
 
-const fs::path kExample = fs::path(BRISANE_SOURCE_DIR) / "examples" / "data-centre.brisane";
+const fs::path kExample = brisane::testing::source_dir() / "examples" / "data-centre.brisane";
 
 class ProjectCommand : public ::testing::Test {
   protected:

@@ -6,6 +6,7 @@
 
 #include "tests/cli/cli_run.hpp"
 #include "tests/report/pdf_probe.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace brisane::cli::testing {
 namespace {
@@ -16,7 +17,7 @@ using brisane::testing::ScratchFolder;
 TEST(ProjectPdf, TheExampleProjectsReportListsItsRoomsAndTotals) {
     ScratchFolder folder("ProjectPdf");
     const fs::path pdf = folder.path() / "data-centre.pdf";
-    const fs::path example = fs::path(BRISANE_SOURCE_DIR) / "examples" / "data-centre.brisane";
+    const fs::path example = brisane::testing::source_dir() / "examples" / "data-centre.brisane";
     const auto run = run_tool({"project", example.string(), "--pdf", pdf.string()});
     EXPECT_EQ(run.code, 0) << run.err;
     const auto lines = brisane::testing::lines_of(pdf);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/report/pdf_probe.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace brisane::testing {
 namespace {
@@ -30,7 +31,7 @@ fs::path install(const Layout& layout, const fs::path& scratch) {
     const fs::path destdir = scratch / "destdir";
     const std::string command = (staged ? "DESTDIR=" + shell_quote(destdir) + " " : std::string()) +
                                 shell_quote(BRISANE_CMAKE_COMMAND) + " --install " +
-                                shell_quote(BRISANE_BINARY_DIR) + " --prefix " +
+                                shell_quote(binary_dir().string()) + " --prefix " +
                                 shell_quote(prefix) + " 2>&1";
     run(command);
     return staged ? destdir / fs::path(prefix).relative_path() : fs::path(prefix);
@@ -77,7 +78,7 @@ TEST(Installation, EachPrefixGetsItsLayoutAndTheToolFindsTheLogo) {
         EXPECT_EQ(line_starting(text, "Icon="), "brisane");
         run("desktop-file-validate " + shell_quote(entry));
         EXPECT_EQ(read_bytes(root / "share" / "pixmaps" / "brisane.png"),
-                  read_bytes(fs::path(BRISANE_SOURCE_DIR) / "assets" / "logo.png"));
+                  read_bytes(source_dir() / "assets" / "logo.png"));
         // The tool on the PATH is a link into the program folder, and still finds the logo.
         const fs::path on_path = root / "bin" / "brisane-calc";
         ASSERT_TRUE(fs::is_symlink(on_path));

@@ -12,6 +12,7 @@
 #include <random>
 
 #include "project/project_file.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/worked_project.hpp"
 
 namespace brisane::testing {
@@ -19,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kExample = fs::path(BRISANE_SOURCE_DIR) / "examples" / "data-centre.brisane";
+const fs::path kExample = brisane::testing::source_dir() / "examples" / "data-centre.brisane";
 
 std::string read_all(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -10,6 +10,7 @@
 #include "project/project_file.hpp"
 #include "report/pdf_report.hpp"
 #include "tests/report/pdf_probe.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/worked_project.hpp"
 
 namespace brisane::testing {
@@ -176,7 +177,7 @@ bool is_section_heading(const Line& line) {
 
 TEST_F(ProjectReportTest, ARoomsSectionWithItsChecksIsNeverSplitBetweenPages) {
     const auto example =
-        load_project(fs::path(BRISANE_SOURCE_DIR) / "examples" / "data-centre.brisane");
+        load_project(brisane::testing::source_dir() / "examples" / "data-centre.brisane");
     ASSERT_TRUE(example);
     for (const Project& base : {worked_examples_project(), example.value()}) {
         request.project = base;

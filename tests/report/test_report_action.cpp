@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "tests/report/pdf_probe.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/ui/window_fixture.hpp"
 
 namespace brisane::testing {
@@ -73,7 +74,7 @@ TEST_F(ExportTest, CleanAgentReportCarriesTheStoredSummaryAndTheCurrentEntries) 
 }
 
 TEST_F(ExportTest, Co2ReportUsesItsOwnTagAndTheLogoOfTheResourceFolder) {
-    fs::copy_file(fs::path(BRISANE_SOURCE_DIR) / "assets" / "logo.png",
+    fs::copy_file(brisane::testing::source_dir() / "assets" / "logo.png",
                   fs::current_path() / "logo.png", fs::copy_options::overwrite_existing);
     type(window->space_tag_fm, "not this one");
     type(window->space_tag_co2, "Archive");

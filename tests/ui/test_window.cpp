@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/build_paths.hpp"
 #include "tests/ui/window_fixture.hpp"
 
 namespace brisane::testing {
@@ -161,7 +162,7 @@ TEST(WindowIcon, AMissingOrBrokenIconIsIgnoredSilently) {
         brisaneApp window(broken.services());
         EXPECT_TRUE(window.windowIcon().isNull());
     }
-    fs::copy_file(fs::path(BRISANE_SOURCE_DIR) / "assets" / "logo.ico", folder / "logo.ico",
+    fs::copy_file(brisane::testing::source_dir() / "assets" / "logo.ico", folder / "logo.ico",
                   fs::copy_options::overwrite_existing);
     FakeWorld good;
     {

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/build_paths.hpp"
 #include "tests/update/test_unpack_support.hpp"
 
 extern char** environ;
@@ -42,16 +43,17 @@ ToolRun run_standin(const fs::path& folder, const std::vector<std::string>& args
     posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<std::string> words = {BRISANE_CMD_PATH};
+    const std::string standin = testing::path_from_environment("BRISANE_CMD_PATH").string();
+    std::vector<std::string> words = {standin};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     pid_t child = 0;
     const int spawned =
-        posix_spawn(&child, BRISANE_CMD_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn(&child, standin.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return {std::nullopt, "cannot start " BRISANE_CMD_PATH};
+    if (spawned != 0) return {std::nullopt, "cannot start " + standin};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0) {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/support/build_paths.hpp"
 #include "tests/update/test_unpack_support.hpp"
 #include "update/cmd_standin.hpp"
 #include "update/handover.hpp"
@@ -31,6 +32,11 @@ const std::string kNewProgram =
     "echo $$ $(cut -d' ' -f6 /proc/$$/stat) $(readlink /proc/$$/fd/1) >> started.tmp\n"
     "mv started.tmp started.txt\n";
 
+// The command-interpreter stand-in from the build tree.
+fs::path cmd_standin() {
+    return testing::path_from_environment("BRISANE_CMD_PATH");
+}
+
 bool wait_for(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!condition()) {
@@ -50,7 +56,7 @@ TEST(HandoverDetached, ReplacesInstallationAndStartsNewProgram) {
     ASSERT_TRUE(extract_package(root / "update.zip", root / "temp_update").ok());
     ASSERT_TRUE(write_handover_script(root).ok());
 
-    ASSERT_TRUE(start_detached(BRISANE_CMD_PATH, {"update.bat"}, root));
+    ASSERT_TRUE(start_detached(cmd_standin(), {"update.bat"}, root));
 
     ASSERT_TRUE(wait_for([&] { return fs::exists(root / "started.txt"); }));
     ASSERT_TRUE(wait_for([&] { return !fs::exists(root / "update.bat"); }));
@@ -80,7 +86,7 @@ TEST(HandoverFromInstallation, FindsStandinBesideRunningProgram) {
     const fs::path& root = install.path();
     fs::copy_file("/proc/self/exe", root / "Brisane.exe");
     fs::create_directories(root / "_internal");
-    fs::copy_file(BRISANE_CMD_PATH, root / "_internal/brisane-cmd");
+    fs::copy_file(cmd_standin(), root / "_internal/brisane-cmd");
     write_text(root / "flag.txt", "x");
     write_text(root / "update.bat", "@echo off\r\ndel /q \"flag.txt\"\r\ndel \"%~f0\"\r\n");
 
@@ -105,7 +111,7 @@ TEST(StartDetached, FailsWhenItCannotStart) {
     write_text(folder.path() / "not_executable", "data");
     EXPECT_FALSE(start_detached(folder.path() / "missing", {}, folder.path()));
     EXPECT_FALSE(start_detached(folder.path() / "not_executable", {}, folder.path()));
-    EXPECT_FALSE(start_detached(BRISANE_CMD_PATH, {"update.bat"}, folder.path() / "missing"));
+    EXPECT_FALSE(start_detached(cmd_standin(), {"update.bat"}, folder.path() / "missing"));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/build_paths.hpp"
 #include "tests/update/test_unpack_support.hpp"
 #include "tools/brisane_release/release.hpp"
 #include "update/manifest.hpp"
@@ -58,7 +59,7 @@ int exit_code_of(int status) {
 
 [[noreturn]] void exec_tool(const std::vector<std::string>& args) {
     std::vector<char*> argv;
-    std::string program = BRISANE_RELEASE_EXE;
+    std::string program = brisane::testing::path_from_environment("BRISANE_RELEASE_EXE").string();
     argv.push_back(program.data());
     std::vector<std::string> copies = args;
     for (std::string& arg : copies) argv.push_back(arg.data());

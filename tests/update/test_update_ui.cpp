@@ -17,6 +17,7 @@
 
 #include "app/brisane_app.hpp"
 #include "app/page_widgets.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/fake_services.hpp"
 #include "tests/update/test_unpack_support.hpp"
 #include "tests/update/tls_server.hpp"
@@ -611,7 +612,8 @@ TEST_F(UpdateWindow, UpdateNowReplacesTheInstallationAndStartsTheNewProgram) {
     open_window();
     // The real hand-over, with the stand-in from the build tree.
     window_->services.start_handover = [](const fs::path& where) {
-        return start_detached(BRISANE_CMD_PATH, {"update.bat"}, where);
+        return start_detached(brisane::testing::path_from_environment("BRISANE_CMD_PATH"),
+                              {"update.bat"}, where);
     };
     wait_for_offer();
     QTest::mouseClick(window_->update_btn, Qt::LeftButton);
