@@ -44,6 +44,8 @@ constexpr std::array<std::string_view, 6> kHazards = {
     "Fur Storage / Dust Collectors",
     "Surface Fire",
 };
+// The occupancy switch, as a script writes it: mostly occupied rooms.
+constexpr std::array<std::string_view, 3> kSwitches = {"true", "true", "false"};
 // What a user's file gets wrong now and then, each refused by a different check.
 constexpr std::array<std::string_view, 5> kBadDimensions = {"", "12,5", "-3.2500", "0", "abc"};
 
@@ -89,6 +91,8 @@ class UserRooms {
         add(line, "altitude", number(0, 2500, 1));
         add(line, "conc", number(4, 12, 2));
         add(line, "safety", number(0, 20, 2));
+        add(line, "max_temp", number(25, 60, 1));
+        add(line, "occupied", pick(kSwitches));
         return line + "}";
     }
     std::string co2_room() {
@@ -100,6 +104,7 @@ class UserRooms {
         add(line, "height", number(2, 8, 4));
         add(line, "area", number(0, 3, 4));
         add(line, "opening_height", number(0, 6, 4));
+        add(line, "occupied", pick(kSwitches));
         return line + "}";
     }
     void spoil_a_dimension(std::string& line) {

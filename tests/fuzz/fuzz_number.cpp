@@ -114,8 +114,11 @@ void check_text(std::string_view text) {
     check_field_number(text, number);
 
     if (!number.ok()) {
-        // The description names the text, but a pasted megabyte must not become one.
-        if (number.message().empty() || number.message().size() > 300)
+        // The description names the text, but a pasted megabyte must not become one:
+        // at most 60 of its bytes are shown, each escaped to at most six bytes,
+        // with the quotes, an ellipsis and the sentence around them.
+        constexpr std::size_t kLongestDescription = 29 + 2 + 3 + 6 * 60;
+        if (number.message().empty() || number.message().size() > kLongestDescription)
             fail("unexpected failure description", text);
         return;
     }
