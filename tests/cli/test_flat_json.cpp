@@ -8,6 +8,7 @@
 
 #include "core/flat_json.hpp"
 #include "core/json_scan.hpp"
+#include "tests/support/flat_members.hpp"
 
 namespace brisane::cli {
 namespace {
@@ -200,46 +201,9 @@ TEST(FlatObjectReader, AgreesWithAnotherReaderOnLinesNearTheQuickPassLimits) {
     }
 }
 
-// Members with their kind, as the quick pass and a visitor of the general reader see them.
-struct Member {
-    std::string key;
-    std::string value;
-    bool literal;
-    bool operator==(const Member&) const = default;
-};
-
-class KindRecorder final : public MemberVisitor {
-  public:
-    std::vector<Member> members;
-    bool on_text(std::string_view key, std::string_view value) override {
-        members.push_back({std::string(key), std::string(value), false});
-        return true;
-    }
-    void on_non_text(std::string_view) override {}
-    bool on_boolean(std::string_view key, bool value) override {
-        members.push_back({std::string(key), value ? "true" : "false", true});
-        return true;
-    }
-};
-
-// What the quick pass makes of `line`; nullopt when it leaves the line to the general reader.
-// What the quick pass makes of `line`, escapes decoded as its takers decode them;
-// nullopt when it leaves the line to the general reader.
-std::optional<std::vector<Member>> quick_members(std::string_view line) {
-    std::array<PlainMember, 32> found;
-    const std::size_t count = scan_plain_object(line, found);
-    if (count == kNotPlain) return std::nullopt;
-    std::vector<Member> members;
-    for (std::size_t i = 0; i < count; ++i) {
-        Member member{std::string(found[i].key), std::string(found[i].value), found[i].literal};
-        if (found[i].key_escaped && !decode_json_text(found[i].key, member.key))
-            return std::nullopt;
-        if (found[i].value_escaped && !decode_json_text(found[i].value, member.value))
-            return std::nullopt;
-        members.push_back(member);
-    }
-    return members;
-}
+using testing::FlatMember;
+using testing::FlatMemberRecorder;
+using testing::quick_members;
 
 // The quick pass must take every line of the plain form (blanks anywhere, raw UTF-8,
 // DEL, escapes, true and false, a CR before the line's end), and whatever it takes
@@ -285,7 +249,7 @@ TEST(FlatObjectReader, TheQuickPassTakesPlainLinesExactlyAsTheGeneralReader) {
         line += pick(blanks) + "}" + pick(blanks);
         if (!plain && random() % 2 == 0) line.insert(random() % (line.size() + 1), pick(breaks));
         SCOPED_TRACE(line);
-        KindRecorder general;
+        FlatMemberRecorder general;
         ParseError error;
         const bool general_ok = reader.read_in_general(line, general, error);
         const auto quick = quick_members(line);
@@ -317,10 +281,10 @@ TEST(FlatObjectReader, TheQuickPassFindsASpecialByteWhereverItLies) {
             decoded.insert(at, "\"");
             const auto members = quick_members("{\"k\":\"" + escaped + "\"}");
             ASSERT_TRUE(members.has_value()) << escaped;
-            EXPECT_EQ(*members, (std::vector<Member>{{"k", decoded, false}}));
+            EXPECT_EQ(*members, (std::vector<FlatMember>{{"k", decoded, false}}));
             const auto clean = quick_members("{\"k\":\"" + std::string(length, 'v') + "\"}");
             ASSERT_TRUE(clean.has_value());
-            EXPECT_EQ(*clean, (std::vector<Member>{{"k", std::string(length, 'v'), false}}));
+            EXPECT_EQ(*clean, (std::vector<FlatMember>{{"k", std::string(length, 'v'), false}}));
         }
     }
 }

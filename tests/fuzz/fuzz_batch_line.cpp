@@ -15,6 +15,7 @@
 #include "core/flat_json.hpp"
 #include "core/number.hpp"
 #include "project/rooms.hpp"
+#include "tests/support/flat_members.hpp"
 #include "tools/brisane_calc/batch.hpp"
 
 namespace {
@@ -24,45 +25,15 @@ void fail(const char* what, std::string_view line) {
     std::abort();
 }
 
-struct Member {
-    std::string key;
-    std::string value;
-    bool literal;
-    bool operator==(const Member&) const = default;
-};
-
-class Recorder final : public brisane::MemberVisitor {
-  public:
-    std::vector<Member> members;
-    bool on_text(std::string_view key, std::string_view value) override {
-        members.push_back({std::string(key), std::string(value), false});
-        return true;
-    }
-    void on_non_text(std::string_view) override {}
-    bool on_boolean(std::string_view key, bool value) override {
-        members.push_back({std::string(key), value ? "true" : "false", true});
-        return true;
-    }
-};
-
 void check_quick_pass(std::string_view line) {
-    std::array<brisane::PlainMember, 32> found;
-    const std::size_t count = brisane::scan_plain_object(line, found);
-    if (count == brisane::kNotPlain) return;
-    std::vector<Member> quick;
-    for (std::size_t i = 0; i < count; ++i) {
-        Member member{std::string(found[i].key), std::string(found[i].value), found[i].literal};
-        if (found[i].key_escaped && !brisane::decode_json_text(found[i].key, member.key)) return;
-        if (found[i].value_escaped && !brisane::decode_json_text(found[i].value, member.value))
-            return;
-        quick.push_back(member);
-    }
+    const auto quick = brisane::testing::quick_members(line);
+    if (!quick) return;
     brisane::FlatObjectReader reader;
-    Recorder general;
+    brisane::testing::FlatMemberRecorder general;
     brisane::ParseError error;
     if (!reader.read_in_general(line, general, error))
         fail("the quick pass takes a line the general reader refuses", line);
-    if (general.members != quick) fail("the quick pass and the general reader differ", line);
+    if (general.members != *quick) fail("the quick pass and the general reader differ", line);
 }
 
 void check_room(std::string_view line) {
