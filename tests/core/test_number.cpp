@@ -18,6 +18,17 @@ using namespace brisane;
 
 namespace {
 
+// A text of `shortest` to `longest` characters drawn from `alphabet`, in which a
+// character given several times comes up more often.
+std::string random_text(std::mt19937_64& random, std::string_view alphabet, int shortest,
+                        int longest) {
+    std::string text(
+        static_cast<std::size_t>(std::uniform_int_distribution<>(shortest, longest)(random)), ' ');
+    for (char& c : text)
+        c = alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    return text;
+}
+
 struct ReadCase {
     const char* text;
     double expected;
@@ -182,11 +193,7 @@ TEST(ValidateNumbers, AgreesWithTheReaderOnEveryMixOfDigits) {
     std::mt19937_64 random(11);
     const std::string alphabet = "0000123456789..-+e ";
     for (int i = 0; i < 100000; ++i) {
-        std::string text;
-        const int length = std::uniform_int_distribution<>(1, 40)(random);
-        for (int k = 0; k < length; ++k)
-            text += alphabet[std::uniform_int_distribution<std::size_t>(
-                0, alphabet.size() - 1)(random)];
+        const std::string text = random_text(random, alphabet, 1, 40);
         const auto number = read_number(text);
         const bool expected = text == "." || (number.ok() && number.value() >= 0.0);
         EXPECT_EQ(validate_numbers(text), expected) << '"' << text << '"';
@@ -249,14 +256,7 @@ TEST(ReadFieldNumber, AgreesWithTheRuleAndTheReaderOnAnyText) {
     check("-0." + std::string(400, '0') + "1");
     std::mt19937_64 random(12);
     const std::string alphabet = "00001234567899..-+e \t";
-    for (int i = 0; i < 200000; ++i) {
-        std::string text;
-        const int length = std::uniform_int_distribution<>(0, 26)(random);
-        for (int k = 0; k < length; ++k)
-            text += alphabet[std::uniform_int_distribution<std::size_t>(
-                0, alphabet.size() - 1)(random)];
-        check(text);
-    }
+    for (int i = 0; i < 200000; ++i) check(random_text(random, alphabet, 0, 26));
 }
 
 // The temperature fields' rule: what the field rule takes, every negative number,
