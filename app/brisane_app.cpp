@@ -126,9 +126,8 @@ void brisaneApp::setup_main_layout() {
             setup_fm_ui(page);
         else if (std::string(key) == "co2")
             setup_co2_ui(page);
-        else
-            setup_project_ui(page);
     }
+    watch_project_name();
     build_file_menu(grid);
     show_frame("fm");
     // One Enter binding for the whole window, whatever has the focus inside it.
@@ -181,6 +180,7 @@ QPushButton* brisaneApp::add_page_button(const QString& text, const char* object
 }
 
 void brisaneApp::show_frame(const std::string& name) {
+    if (name == "project") ensure_project_page();
     for (const auto& [key, page] : frames) page->hide();
     if (QWidget* page = frame(name)) page->show();
     for (const auto& [key, button] : page_buttons) button->setChecked(key == name);

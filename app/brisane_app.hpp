@@ -81,6 +81,9 @@ class brisaneApp : public QWidget {
     // Report (report/)
     // Project (project/): the page "project" and the project's file actions.
     void setup_project_ui(QWidget* frame);
+    // Fills the page "project" the first time anything needs it: nothing on it is on
+    // view at start, so building it then would only delay the window.
+    void ensure_project_page();
     void add_to_project(const std::string& page_key);
     void open_project_room(int row);
     void remove_project_room();
@@ -218,6 +221,7 @@ class brisaneApp : public QWidget {
     NumericEntry* page_entry(Calculator calculator, std::string_view key) const;
     void fill_page(const ProjectRoom& room);
     void fill_project_table();
+    void watch_project_name();
     void set_project_modified(bool modified);
     void update_window_title();
     // True when it is fine to drop the open project: saved, discarded or unchanged.

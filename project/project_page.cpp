@@ -147,12 +147,19 @@ void brisaneApp::setup_project_ui(QWidget* frame) {
     project_progress->hide();
     stack(column, project_progress, 0, 10);
     column->addStretch(1);
+    refresh_project_table();
+}
 
+void brisaneApp::ensure_project_page() {
+    if (project_table == nullptr) setup_project_ui(frame("project"));
+}
+
+// The name belongs to the project from the start, whether or not its page was opened.
+void brisaneApp::watch_project_name() {
     connect(project_name, &QLineEdit::textEdited, this, [this](const QString& text) {
         current_project->name = to_utf8(text);
         set_project_modified(true);
     });
-    refresh_project_table();
 }
 
 ProjectRoom brisaneApp::page_room(const std::string& page_key) const {
@@ -287,6 +294,7 @@ void brisaneApp::add_to_project(const std::string& page_key) {
     }
     if (row == static_cast<int>(rooms.size())) rooms.push_back(std::move(room));
     set_project_modified(true);
+    ensure_project_page();
     refresh_project_table();
     project_table->selectRow(row);
 }
@@ -303,6 +311,7 @@ void brisaneApp::open_project_room(int row) {
 }
 
 void brisaneApp::remove_project_room() {
+    ensure_project_page();
     const int row = project_table->currentRow();
     auto& rooms = current_project->rooms;
     if (row < 0 || row >= static_cast<int>(rooms.size())) return;
@@ -313,6 +322,7 @@ void brisaneApp::remove_project_room() {
 }
 
 void brisaneApp::move_project_room(int delta) {
+    ensure_project_page();
     const int row = project_table->currentRow();
     const int to = row + delta;
     auto& rooms = current_project->rooms;
@@ -324,6 +334,8 @@ void brisaneApp::move_project_room(int delta) {
 }
 
 void brisaneApp::refresh_project_table() {
+    // A page not built yet fills itself from the project when it is.
+    if (project_table == nullptr) return;
     const auto& rooms = current_project->rooms;
     // Columns sized to their contents would be measured again for every cell set:
     // fill the table first, then measure once.
@@ -385,6 +397,7 @@ void brisaneApp::fill_project_table() {
 
 void brisaneApp::generate_project_report() {
     if (project_export_ || current_project->rooms.empty()) return;
+    ensure_project_page();
     const QString initial_name = QString::fromStdString(default_report_file_name("Project"));
     const QString chosen =
         services.dialogs->ask_save_path(this, initial_name, "pdf", "PDF files (*.pdf)");

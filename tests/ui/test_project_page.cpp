@@ -63,11 +63,16 @@ class ProjectPageTest : public WindowTest {
         }
         QTest::mouseClick(window->co2_add_btn, Qt::LeftButton);
     }
+    // The table as the page shows it, built as when the user opens the page.
+    QTableWidget* table() const {
+        window->ensure_project_page();
+        return window->project_table;
+    }
     QString table_text(int row, int column) const {
-        const QTableWidgetItem* item = window->project_table->item(row, column);
+        const QTableWidgetItem* item = table()->item(row, column);
         return item ? item->text() : QString();
     }
-    int rows() const { return window->project_table->rowCount(); }
+    int rows() const { return table()->rowCount(); }
     void shortcut(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
         QTest::keyClick(window.get(), key, modifiers);
     }
@@ -349,6 +354,7 @@ TEST_F(ProjectPageTest, TheProjectReportIsWrittenWhileTheWindowGoesOn) {
 
 TEST_F(ProjectPageTest, AReportThatFailsSaysWhyAndAWindowClosedMidExportWritesNothing) {
     fill_large_project(*window, 1000);
+    window->show_frame("project");
     world.dialogs->save_path = (folder / "missing" / "project.pdf").string();
     QTest::mouseClick(window->project_report_btn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialogs().empty(), 120000);

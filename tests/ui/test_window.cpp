@@ -47,9 +47,17 @@ TEST_F(WindowShell, EveryNamedMemberCarriesItsObjectName) {
         "space_tag_co2", "co2_l",         "co2_w",       "co2_h",        "co2_type",
         "co2_subtype",   "co2_area",      "co2_height",  "co2_res_box",  "fm_pdf_btn",
         "co2_pdf_btn",   "vcmd",          "btn_project", "fm_add_btn",   "co2_add_btn",
-        "project_table",
     };
     for (const char* name : names) EXPECT_NE(window->findChild<QObject*>(name), nullptr) << name;
+    // The project page is built when it is first opened, not during start-up.
+    const char* project_names[] = {"project_table",   "project_open_btn", "project_remove_btn",
+                                   "project_up_btn",  "project_down_btn", "project_report_btn",
+                                   "project_progress"};
+    for (const char* name : project_names)
+        EXPECT_EQ(window->findChild<QObject*>(name), nullptr) << name;
+    QTest::mouseClick(window->btn_project, Qt::LeftButton);
+    for (const char* name : project_names)
+        EXPECT_NE(window->findChild<QObject*>(name), nullptr) << name;
     ASSERT_EQ(window->frames.size(), 3u);
     EXPECT_EQ(window->frames[0].first, "fm");
     EXPECT_EQ(window->frames[1].first, "co2");
