@@ -7,52 +7,39 @@
 // made on an update thread, loads the system's libcurl and initialises it once.
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstdarg>
-#include <mutex>
+
+#include "core/system_library.hpp"
 
 namespace {
 
-struct CurlApi {
-    CURLcode (*global_init)(long) = nullptr;
-    CURL* (*easy_init)() = nullptr;
-    CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
-    CURLcode (*easy_perform)(CURL*) = nullptr;
-    void (*easy_cleanup)(CURL*) = nullptr;
-    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
-    const char* (*easy_strerror)(CURLcode) = nullptr;
-    bool loaded = false;
+// clang-format off
+#define BRISANE_LIBCURL(X)  \
+    X(curl_global_init)     \
+    X(curl_easy_init)       \
+    X(curl_easy_setopt)     \
+    X(curl_easy_perform)    \
+    X(curl_easy_cleanup)    \
+    X(curl_easy_getinfo)    \
+    X(curl_easy_strerror)
+// clang-format on
+
+struct Libcurl {
+    BRISANE_LIBCURL(BRISANE_ENTRY_POINT_SLOT)
 };
 
-template <typename F>
-bool bind(void* library, const char* name, F& slot) {
-    slot = reinterpret_cast<F>(dlsym(library, name));
-    return slot != nullptr;
+void bind_libcurl(brisane::SymbolBinder& binder, Libcurl& entry_points) {
+    BRISANE_LIBCURL(BRISANE_BIND_ENTRY_POINT)
 }
 
-const CurlApi& curl_api() {
-    static CurlApi api;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return;
-        CurlApi found;
-        const bool complete =
-            bind(library, "curl_global_init", found.global_init) &&
-            bind(library, "curl_easy_init", found.easy_init) &&
-            bind(library, "curl_easy_setopt", found.easy_setopt) &&
-            bind(library, "curl_easy_perform", found.easy_perform) &&
-            bind(library, "curl_easy_cleanup", found.easy_cleanup) &&
-            bind(library, "curl_easy_getinfo", found.easy_getinfo) &&
-            bind(library, "curl_easy_strerror", found.easy_strerror);
-        // Initialised once here, under the once-flag, before any handle exists.
-        if (!complete || found.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return;
-        found.loaded = true;
-        api = found;
-    });
-    return api;
+// Initialised once here, under the library's once-flag, before any handle exists.
+bool start_libcurl(const Libcurl& entry_points) {
+    return entry_points.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
 }
+
+constinit const brisane::SystemLibrary<Libcurl> libcurl(BRISANE_LIBCURL_SONAME, bind_libcurl,
+                                                        start_libcurl);
 
 }  // namespace
 
@@ -64,62 +51,55 @@ const CurlApi& curl_api() {
 
 extern "C" {
 
-CURLcode curl_global_init(long) {
-    return curl_api().loaded ? CURLE_OK : CURLE_FAILED_INIT;
+BRISANE_STAND_IN CURLcode curl_global_init(long) {
+    return libcurl.available() ? CURLE_OK : CURLE_FAILED_INIT;
 }
 
-CURL* curl_easy_init(void) {
-    const CurlApi& api = curl_api();
-    return api.loaded ? api.easy_init() : nullptr;
+BRISANE_STAND_IN CURL* curl_easy_init(void) {
+    return libcurl.call(&Libcurl::curl_easy_init, nullptr);
 }
 
 // The option's number tells the type of its one argument, as libcurl itself reads it.
-CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
-    const CurlApi& api = curl_api();
-    if (!api.loaded) return CURLE_FAILED_INIT;
+BRISANE_STAND_IN CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
+    constexpr auto setopt = &Libcurl::curl_easy_setopt;
     va_list args;
     va_start(args, option);
     CURLcode result;
     if (option < CURLOPTTYPE_OBJECTPOINT) {
-        result = api.easy_setopt(handle, option, va_arg(args, long));
+        result = libcurl.call(setopt, CURLE_FAILED_INIT, handle, option, va_arg(args, long));
     } else if (option < CURLOPTTYPE_FUNCTIONPOINT) {
-        result = api.easy_setopt(handle, option, va_arg(args, void*));
+        result = libcurl.call(setopt, CURLE_FAILED_INIT, handle, option, va_arg(args, void*));
     } else if (option < CURLOPTTYPE_OFF_T) {
         // Function pointers travel as such; all of them share one representation.
-        result = api.easy_setopt(handle, option, va_arg(args, void (*)()));
+        result = libcurl.call(setopt, CURLE_FAILED_INIT, handle, option, va_arg(args, void (*)()));
     } else if (option < CURLOPTTYPE_BLOB) {
-        result = api.easy_setopt(handle, option, va_arg(args, curl_off_t));
+        result = libcurl.call(setopt, CURLE_FAILED_INIT, handle, option, va_arg(args, curl_off_t));
     } else {
-        result = api.easy_setopt(handle, option, va_arg(args, void*));
+        result = libcurl.call(setopt, CURLE_FAILED_INIT, handle, option, va_arg(args, void*));
     }
     va_end(args);
     return result;
 }
 
-CURLcode curl_easy_perform(CURL* handle) {
-    const CurlApi& api = curl_api();
-    return api.loaded ? api.easy_perform(handle) : CURLE_FAILED_INIT;
+BRISANE_STAND_IN CURLcode curl_easy_perform(CURL* handle) {
+    return libcurl.call(&Libcurl::curl_easy_perform, CURLE_FAILED_INIT, handle);
 }
 
-void curl_easy_cleanup(CURL* handle) {
-    const CurlApi& api = curl_api();
-    if (api.loaded) api.easy_cleanup(handle);
+BRISANE_STAND_IN void curl_easy_cleanup(CURL* handle) {
+    libcurl.run(&Libcurl::curl_easy_cleanup, handle);
 }
 
 // Every information item is read through one pointer.
-CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
-    const CurlApi& api = curl_api();
-    if (!api.loaded) return CURLE_FAILED_INIT;
+BRISANE_STAND_IN CURLcode curl_easy_getinfo(CURL* handle, CURLINFO info, ...) {
     va_list args;
     va_start(args, info);
     void* target = va_arg(args, void*);
     va_end(args);
-    return api.easy_getinfo(handle, info, target);
+    return libcurl.call(&Libcurl::curl_easy_getinfo, CURLE_FAILED_INIT, handle, info, target);
 }
 
-const char* curl_easy_strerror(CURLcode code) {
-    const CurlApi& api = curl_api();
-    return api.loaded ? api.easy_strerror(code) : "libcurl could not be loaded";
+BRISANE_STAND_IN const char* curl_easy_strerror(CURLcode code) {
+    return libcurl.describe(&Libcurl::curl_easy_strerror, code);
 }
 
 }  // extern "C"

@@ -125,7 +125,10 @@ Outcome<std::monostate> http_get(const std::string& url, const HttpSettings& set
                                  const HttpReceiver& receiver) {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(),
                                                                &curl_easy_cleanup);
-    if (!handle) return Failure{"cannot start an HTTPS request"};
+    if (!handle) {
+        return Failure{"cannot start an HTTPS request: " +
+                       std::string(curl_easy_strerror(CURLE_FAILED_INIT))};
+    }
     Transfer transfer;
     transfer.settings = &settings;
     transfer.receiver = &receiver;
