@@ -5,6 +5,8 @@
 #include <climits>
 #include <vector>
 
+#include "report/report_libraries.hpp"
+
 namespace brisane {
 namespace {
 
@@ -49,6 +51,7 @@ bool too_long(const std::u32string& text) {
 bool needs_bidi(const std::u32string& logical) {
     for (const char32_t c : logical) {
         if (c < kFirstRightToLeft) continue;
+        if (!fribidi_available()) return true;
         const FriBidiCharType type = fribidi_get_bidi_type(c);
         if (FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type)) return true;
     }

@@ -5,6 +5,7 @@
 #include <hpdf.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/outcome.hpp"
@@ -18,8 +19,14 @@ class PdfDocument {
     PdfDocument& operator=(const PdfDocument&) = delete;
 
     HPDF_Doc get() const { return doc_.get(); }
-    bool failed() const { return !doc_ || errors_->code != HPDF_OK; }
+    bool failed() const { return !doc_ || errors_->code != HPDF_OK || stopped_; }
     Failure failure() const;
+
+    // Stops the document for a failure outside the library, such as one it needs beside it;
+    // the first failure is the one reported.
+    void stop(Failure failure) {
+        if (!failed()) stopped_ = std::move(failure);
+    }
 
     // Runs `step` and forgets any library error it raised, for optional content.
     // Returns whether the step went through without one.
@@ -45,6 +52,7 @@ class PdfDocument {
 
     // Heap-held so that the address given to the library stays put.
     std::unique_ptr<Errors> errors_;
+    std::optional<Failure> stopped_;
     std::unique_ptr<_HPDF_Doc_Rec, decltype(&HPDF_Free)> doc_;
 };
 

@@ -53,6 +53,7 @@ class Typesetter {
     struct Faces;
     struct Glyph;
     Faces& faces(FontRole role);
+    bool needs_bidi_here(const std::u32string& characters);
     Glyph glyph(char32_t shaped, FontRole role);
     std::vector<Glyph> glyphs(const std::u32string& shaped, FontRole role);
     static void set_word_like_its_marks(std::vector<Glyph>& glyphs, std::size_t begin,
@@ -62,6 +63,7 @@ class Typesetter {
     void draw_runs(HPDF_Page page, const std::vector<Run>& runs, FontRole role, double size,
                    double x, double baseline);
 
+    PdfDocument& doc_;
     std::unique_ptr<Faces> regular_;
     std::unique_ptr<Faces> bold_;
     bool utf_encodings_ready_ = false;

@@ -66,9 +66,15 @@ std::vector<std::string> needed_libraries(const std::filesystem::path& program) 
     return needed;
 }
 
-// Opened on first use by the update threads.
+// Opened on first use: by the update threads, and by the report export.
 const std::vector<std::string> kUpdateLibraries = {"libcurl.so", "libcrypto.so", "libzip.so",
                                                    "libbz2.so"};
+const std::vector<std::string> kReportLibraries = {"libhpdf", "libfribidi.so"};
+
+std::vector<std::string> both(std::vector<std::string> one, const std::vector<std::string>& other) {
+    one.insert(one.end(), other.begin(), other.end());
+    return one;
+}
 
 void expect_none_needed(const char* variable, const std::vector<std::string>& forbidden) {
     const std::filesystem::path program = testing::path_from_environment(variable);
@@ -84,7 +90,11 @@ void expect_none_needed(const char* variable, const std::vector<std::string>& fo
 }
 
 TEST(DirectDependencies, WindowProgramLinksNoneOfTheLibrariesOpenedOnFirstUse) {
-    expect_none_needed("BRISANE_WINDOW_EXE", kUpdateLibraries);
+    expect_none_needed("BRISANE_WINDOW_EXE", both(kUpdateLibraries, kReportLibraries));
+}
+
+TEST(DirectDependencies, CommandLineToolLinksNoneOfTheReportsLibraries) {
+    expect_none_needed("BRISANE_CALC_EXE", both(kUpdateLibraries, kReportLibraries));
 }
 
 TEST(DirectDependencies, ReaderFindsWhatAProgramDoesLink) {
