@@ -8,7 +8,7 @@ build="$(cd "${BUILD_DIR:-$here/build}" && pwd)"
 runs="${RUNS:-20}"
 cmake --build "$build" --target Brisane brisane-cmd bench_bare_window startup_waiter >/dev/null
 install_dir="$(mktemp -d)"
-trap 'kill "${xvfb_pid:-0}" 2>/dev/null || true; rm -rf "$install_dir"' EXIT
+trap 'if [ -n "${xvfb_pid:-}" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; rm -rf "$install_dir"' EXIT
 cmake --install "$build" --prefix "$install_dir" >/dev/null
 display=":$((90 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
