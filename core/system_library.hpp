@@ -138,3 +138,16 @@ class SystemLibrary {
 // calls; these make the struct member and the binding of each.
 #define BRISANE_ENTRY_POINT_SLOT(name) decltype(&::name) name = nullptr;
 #define BRISANE_BIND_ENTRY_POINT(name) binder.bind(#name, entry_points.name);
+
+// `struct Type` with a slot for each entry point of ENTRY_POINTS (an X-list as above),
+// and `library`, the library `soname` whose entry points are bound into it on first use;
+// a start function, if given, runs once they are.
+#define BRISANE_SYSTEM_LIBRARY(Type, library, ENTRY_POINTS, soname, ...)     \
+    struct Type {                                                            \
+        ENTRY_POINTS(BRISANE_ENTRY_POINT_SLOT)                               \
+    };                                                                       \
+    void bind_##library(brisane::SymbolBinder& binder, Type& entry_points) { \
+        ENTRY_POINTS(BRISANE_BIND_ENTRY_POINT)                               \
+    }                                                                        \
+    constinit const brisane::SystemLibrary<Type> library(                    \
+        soname, bind_##library __VA_OPT__(, ) __VA_ARGS__)

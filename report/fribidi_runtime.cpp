@@ -25,15 +25,7 @@ namespace {
     X(fribidi_reorder_line)
 // clang-format on
 
-struct Fribidi {
-    BRISANE_FRIBIDI(BRISANE_ENTRY_POINT_SLOT)
-};
-
-void bind_fribidi(brisane::SymbolBinder& binder, Fribidi& entry_points) {
-    BRISANE_FRIBIDI(BRISANE_BIND_ENTRY_POINT)
-}
-
-constinit const brisane::SystemLibrary<Fribidi> fribidi(BRISANE_FRIBIDI_SONAME, bind_fribidi);
+BRISANE_SYSTEM_LIBRARY(Fribidi, fribidi, BRISANE_FRIBIDI, BRISANE_FRIBIDI_SONAME);
 
 // FriBidi's own answer for a paragraph or line it could not resolve.
 constexpr FriBidiLevel kUnresolved = 0;

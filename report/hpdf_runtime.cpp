@@ -58,15 +58,7 @@ namespace {
     X(HPDF_Page_ShowText)
 // clang-format on
 
-struct Libharu {
-    BRISANE_LIBHARU(BRISANE_ENTRY_POINT_SLOT)
-};
-
-void bind_libharu(brisane::SymbolBinder& binder, Libharu& entry_points) {
-    BRISANE_LIBHARU(BRISANE_BIND_ENTRY_POINT)
-}
-
-constinit const brisane::SystemLibrary<Libharu> libharu(BRISANE_LIBHARU_SONAME, bind_libharu);
+BRISANE_SYSTEM_LIBRARY(Libharu, libharu, BRISANE_LIBHARU, BRISANE_LIBHARU_SONAME);
 
 // libharu's own answer for a call on a document that does not exist.
 constexpr HPDF_STATUS kNoDocument = HPDF_INVALID_DOCUMENT;

@@ -28,16 +28,7 @@ namespace {
     X(EVP_DigestVerify)
 // clang-format on
 
-struct Libcrypto {
-    BRISANE_LIBCRYPTO(BRISANE_ENTRY_POINT_SLOT)
-};
-
-void bind_libcrypto(brisane::SymbolBinder& binder, Libcrypto& entry_points) {
-    BRISANE_LIBCRYPTO(BRISANE_BIND_ENTRY_POINT)
-}
-
-constinit const brisane::SystemLibrary<Libcrypto> libcrypto(BRISANE_LIBCRYPTO_SONAME,
-                                                            bind_libcrypto);
+BRISANE_SYSTEM_LIBRARY(Libcrypto, libcrypto, BRISANE_LIBCRYPTO, BRISANE_LIBCRYPTO_SONAME);
 
 // libcrypto's own answer for a failed step.
 constexpr int kFailed = 0;

@@ -25,21 +25,16 @@ namespace {
     X(curl_easy_strerror)
 // clang-format on
 
-struct Libcurl {
-    BRISANE_LIBCURL(BRISANE_ENTRY_POINT_SLOT)
-};
-
-void bind_libcurl(brisane::SymbolBinder& binder, Libcurl& entry_points) {
-    BRISANE_LIBCURL(BRISANE_BIND_ENTRY_POINT)
-}
+struct Libcurl;
 
 // Initialised once here, under the library's once-flag, before any handle exists.
+bool start_libcurl(const Libcurl& entry_points);
+
+BRISANE_SYSTEM_LIBRARY(Libcurl, libcurl, BRISANE_LIBCURL, BRISANE_LIBCURL_SONAME, start_libcurl);
+
 bool start_libcurl(const Libcurl& entry_points) {
     return entry_points.curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
 }
-
-constinit const brisane::SystemLibrary<Libcurl> libcurl(BRISANE_LIBCURL_SONAME, bind_libcurl,
-                                                        start_libcurl);
 
 }  // namespace
 

@@ -33,15 +33,7 @@ namespace {
     X(zip_error_fini)
 // clang-format on
 
-struct Libzip {
-    BRISANE_LIBZIP(BRISANE_ENTRY_POINT_SLOT)
-};
-
-void bind_libzip(brisane::SymbolBinder& binder, Libzip& entry_points) {
-    BRISANE_LIBZIP(BRISANE_BIND_ENTRY_POINT)
-}
-
-constinit const brisane::SystemLibrary<Libzip> libzip(BRISANE_LIBZIP_SONAME, bind_libzip);
+BRISANE_SYSTEM_LIBRARY(Libzip, libzip, BRISANE_LIBZIP, BRISANE_LIBZIP_SONAME);
 
 constexpr int kFailed = -1;
 
