@@ -441,19 +441,21 @@ TEST(FormatShortest, ReadsBackToTheSameDouble) {
     }
 }
 
+// The library's shortest fixed form, with ".0" on whole numbers: what the shortest
+// form writes in the range it is used for.
+std::string expected_shortest(double value) {
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
+    std::string out(text, end);
+    if (out.find('.') == std::string::npos) out += ".0";
+    return out;
+}
+
 // Common values take a shortcut; it must write what the general shortest
 // conversion writes (here the library's shortest fixed form, which agrees in
 // this range), for values typed with few decimals, values computed from them,
 // and arbitrary bit patterns.
 TEST(FormatShortest, AgreesWithTheGeneralConversionOnCommonValues) {
-    auto expected = [](double value) {
-        char text[400];
-        const auto end =
-            std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
-        std::string out(text, end);
-        if (out.find('.') == std::string::npos) out += ".0";
-        return out;
-    };
     std::mt19937_64 random(5);
     std::vector<double> values = {0.001,  1e14 - 1,          0.96,
                                   1234.5, 7.000000000000001, 9007199254740992.0};
@@ -471,7 +473,7 @@ TEST(FormatShortest, AgreesWithTheGeneralConversionOnCommonValues) {
     }
     for (const double value : values) {
         if (!(std::fabs(value) >= 1e-4 && std::fabs(value) < 1e15)) continue;
-        ASSERT_EQ(format_shortest(value), expected(value)) << std::hexfloat << value;
+        ASSERT_EQ(format_shortest(value), expected_shortest(value)) << std::hexfloat << value;
     }
     EXPECT_EQ(format_shortest(0.0), "0.0");
     EXPECT_EQ(format_shortest(-0.0), "-0.0");
@@ -482,14 +484,6 @@ TEST(FormatShortest, AgreesWithTheGeneralConversionOnCommonValues) {
 // double's bits; powers of two, whose neighbour below lies closer, and the doubles
 // either side of them are where such a test goes wrong first.
 TEST(FormatShortest, AgreesWithTheGeneralConversionOnLongDigitStrings) {
-    auto expected = [](double value) {
-        char text[400];
-        const auto end =
-            std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
-        std::string out(text, end);
-        if (out.find('.') == std::string::npos) out += ".0";
-        return out;
-    };
     std::vector<double> values;
     for (int k = -10; k <= 46; ++k) {
         const double power = std::ldexp(1.0, k);
@@ -507,8 +501,9 @@ TEST(FormatShortest, AgreesWithTheGeneralConversionOnLongDigitStrings) {
     }
     for (const double value : values) {
         if (!(value >= 1e-4 && value < 1e15)) continue;
-        ASSERT_EQ(format_shortest(value), expected(value)) << std::hexfloat << value;
-        ASSERT_EQ(format_shortest(-value), "-" + expected(value)) << std::hexfloat << value;
+        ASSERT_EQ(format_shortest(value), expected_shortest(value)) << std::hexfloat << value;
+        ASSERT_EQ(format_shortest(-value), "-" + expected_shortest(value))
+            << std::hexfloat << value;
     }
 }
 
