@@ -23,7 +23,7 @@
 #include "core/resource_folder.hpp"
 #include "core/version.hpp"
 #include "project/project.hpp"
-#include "project/project_export.hpp"
+#include "app/project_export.hpp"
 
 namespace brisane {
 

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: it owns every widget and every piece of state of the program.
-// Each subsystem defines the methods it owns in its own folder.
+// Its methods are defined in app/, one file per page or action: brisane_app.cpp (the shell),
+// clean_agent_page.cpp, co2_page.cpp, project_page.cpp, report_action.cpp, update_ui.cpp.
 
 #include <QPointer>
 #include <QWidget>
@@ -54,7 +55,7 @@ class brisaneApp : public QWidget {
 
     // Shell (app/)
     void setup_main_layout();
-    // Self-update (update/): the check runs on a background thread of its own.
+    // Self-update (update_ui.cpp): the check runs on a background thread of its own.
     void check_for_updates();
     void show_update_ui(const std::string& new_version);
     void start_update();
@@ -63,9 +64,9 @@ class brisaneApp : public QWidget {
     void finalize_update();
     // Shell
     void universal_enter_handler();
-    // Clean agent page (clean_agent/)
+    // Clean agent page (clean_agent_page.cpp)
     void setup_fm_ui(QWidget* frame);
-    // CO2 page (co2/)
+    // CO2 page (co2_page.cpp)
     void setup_co2_ui(QWidget* frame);
     void co2_type_action(const QString& selected_options);
     // Shell
@@ -78,8 +79,8 @@ class brisaneApp : public QWidget {
     void run_fm_calc();
     // CO2 page
     void run_co2_calc();
-    // Report (report/)
-    // Project (project/): the page "project" and the project's file actions.
+    // Report (report_action.cpp)
+    // Project (project_page.cpp): the page "project" and the project's file actions.
     void setup_project_ui(QWidget* frame);
     // Fills the page "project" the first time anything needs it: nothing on it is on
     // view at start, so building it then would only delay the window.
@@ -213,7 +214,7 @@ class brisaneApp : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    // Defined by the CO2 page (co2/): the tables, built once per process.
+    // Defined by the CO2 page (co2_page.cpp): the tables, built once per process.
     static const std::vector<SurfaceStep>& co2_factor_table();
     static const std::vector<DeepSeatedHazard>& deep_seated_table();
     void build_file_menu(QGridLayout* grid);

@@ -23,7 +23,7 @@
 #include "app/theme.hpp"
 #include "core/number.hpp"
 #include "project/project.hpp"
-#include "project/project_export.hpp"
+#include "app/project_export.hpp"
 #include "project/project_file.hpp"
 
 namespace brisane {

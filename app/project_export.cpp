@@ -1,4 +1,4 @@
-#include "project/project_export.hpp"
+#include "app/project_export.hpp"
 
 #include <QCoreApplication>
 #include <QMetaObject>
