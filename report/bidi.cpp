@@ -5,8 +5,6 @@
 #include <climits>
 #include <vector>
 
-#include "report/report_libraries.hpp"
-
 namespace brisane {
 namespace {
 
@@ -51,7 +49,6 @@ bool too_long(const std::u32string& text) {
 bool needs_bidi(const std::u32string& logical) {
     for (const char32_t c : logical) {
         if (c < kFirstRightToLeft) continue;
-        if (!fribidi_available()) return true;
         const FriBidiCharType type = fribidi_get_bidi_type(c);
         if (FRIBIDI_IS_RTL(type) || FRIBIDI_IS_ARABIC(type)) return true;
     }

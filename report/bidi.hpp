@@ -11,8 +11,7 @@ namespace brisane {
 
 // Whether the text holds anything that is not plain left to right: a right-to-left letter,
 // an Arabic digit, or an explicit right-to-left mark or embedding. Text without any of these
-// is drawn exactly as it stands. Without FriBidi (report/report_libraries.hpp) any text from
-// Hebrew on counts as needing it: nothing else can tell.
+// is drawn exactly as it stands.
 bool needs_bidi(const std::u32string& logical);
 
 // Arabic letters joined (initial, medial, final and isolated forms, lam-alef ligatures) and

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "report/report_libraries.hpp"
-
 namespace brisane {
 namespace {
 
@@ -37,10 +35,7 @@ void PdfDocument::on_error(HPDF_STATUS code, HPDF_STATUS detail, void* user_data
 
 Failure PdfDocument::failure() const {
     if (stopped_) return *stopped_;
-    if (!doc_) {
-        if (auto library = libharu_available(); !library) return library.failure();
-        return Failure{"the PDF document cannot be created"};
-    }
+    if (!doc_) return Failure{"the PDF document cannot be created"};
     return Failure{describe(errors_->code, errors_->detail)};
 }
 

@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "report/bidi.hpp"
-#include "report/report_libraries.hpp"
 #include "report/utf8.hpp"
 #include "report/winansi.hpp"
 
@@ -179,14 +178,6 @@ Typesetter::Typesetter(PdfDocument& doc, const UnicodeFontFiles& unicode_fonts) 
 
 Typesetter::~Typesetter() = default;
 
-// Right-to-left text without FriBidi would come out in the wrong order and unjoined: the
-// document stops instead, naming the library.
-bool Typesetter::needs_bidi_here(const std::u32string& characters) {
-    if (!needs_bidi(characters)) return false;
-    if (auto library = fribidi_available(); !library) doc_.stop(library.failure());
-    return true;
-}
-
 Typesetter::Faces& Typesetter::faces(FontRole role) {
     return role == FontRole::bold ? *bold_ : *regular_;
 }
@@ -287,7 +278,7 @@ bool is_printable_ascii(std::string_view text) {
 double Typesetter::width(std::string_view text, FontRole role, double size) {
     if (is_printable_ascii(text)) return faces(role).helvetica.width(text, size);
     std::u32string characters = decode_utf8(text);
-    if (needs_bidi_here(characters)) characters = shaped_logical(characters);
+    if (needs_bidi(characters)) characters = shaped_logical(characters);
     double thousandths = 0;
     for (const Glyph& g : glyphs(characters, role)) thousandths += g.advance;
     return thousandths * size / 1000.0;
@@ -300,7 +291,7 @@ void Typesetter::draw(HPDF_Page page, std::string_view text, FontRole role, doub
         return;
     }
     const std::u32string characters = decode_utf8(text);
-    if (!needs_bidi_here(characters)) {
+    if (!needs_bidi(characters)) {
         std::vector<std::size_t> order(characters.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         draw_runs(page, runs(glyphs(characters, role), order), role, size, x, baseline);
@@ -334,7 +325,7 @@ std::vector<std::string> Typesetter::wrap(std::string_view text, FontRole role, 
     if (is_printable_ascii(text)) return wrap_text(text, faces(role).helvetica, size, max_width);
     std::vector<std::size_t> offsets;
     const std::u32string characters = decode_utf8(text, &offsets);
-    const bool bidi = needs_bidi_here(characters);
+    const bool bidi = needs_bidi(characters);
     const std::u32string shaped = bidi ? shaped_logical(characters) : characters;
     const std::vector<Glyph> set = glyphs(shaped, role);
     std::vector<double> widths(set.size());

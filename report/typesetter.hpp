@@ -53,7 +53,6 @@ class Typesetter {
     struct Faces;
     struct Glyph;
     Faces& faces(FontRole role);
-    bool needs_bidi_here(const std::u32string& characters);
     Glyph glyph(char32_t shaped, FontRole role);
     std::vector<Glyph> glyphs(const std::u32string& shaped, FontRole role);
     static void set_word_like_its_marks(std::vector<Glyph>& glyphs, std::size_t begin,

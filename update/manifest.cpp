@@ -5,7 +5,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "update/update_libraries.hpp"
 #include "update/version_order.hpp"
 
 namespace brisane {
@@ -178,9 +177,6 @@ Outcome<UpdateOffer> read_manifest(std::string_view body, std::string_view publi
 
     const auto public_key = decode_base64(public_key_b64);
     if (!public_key) return Failure{"the built-in update key is not base64"};
-    if (auto library = libcrypto_available(); !library) {
-        return Failure{"the manifest's signature cannot be checked: " + library.message()};
-    }
     if (!verify_ed25519(*public_key, *signature, signed_statement(*version, *size, *sha256_hex))) {
         return Failure{"manifest signature does not verify"};
     }

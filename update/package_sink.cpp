@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "update/update_libraries.hpp"
-
 namespace brisane {
 namespace {
 
@@ -18,8 +16,6 @@ using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 }  // namespace
 
 Outcome<std::unique_ptr<PackageSink>> PackageSink::create(const std::filesystem::path& file) {
-    // A package that cannot be hashed is never written, let alone opened.
-    if (auto library = libcrypto_available(); !library) return library.failure();
     std::FILE* out = std::fopen(file.c_str(), "wb");
     if (out == nullptr) {
         return Failure{"cannot create " + file.string() + ": " + std::strerror(errno)};

@@ -14,7 +14,6 @@
 
 #include "core/text.hpp"
 #include "update/handover.hpp"
-#include "update/update_libraries.hpp"
 
 namespace brisane {
 namespace fs = std::filesystem;
@@ -230,7 +229,6 @@ Failure describe_duplicate_name(const std::string& zip_name) {
 }
 
 Outcome<Archive> open_archive(const fs::path& zip) {
-    if (auto library = libzip_available(); !library) return library.failure();
     int code = 0;
     const std::string zip_name = utf8_text(zip);
     zip_t* archive = zip_open(zip_name.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
