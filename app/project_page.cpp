@@ -223,7 +223,7 @@ void brisaneApp::fill_page(const ProjectRoom& room) {
     const auto& options = calculator_form(room.calculator).options;
     const auto given = [&](std::string_view key) -> std::optional<std::string> {
         const std::size_t i = option_index(room.calculator, key);
-        if (i < options.size() && room.texts.given[i]) return room.texts.value[i];
+        if (i < options.size() && room.texts.given(i)) return std::string(room.texts.value(i));
         return std::nullopt;
     };
     // An option the file left out takes the value the page starts with.

@@ -1,7 +1,9 @@
 // Projects: a 10,000-room file opened and computed, and saved; the project report of
-// 1,000 rooms and the process's peak memory while writing it.
+// 1,000 rooms and the process's peak memory while writing it; a file just under the
+// size cap and the memory its project holds, per byte of the file.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -123,6 +125,50 @@ void BM_Save10000Rooms(benchmark::State& state) {
     fs::remove(path);
 }
 BENCHMARK(BM_Save10000Rooms)->Unit(benchmark::kMillisecond);
+
+// Rooms as small as the writer makes them, as many as fit under the cap: the most
+// rooms, and so the most memory per byte, a file can hold.
+fs::path file_near_the_cap() {
+    const fs::path path = scratch("cap.brisane");
+    Project project;
+    ProjectRoom room;
+    room.calculator = Calculator::co2;
+    project.rooms.push_back(room);
+    const std::size_t per_room = project_file_text(project).size() - project_file_text({}).size();
+    project.rooms.assign(kMaxProjectFileBytes / (per_room + 2) - 16, room);
+    if (!save_project(path, project).ok()) return {};
+    return path;
+}
+
+std::size_t heap_in_use() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Run alone (--benchmark_filter=NearTheCap) for its peak_rss_MiB to be its own.
+void BM_OpenAFileNearTheCap(benchmark::State& state) {
+    const fs::path path = file_near_the_cap();
+    if (path.empty()) state.SkipWithError("save failed");
+    const double bytes = static_cast<double>(fs::file_size(path));
+    double held = 0;
+    std::size_t rooms = 0;
+    for (auto _ : state) {
+        const std::size_t before = heap_in_use();
+        const auto project = load_project(path);
+        if (!project.ok()) {
+            state.SkipWithError(project.message().c_str());
+            break;
+        }
+        held = static_cast<double>(heap_in_use() - before);
+        rooms = project.value().rooms.size();
+    }
+    state.counters["bytes"] = bytes;
+    state.counters["rooms"] = static_cast<double>(rooms);
+    state.counters["held_per_file_byte"] = held / bytes;
+    state.counters["peak_rss_MiB"] = max_rss_mib();
+    fs::remove(path);
+}
+BENCHMARK(BM_OpenAFileNearTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -17,7 +17,25 @@ constexpr std::string_view kCo2Cylinders = "CO2 Cylinders";
 constexpr std::size_t kTotalsLabelWidth = 22;
 
 std::string_view given_or(const ProjectRoom& room, std::size_t option, std::string_view fallback) {
-    return room.texts.given[option] ? std::string_view(room.texts.value[option]) : fallback;
+    return room.texts.given(option) ? room.texts.value(option) : fallback;
+}
+
+// A length in 7-bit groups, the lowest first, each but the last with its top bit set.
+void append_length(std::string& out, std::size_t length) {
+    while (length >= 0x80) {
+        out += static_cast<char>((length & 0x7F) | 0x80);
+        length >>= 7;
+    }
+    out += static_cast<char>(length);
+}
+
+std::size_t read_length(std::string_view data, std::size_t& at) {
+    std::size_t length = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(data[at++]);
+        length |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return length;
+    }
 }
 
 std::size_t agent_position(std::string_view agent) {
@@ -47,12 +65,62 @@ std::string kilograms(double mass) {
 
 }  // namespace
 
+std::pair<std::size_t, std::size_t> RoomInputs::slot(std::size_t option) const {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < option; ++i) {
+        if (!given(i)) continue;
+        const std::size_t length = read_length(data_, at);
+        at += length;
+    }
+    if (!given(option)) return {at, at};
+    std::size_t text = at;
+    const std::size_t length = read_length(data_, text);
+    return {at, text + length};
+}
+
+std::string_view RoomInputs::value(std::size_t option) const {
+    if (!given(option)) return {};
+    auto [at, end] = slot(option);
+    read_length(data_, at);
+    return std::string_view(data_).substr(at, end - at);
+}
+
+void RoomInputs::set(std::size_t option, std::string_view text) {
+    std::string encoded;
+    append_length(encoded, text.size());
+    encoded += text;
+    const auto [begin, end] = slot(option);
+    data_.replace(begin, end - begin, encoded);
+    mask_ = static_cast<std::uint16_t>(mask_ | (1u << option));
+}
+
+void RoomInputs::erase(std::size_t option) {
+    if (!given(option)) return;
+    const auto [begin, end] = slot(option);
+    data_.erase(begin, end - begin);
+    mask_ = static_cast<std::uint16_t>(mask_ & ~(1u << option));
+}
+
+RoomTextViews RoomInputs::views() const {
+    RoomTextViews views;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < kMaxRoomOptions; ++i) {
+        if (!given(i)) continue;
+        const std::size_t length = read_length(data_, at);
+        views.value[i] = std::string_view(data_).substr(at, length);
+        views.given[i] = true;
+        at += length;
+    }
+    return views;
+}
+
 Outcome<RoomRecord> compute_room(const ProjectRoom& room) {
-    auto record = compute_room(room.calculator, room.texts);
+    const RoomTextViews texts = room.texts.views();
+    auto record = compute_room(room.calculator, texts);
     if (!record) return record;
     // The page's calculation reads the maximum temperature too: one it refuses fails the
     // room there, so the room has no figures anywhere.
-    const auto checks = compute_room_checks(room.calculator, room.texts, record.value());
+    const auto checks = compute_room_checks(room.calculator, texts, record.value());
     if (!checks) return checks.failure();
     return record;
 }
@@ -88,7 +156,7 @@ RoomFigures requested_figures(const ProjectRoom& room) {
 }
 
 Outcome<DesignChecks> room_design_checks(const ProjectRoom& room, const RoomRecord& record) {
-    return compute_room_checks(room.calculator, room.texts, record);
+    return compute_room_checks(room.calculator, room.texts.views(), record);
 }
 
 std::optional<CheckLevel> worst_level(const DesignChecks& checks) {

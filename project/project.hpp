@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,12 +17,40 @@
 
 namespace brisane {
 
+// The option texts of one room, indexed like calculator_form(calculator).options, in
+// as few bytes as they fit: a project of half a million rooms is held whole, so a
+// room costs about what its lines in the file do. An option not given takes the
+// page's default when the room is computed.
+class RoomInputs {
+  public:
+    bool given(std::size_t option) const { return ((mask_ >> option) & 1u) != 0; }
+    // The option's text; empty when it is not given.
+    std::string_view value(std::size_t option) const;
+    void set(std::size_t option, std::string_view text);
+    void erase(std::size_t option);
+    // One bit per option, the lowest for the first.
+    std::uint16_t given_mask() const { return mask_; }
+    // Views of the texts, valid while this object is unchanged.
+    RoomTextViews views() const;
+
+    friend bool operator==(const RoomInputs&, const RoomInputs&) = default;
+
+  private:
+    static_assert(kMaxRoomOptions <= 16, "one bit per option");
+    // Where the text of `option` begins (its length first) and ends.
+    std::pair<std::size_t, std::size_t> slot(std::size_t option) const;
+
+    // The given texts in option order, each after its length in 7-bit groups.
+    std::string data_;
+    std::uint16_t mask_ = 0;
+};
+
 struct ProjectRoom {
-    Calculator calculator = Calculator::clean_agent;
     std::string space_tag;
-    // Indexed like calculator_form(calculator).options; an option not given takes
-    // the page's default when the room is computed.
-    RoomTexts texts;
+    RoomInputs texts;
+    Calculator calculator = Calculator::clean_agent;
+
+    friend bool operator==(const ProjectRoom&, const ProjectRoom&) = default;
 };
 
 struct Project {

@@ -96,8 +96,7 @@ Outcome<ProjectRoom> take_room(StagedRoom& staged, std::size_t number) {
         const std::string reason = check_value(form->options[option], staged.value[key]);
         if (!reason.empty())
             return Failure{key_place(number, form->options[option].key) + ": " + reason};
-        room.texts.value[option] = std::move(staged.value[key]);
-        room.texts.given[option] = true;
+        room.texts.set(option, staged.value[key]);
     }
     return room;
 }
@@ -428,9 +427,9 @@ void append_room(std::string& out, const ProjectRoom& room) {
     out += ",\n";
     append_member(out, kIndent, "space_tag", room.space_tag);
     for (std::size_t i = 0; i < form.options.size(); ++i) {
-        if (!room.texts.given[i]) continue;
+        if (!room.texts.given(i)) continue;
         out += ",\n";
-        append_member(out, kIndent, form.options[i].key, room.texts.value[i]);
+        append_member(out, kIndent, form.options[i].key, room.texts.value(i));
     }
     out += "\n    }";
 }

@@ -45,13 +45,13 @@ std::vector<std::string> command_of(const ProjectRoom& room) {
     const CalculatorForm& form = calculator_form(room.calculator);
     std::vector<std::string> args{std::string(form.name)};
     for (std::size_t i = 0; i < form.options.size(); ++i) {
-        if (!room.texts.given[i]) continue;
+        if (!room.texts.given(i)) continue;
         if (form.options[i].kind == ValueKind::occupancy) {
-            if (room.texts.value[i] == "false") args.emplace_back(form.options[i].flag);
+            if (room.texts.value(i) == "false") args.emplace_back(form.options[i].flag);
             continue;
         }
         args.emplace_back(form.options[i].flag);
-        args.push_back(room.texts.value[i]);
+        args.emplace_back(room.texts.value(i));
     }
     return args;
 }
@@ -61,7 +61,7 @@ std::string batch_line_of(const ProjectRoom& room) {
     const CalculatorForm& form = calculator_form(room.calculator);
     nlohmann::json line{{"calculator", form.name}};
     for (std::size_t i = 0; i < form.options.size(); ++i)
-        if (room.texts.given[i]) line[std::string(form.options[i].key)] = room.texts.value[i];
+        if (room.texts.given(i)) line[std::string(form.options[i].key)] = room.texts.value(i);
     return line.dump();
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "clean_agent/clean_agent_checks.hpp"
 #include "co2/co2_checks.hpp"
@@ -14,6 +17,65 @@
 
 namespace brisane::testing {
 namespace {
+
+// A room's texts against a plain array of the same edits, for texts of every length
+// the packing writes differently (one, two and three length bytes).
+TEST(RoomInputs, HoldEveryEditAsAPlainArrayWould) {
+    const std::string sizes[] = {"",
+                                 "7",
+                                 std::string(127, 'a'),
+                                 std::string(128, 'b'),
+                                 std::string(16383, 'c'),
+                                 std::string(16384, 'd'),
+                                 std::string(70000, 'e')};
+    struct Edit {
+        std::size_t option;
+        int size;  // an index into sizes; -1 erases the option
+    };
+    const Edit edits[] = {{5, 1}, {0, 3},  {11, 6}, {5, 4}, {3, 0}, {0, -1}, {5, 2},
+                          {7, 5}, {11, 1}, {3, -1}, {9, 3}, {0, 1}, {7, -1}, {5, 0}};
+    RoomInputs inputs;
+    std::array<std::optional<std::string>, kMaxRoomOptions> expected;
+    for (const Edit& edit : edits) {
+        if (edit.size < 0) {
+            inputs.erase(edit.option);
+            expected[edit.option].reset();
+        } else {
+            inputs.set(edit.option, sizes[edit.size]);
+            expected[edit.option] = sizes[edit.size];
+        }
+        const RoomTextViews views = inputs.views();
+        for (std::size_t i = 0; i < kMaxRoomOptions; ++i) {
+            SCOPED_TRACE("option " + std::to_string(i) + " after editing " +
+                         std::to_string(edit.option));
+            ASSERT_EQ(inputs.given(i), expected[i].has_value());
+            ASSERT_EQ(views.given[i], expected[i].has_value());
+            ASSERT_EQ(inputs.value(i), expected[i].value_or(""));
+            ASSERT_EQ(views.value[i], expected[i].value_or(""));
+        }
+    }
+}
+
+TEST(RoomInputs, AreEqualExactlyWhenTheirTextsAre) {
+    RoomInputs a, b;
+    a.set(1, "4");
+    a.set(2, "3");
+    b.set(2, "3");
+    b.set(1, "4");  // set in another order
+    EXPECT_EQ(a, b);
+    b.set(1, "4.0");
+    EXPECT_NE(a, b);
+    b.set(1, "4");
+    b.set(3, "");  // given empty is not the same as not given
+    EXPECT_NE(a, b);
+    b.erase(3);
+    EXPECT_EQ(a, b);
+}
+
+// A room costs about what its lines in a file do, so that the largest file opens.
+TEST(RoomInputs, ARoomIsSmall) {
+    EXPECT_LE(sizeof(ProjectRoom), 80u);
+}
 
 TEST(Project, WorkedExamplesGiveTheSingleRoomSummariesAndTheirTotals) {
     const ProjectResults results = compute_project(worked_examples_project());

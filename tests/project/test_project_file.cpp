@@ -97,10 +97,10 @@ TEST(ProjectFile, EveryTextReadsBackAsWritten) {
     for (std::size_t i = 0; i < project.rooms.size(); ++i) {
         EXPECT_EQ(read->rooms[i].calculator, project.rooms[i].calculator);
         EXPECT_EQ(read->rooms[i].space_tag, project.rooms[i].space_tag);
-        EXPECT_EQ(read->rooms[i].texts.given, project.rooms[i].texts.given);
+        EXPECT_EQ(read->rooms[i].texts.given_mask(), project.rooms[i].texts.given_mask());
         for (std::size_t k = 0; k < kMaxRoomOptions; ++k)
-            if (project.rooms[i].texts.given[k]) {
-                EXPECT_EQ(read->rooms[i].texts.value[k], project.rooms[i].texts.value[k]);
+            if (project.rooms[i].texts.given(k)) {
+                EXPECT_EQ(read->rooms[i].texts.value(k), project.rooms[i].texts.value(k));
             }
     }
     EXPECT_EQ(project_file_text(read.value()), text);
@@ -129,8 +129,8 @@ TEST(ProjectFile, UnknownKeysAndTheOtherCalculatorsKeysArePassedOver) {
     ASSERT_TRUE(project) << project.message();
     ASSERT_EQ(project->rooms.size(), 1u);
     EXPECT_EQ(project->rooms[0].calculator, Calculator::co2);
-    EXPECT_TRUE(project->rooms[0].texts.given[co2_opt::height]);
-    EXPECT_FALSE(project->rooms[0].texts.given[co2_opt::hazard]);
+    EXPECT_TRUE(project->rooms[0].texts.given(co2_opt::height));
+    EXPECT_FALSE(project->rooms[0].texts.given(co2_opt::hazard));
 }
 
 TEST(ProjectFile, RoomThreeWithANegativeLengthIsRefusedByNumberAndKey) {
@@ -270,9 +270,9 @@ TEST(ProjectFile, TheOccupancyMayBeWrittenAsTrueOrFalseAndReadsBackAsItsText) {
             {"calculator": "clean-agent", "occupied": true, "max_temp": "-5"}]})",
         "\"t\"");
     ASSERT_TRUE(project) << project.message();
-    EXPECT_EQ(project->rooms[0].texts.value[co2_opt::occupied], "false");
-    EXPECT_EQ(project->rooms[1].texts.value[fm_opt::occupied], "true");
-    EXPECT_EQ(project->rooms[1].texts.value[fm_opt::max_temp], "-5");
+    EXPECT_EQ(project->rooms[0].texts.value(co2_opt::occupied), "false");
+    EXPECT_EQ(project->rooms[1].texts.value(fm_opt::occupied), "true");
+    EXPECT_EQ(project->rooms[1].texts.value(fm_opt::max_temp), "-5");
     const std::string text = project_file_text(project.value());
     EXPECT_NE(text.find("\"occupied\": \"false\""), std::string::npos) << text;
     EXPECT_EQ(project_file_text(parse_project(text, "\"t\"").value()), text);

@@ -224,7 +224,7 @@ TEST_F(ProjectPageTest, SavedProjectReopensInAFreshWindowAndRoomsOpenBackIntoThe
     EXPECT_EQ(second.windowTitle(), "site.brisane - Brisane Design Tool (NFPA Edition)");
     const auto resaved = load_project(file);
     ASSERT_TRUE(resaved);
-    EXPECT_EQ(resaved.value().rooms[0].texts.value[fm_opt::length], "13");
+    EXPECT_EQ(resaved.value().rooms[0].texts.value(fm_opt::length), "13");
     second.close();
 }
 
