@@ -53,9 +53,43 @@ struct ProjectRoom {
     friend bool operator==(const ProjectRoom&, const ProjectRoom&) = default;
 };
 
+// What a reviewing authority asks of a design document besides its figures; every text
+// as typed, each may be empty. The report prints them in its document block.
+struct ProjectDetails {
+    std::string project_no;
+    std::string document_no;
+    std::string revision;
+    std::string prepared_by;
+    std::string checked_by;
+    std::string approved_by;
+
+    bool empty() const {
+        return project_no.empty() && document_no.empty() && revision.empty() &&
+               prepared_by.empty() && checked_by.empty() && approved_by.empty();
+    }
+    bool operator==(const ProjectDetails&) const = default;
+};
+
+// The details' members in the order the file and the report give them: each with its key
+// in the project file and its label in the report's document block.
+struct ProjectDetailField {
+    std::string_view key;
+    std::string_view label;
+    std::string ProjectDetails::*member;
+};
+inline constexpr ProjectDetailField kProjectDetailFields[] = {
+    {"project_no", "Project No.", &ProjectDetails::project_no},
+    {"document_no", "Document No.", &ProjectDetails::document_no},
+    {"revision", "Revision", &ProjectDetails::revision},
+    {"prepared_by", "Prepared by", &ProjectDetails::prepared_by},
+    {"checked_by", "Checked by", &ProjectDetails::checked_by},
+    {"approved_by", "Approved by", &ProjectDetails::approved_by},
+};
+
 struct Project {
     std::string name;  // the navigation panel's project name; may be empty
     std::vector<ProjectRoom> rooms;
+    ProjectDetails details;
 };
 
 // The room's calculation, exactly as its page would run it: a maximum temperature that

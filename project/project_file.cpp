@@ -205,6 +205,7 @@ class ProjectReader {
     bool binary(json::binary_t&) { return scalar(); }
     bool string(json::string_t& value) {
         if (skip_depth_ > 0 || level_ == Level::outside || level_ == Level::rooms) return scalar();
+        if (level_ == Level::details) return detail_text(std::move(value));
         if (level_ == Level::document) {
             if (pending_ == Pending::format) format_ = std::move(value);
             if (pending_ == Pending::project) project_.name = std::move(value);
@@ -224,6 +225,10 @@ class ProjectReader {
             ++skip_depth_;
         } else if (level_ == Level::outside) {
             level_ = Level::document;
+        } else if (level_ == Level::document && pending_ == Pending::details) {
+            pending_ = Pending::none;
+            detail_ = nullptr;
+            level_ = Level::details;
         } else if (level_ == Level::rooms) {
             ++room_number_;
             staged_.seen.fill(false);
@@ -240,6 +245,8 @@ class ProjectReader {
         } else if (level_ == Level::room) {
             finish_room();
             level_ = Level::rooms;
+        } else if (level_ == Level::details) {
+            level_ = Level::document;
         } else {
             level_ = Level::outside;
         }
@@ -268,6 +275,7 @@ class ProjectReader {
     }
     bool key(json::string_t& key) {
         if (skip_depth_ > 0) return true;
+        if (level_ == Level::details) return detail_key(key);
         return level_ == Level::document ? document_key(key) : room_key(key);
     }
     bool parse_error(std::size_t position, const std::string&,
@@ -280,9 +288,9 @@ class ProjectReader {
 
   private:
     // Where the reader stands outside any skipped value.
-    enum class Level { outside, document, rooms, room };
+    enum class Level { outside, document, rooms, room, details };
     // What the value after a document key is for.
-    enum class Pending { none, format, version, project, rooms, skip };
+    enum class Pending { none, format, version, project, rooms, details, skip };
 
     bool stop() {
         stopped_ = true;
@@ -308,6 +316,10 @@ class ProjectReader {
             note(room_place(room_number_) + " is not an object");
             return true;
         }
+        if (level_ == Level::details) {
+            detail_not_a_text();
+            return true;
+        }
         if (room_key_ != RoomKeys::kNone)
             note(key_place(room_number_, room_keys().keys[room_key_]) + ": not a text");
         room_key_ = RoomKeys::kNone;
@@ -322,6 +334,8 @@ class ProjectReader {
         } else if (level_ == Level::rooms) {
             ++room_number_;
             note(room_place(room_number_) + " is not an object");
+        } else if (level_ == Level::details) {
+            detail_not_a_text();
         } else if (room_key_ != RoomKeys::kNone) {
             note(key_place(room_number_, room_keys().keys[room_key_]) + ": not a text");
             room_key_ = RoomKeys::kNone;
@@ -343,6 +357,9 @@ class ProjectReader {
             case Pending::rooms:
                 note("\"rooms\" is not a list");
                 break;
+            case Pending::details:
+                note("\"details\" is not an object");
+                break;
             case Pending::none:
             case Pending::skip:
                 break;
@@ -358,7 +375,8 @@ class ProjectReader {
         const Known known[] = {{"format", Pending::format, seen_format_},
                                {"version", Pending::version, seen_version_},
                                {"project", Pending::project, seen_project_},
-                               {"rooms", Pending::rooms, seen_rooms_}};
+                               {"rooms", Pending::rooms, seen_rooms_},
+                               {"details", Pending::details, seen_details_}};
         pending_ = Pending::skip;
         for (const Known& k : known) {
             if (k.key != key) continue;
@@ -384,6 +402,36 @@ class ProjectReader {
         return true;
     }
 
+    // Keys of "details" that this version does not know are passed over, as in a room.
+    bool detail_key(std::string_view key) {
+        detail_ = nullptr;
+        for (const ProjectDetailField& field : kProjectDetailFields) {
+            if (field.key != key) continue;
+            if (seen_detail_[&field - kProjectDetailFields]) {
+                note(detail_place(key) + ": given twice");
+                return true;
+            }
+            seen_detail_[&field - kProjectDetailFields] = true;
+            detail_ = &field;
+        }
+        return true;
+    }
+
+    bool detail_text(std::string value) {
+        if (detail_) project_.details.*(detail_->member) = std::move(value);
+        detail_ = nullptr;
+        return true;
+    }
+
+    void detail_not_a_text() {
+        if (detail_) note(detail_place(detail_->key) + ": not a text");
+        detail_ = nullptr;
+    }
+
+    static std::string detail_place(std::string_view key) {
+        return "\"details\", " + quote_for_message(key);
+    }
+
     void finish_room() {
         if (!first_problem_.empty()) return;  // the file is refused anyway
         auto room = take_room(staged_, room_number_);
@@ -405,6 +453,9 @@ class ProjectReader {
     bool seen_version_ = false;
     bool seen_project_ = false;
     bool seen_rooms_ = false;
+    bool seen_details_ = false;
+    const ProjectDetailField* detail_ = nullptr;  // the detail whose value comes next
+    std::array<bool, std::size(kProjectDetailFields)> seen_detail_{};
     bool version_problem_ = false;
     bool stopped_ = false;
     std::string syntax_;
@@ -417,6 +468,22 @@ void append_member(std::string& out, std::string_view indent, std::string_view k
     append_json_string(out, key);
     out += ": ";
     append_json_string(out, text);
+}
+
+// Only the details that hold a text, and none at all when all are empty, so that a
+// project without details is written as before they existed.
+void append_details(std::string& out, const ProjectDetails& details) {
+    if (details.empty()) return;
+    out += "  \"details\": {";
+    bool first = true;
+    for (const ProjectDetailField& field : kProjectDetailFields) {
+        const std::string& text = details.*(field.member);
+        if (text.empty()) continue;
+        out += first ? "\n" : ",\n";
+        append_member(out, "    ", field.key, text);
+        first = false;
+    }
+    out += "\n  },\n";
 }
 
 void append_room(std::string& out, const ProjectRoom& room) {
@@ -472,7 +539,9 @@ std::string project_file_text(const Project& project) {
     out += std::to_string(kProjectVersion);
     out += ",\n";
     append_member(out, "  ", "project", project.name);
-    out += ",\n  \"rooms\": [";
+    out += ",\n";
+    append_details(out, project.details);
+    out += "  \"rooms\": [";
     for (std::size_t i = 0; i < project.rooms.size(); ++i) {
         out += i == 0 ? "\n" : ",\n";
         append_room(out, project.rooms[i]);

@@ -2,8 +2,10 @@
 // The project file NAME.brisane: UTF-8 JSON
 //   {"format": "brisane-project", "version": 1, "project": TEXT, "rooms": [ROOM, ...]}
 // where each ROOM holds "calculator", "space_tag" and the room's option keys (the
-// keys of a batch line), every value a text as typed. Unknown keys are ignored, so
-// a later version may add keys that this one passes over.
+// keys of a batch line), every value a text as typed. An optional "details" object
+// after "project" holds the document's texts (its keys those of kProjectDetailFields);
+// it is written only when one of them is not empty, and then only those that are not.
+// Unknown keys are ignored, so a later version may add keys that this one passes over.
 //
 // The writer's form is fixed (key order, two-space indentation, escaping, a final
 // line feed), so a file this program wrote reads back and writes out byte for byte.

@@ -244,6 +244,79 @@ TEST(ProjectFile, RefusesWhatIsNotAProjectSayingWhere) {
     for (const Refusal& c : cases) EXPECT_EQ(refusal_of(c.text), c.message) << c.name;
 }
 
+// The document's details: after "project", only the texts that are not empty, none at all
+// when every one is empty (so that older files keep their bytes).
+TEST(ProjectFile, DetailsAreWrittenOnlyWhereTheyHoldText) {
+    Project project;
+    project.name = "P";
+    project.details.revision = "B";
+    project.details.prepared_by = "J. \"Jo\" M\u00FCller";
+    EXPECT_EQ(project_file_text(project),
+              "{\n  \"format\": \"brisane-project\",\n  \"version\": 1,\n  \"project\": \"P\",\n"
+              "  \"details\": {\n"
+              "    \"revision\": \"B\",\n"
+              "    \"prepared_by\": \"J. \\\"Jo\\\" M\u00FCller\"\n"
+              "  },\n"
+              "  \"rooms\": []\n}\n");
+    project.details = {};
+    EXPECT_EQ(project_file_text(project).find("details"), std::string::npos);
+}
+
+TEST(ProjectFile, EveryDetailReadsBackAsWritten) {
+    Project project = worked_examples_project();
+    const std::string odd =
+        std::string("NUL ") + '\0' + " \u202E\u0301 <&> \\ " + std::string(40000, 'x');
+    std::size_t n = 0;
+    for (const ProjectDetailField& field : kProjectDetailFields)
+        project.details.*(field.member) = std::string(field.key) + " " + std::to_string(++n) + odd;
+    const std::string text = project_file_text(project);
+    const auto read = parse_project(text, "\"t\"");
+    ASSERT_TRUE(read) << read.message();
+    EXPECT_EQ(read->details, project.details);
+    EXPECT_EQ(read->rooms.size(), project.rooms.size());
+    EXPECT_EQ(project_file_text(read.value()), text);
+}
+
+TEST(ProjectFile, DetailsAreReadInAnyOrderAndUnknownOnesPassedOver) {
+    const auto project = parse_project(R"({"details": {"approved_by": "A", "later": {"x": [1]},
+        "project_no": "P-1", "stamp": 3, "checked_by": ""},
+        "format": "brisane-project", "version": 1, "project": "P", "rooms": []})",
+                                       "\"t\"");
+    ASSERT_TRUE(project) << project.message();
+    ProjectDetails expected;
+    expected.approved_by = "A";
+    expected.project_no = "P-1";
+    EXPECT_EQ(project->details, expected);
+    const auto without = parse_project(document(kRoom), "\"t\"");
+    ASSERT_TRUE(without);
+    EXPECT_TRUE(without->details.empty());
+}
+
+TEST(ProjectFile, RefusesDetailsThatAreNotTexts) {
+    const auto with_details = [](std::string_view details) {
+        return std::string(R"({"format": "brisane-project", "version": 1, "details": )") +
+               std::string(details) + R"(, "rooms": []})";
+    };
+    const Refusal cases[] = {
+        {"a list", with_details(R"(["A"])"), "\"details\" is not an object"},
+        {"a text", with_details(R"("Rev A")"), "\"details\" is not an object"},
+        {"null", with_details("null"), "\"details\" is not an object"},
+        {"a number", with_details(R"({"revision": 2})"), "\"details\", \"revision\": not a text"},
+        {"true", with_details(R"({"checked_by": true})"),
+         "\"details\", \"checked_by\": not a text"},
+        {"an object", with_details(R"({"prepared_by": {"name": "x"}})"),
+         "\"details\", \"prepared_by\": not a text"},
+        {"a list inside", with_details(R"({"document_no": ["D-1"]})"),
+         "\"details\", \"document_no\": not a text"},
+        {"key twice", with_details(R"({"revision": "A", "revision": "B"})"),
+         "\"details\", \"revision\": given twice"},
+        {"details twice",
+         R"({"format": "brisane-project", "version": 1, "details": {}, "details": {}, "rooms": []})",
+         "\"details\" given twice"},
+    };
+    for (const Refusal& c : cases) EXPECT_EQ(refusal_of(c.text), c.message) << c.name;
+}
+
 TEST(ProjectFile, TheVersionIsJudgedBeforeTheRooms) {
     // A later version may hold rooms this one cannot read; the message says why.
     EXPECT_EQ(refusal_of(R"({"rooms": [{"calculator": "heat", "length": 1}], "version": 3,
