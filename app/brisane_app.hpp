@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/services.hpp"
-#include "core/design_check.hpp"
+#include "project/calculation_record.hpp"
 
 class QAction;
 class QCloseEvent;
@@ -98,9 +98,9 @@ class brisaneApp : public QWidget {
     void generate_project_report();
     // The inputs a calculator page holds now, as a project room.
     ProjectRoom page_room(const std::string& page_key) const;
-    // `checks` are those of the calculation that wrote `summary`, printed after its table.
-    void generate_pdf(const std::string& system_type, const std::string& summary,
-                      const DesignChecks& checks = {});
+    // The report of a page's last calculation (none before the first: no table).
+    void generate_pdf(const std::string& system_type,
+                      const std::optional<CalculationRecord>& calculation);
     // Shell
     std::string asset_path(const std::string& rel_path) const;
     static bool validate_numbers(const QString& P);
@@ -143,7 +143,8 @@ class brisaneApp : public QWidget {
 
     // Clean agent page.
     std::string fm_res;
-    DesignChecks fm_res_checks;  // the checks of the calculation that wrote fm_res
+    // The calculation that wrote fm_res: its inputs as typed, rows and checks.
+    std::optional<CalculationRecord> fm_record;
     QLineEdit* space_tag_fm = nullptr;
     QComboBox* agent_type = nullptr;
     QComboBox* fire_class = nullptr;
@@ -165,7 +166,8 @@ class brisaneApp : public QWidget {
 
     // CO2 page.
     std::string co_res;
-    DesignChecks co_res_checks;  // the checks of the calculation that wrote co_res
+    // The calculation that wrote co_res: its inputs as typed, rows and checks.
+    std::optional<CalculationRecord> co_record;
     QLineEdit* space_tag_co2 = nullptr;
     NumericEntry* co2_l = nullptr;
     NumericEntry* co2_w = nullptr;

@@ -15,6 +15,7 @@
 #include "app/theme.hpp"
 #include "clean_agent/clean_agent_calc.hpp"
 #include "clean_agent/clean_agent_checks.hpp"
+#include "project/project.hpp"
 
 namespace brisane {
 
@@ -31,7 +32,7 @@ const QString kClassDefinitions =
 
 void brisaneApp::setup_fm_ui(QWidget* frame) {
     fm_res.clear();
-    fm_res_checks.clear();
+    fm_record.reset();
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -108,7 +109,7 @@ void brisaneApp::setup_fm_ui(QWidget* frame) {
 
     fm_pdf_btn = action_button(frame, "Generate PDF", "fm_pdf_btn");
     connect(fm_pdf_btn, &QPushButton::clicked, this,
-            [this] { generate_pdf("Clean Agent", fm_res, fm_res_checks); });
+            [this] { generate_pdf("Clean Agent", fm_record); });
     stack(column, fm_pdf_btn, 20, 10);
 
     fm_add_btn = action_button(frame, "Add to Project", "fm_add_btn");
@@ -152,11 +153,11 @@ void brisaneApp::run_fm_calc() {
             show_error(checks.message());
             return;
         }
-        std::string summary = format_fm_summary(result.value());
-        fm_res = std::move(summary);
-        fm_res_checks = checks.value();
+        fm_record = make_calculation_record(Calculator::clean_agent, page_room("fm").texts,
+                                            result.value(), checks.value());
+        fm_res = fm_record->summary();
         fm_res_box->setPlainText(QString::fromStdString(fm_res));
-        show_checks(fm_checks, fm_res_checks);
+        show_checks(fm_checks, fm_record->checks);
     } catch (const std::exception& e) {
         show_error(std::string("Invalid Inputs: ") + e.what());
     }

@@ -15,12 +15,13 @@
 #include "app/theme.hpp"
 #include "co2/co2_calc.hpp"
 #include "co2/co2_checks.hpp"
+#include "project/project.hpp"
 
 namespace brisane {
 
 void brisaneApp::setup_co2_ui(QWidget* frame) {
     co_res.clear();
-    co_res_checks.clear();
+    co_record.reset();
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -103,8 +104,7 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     stack(column, co2_res_box, 10, 10);
 
     co2_pdf_btn = action_button(frame, "Generate PDF", "co2_pdf_btn");
-    connect(co2_pdf_btn, &QPushButton::clicked, this,
-            [this] { generate_pdf("CO2", co_res, co_res_checks); });
+    connect(co2_pdf_btn, &QPushButton::clicked, this, [this] { generate_pdf("CO2", co_record); });
     stack(column, co2_pdf_btn, 20, 10);
 
     co2_add_btn = action_button(frame, "Add to Project", "co2_add_btn");
@@ -144,11 +144,11 @@ void brisaneApp::run_co2_calc() {
         }
         const DesignChecks checks =
             check_co2_design(result.value(), co2_factors, {co2_occupied->isChecked()});
-        std::string summary = format_co2_summary(result.value());
-        co_res = std::move(summary);
-        co_res_checks = checks;
+        co_record = make_calculation_record(Calculator::co2, page_room("co2").texts, result.value(),
+                                            checks);
+        co_res = co_record->summary();
         co2_res_box->setPlainText(QString::fromStdString(co_res));
-        show_checks(co2_checks, co_res_checks);
+        show_checks(co2_checks, co_record->checks);
     } catch (const std::exception& e) {
         show_error(std::string("Check Inputs: ") + e.what());
     }

@@ -15,8 +15,8 @@ std::string text_of(const QLineEdit* entry) {
 
 }  // namespace
 
-void brisaneApp::generate_pdf(const std::string& system_type, const std::string& summary,
-                              const DesignChecks& checks) {
+void brisaneApp::generate_pdf(const std::string& system_type,
+                              const std::optional<CalculationRecord>& calculation) {
     const QString initial_name = QString::fromStdString(default_report_file_name(system_type));
     const QString chosen =
         services.dialogs->ask_save_path(this, initial_name, "pdf", "PDF files (*.pdf)");
@@ -24,8 +24,7 @@ void brisaneApp::generate_pdf(const std::string& system_type, const std::string&
 
     ReportRequest request;
     request.system_type = system_type;
-    request.summary = summary;
-    request.checks = checks;
+    request.calculation = calculation;
     request.space_tag = text_of(system_type == "Clean Agent" ? space_tag_fm : space_tag_co2);
     request.project_name = text_of(project_name);
     request.logo_path = asset_path("logo.png");

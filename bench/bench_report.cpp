@@ -18,7 +18,9 @@ brisane::ReportRequest one_page_request() {
         {"HFC-227ea (FM-200)", "Class A", "10", "8", "3", "20", "0", "6.70", "10"});
     brisane::ReportRequest request;
     request.system_type = "Clean Agent";
-    request.summary = result.ok() ? brisane::format_fm_summary(*result) : std::string();
+    if (result.ok())
+        request.calculation =
+            brisane::make_calculation_record(brisane::Calculator::clean_agent, {}, *result, {});
     request.space_tag = "Server Room <1> & Archive";
     request.project_name = "Harbour Tower";
     request.logo_path = (fs::path(BRISANE_SOURCE_DIR) / "assets" / "logo.png").string();

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/number.hpp"
-#include "core/summary_style.hpp"
+#include "core/text_writer.hpp"
 
 namespace brisane {
 
@@ -117,58 +117,62 @@ bool compute_fm_quantity(std::string_view agent, std::string_view f_class, const
     return true;
 }
 
-std::string format_fm_summary(const FmResult& r) {
-    std::string out;
-    out.reserve(320);
-    append_fm_summary(out, r);
-    return out;
+namespace {
+
+// Labels up to the altitude correction are padded to this width; the safety
+// factor's label is padded less, the total's not at all.
+constexpr std::size_t kLabelWidth = 20;
+constexpr std::size_t kSafetyLabelWidth = 15;
+constexpr std::size_t kRowCount = 9;
+constexpr std::size_t kTotalRow = 8;
+
+}  // namespace
+
+void fill_fm_rows(const FmResult& r, ResultRows& out) {
+    auto& rows = out.rows;
+    rows.resize(kRowCount);
+    set_text_row(rows[0], "System", kLabelWidth, r.agent);
+    set_text_row(rows[1], "Hazard", kLabelWidth, r.f_class);
+    set_number_row(rows[2], "Volume", kLabelWidth, RowForm::fixed, r.vol, 2, " m\u00B3");
+    set_number_row(rows[3], "Specific Volume", kLabelWidth, RowForm::fixed, r.s, 4, " m\u00B3/kg");
+    set_number_row(rows[4], "Design Concentration", kLabelWidth, RowForm::fixed, r.conc, 2, "%");
+    set_number_row(rows[5], "Altitude", kLabelWidth, RowForm::shortest, r.alt, 0, " m");
+    set_number_row(rows[6], "Altitude Correction", kLabelWidth, RowForm::shortest, r.cor_factor, 0,
+                   "");
+    // The percentage is the fraction times 100 again, as the summary has always shown it.
+    set_number_row(rows[7], "Safety Factor", kSafetyLabelWidth, RowForm::shortest, r.s_factor * 100,
+                   0, " %");
+    set_number_row(rows[kTotalRow], "Total Weight Required", 0, RowForm::fixed, r.final_w, 2,
+                   " kg");
+    out.rule_before = kTotalRow;
+    out.rule = "--------------------------------";
+}
+
+ResultRows fm_rows(const FmResult& r) {
+    ResultRows rows;
+    fill_fm_rows(r, rows);
+    return rows;
 }
 
 namespace {
 
-template <typename Style>
-void write_fm_summary_as(TextWriter& out, const FmResult& r) {
-    out.put("System              : ");
-    Style::name(out, r.agent);
-    out.put(Style::kLineBreak);
-    out.put("Hazard              : ");
-    Style::name(out, r.f_class);
-    out.put(Style::kLineBreak);
-    out.put("Volume              : ");
-    write_fixed(out, r.vol, 2);
-    out.put(" m\u00B3");
-    out.put(Style::kLineBreak);
-    out.put("Specific Volume     : ");
-    write_fixed(out, r.s, 4);
-    out.put(" m\u00B3/kg");
-    out.put(Style::kLineBreak);
-    out.put("Design Concentration: ");
-    write_fixed(out, r.conc, 2);
-    out.put("%");
-    out.put(Style::kLineBreak);
-    out.put("Altitude            : ");
-    write_shortest(out, r.alt);
-    out.put(" m");
-    out.put(Style::kLineBreak);
-    out.put("Altitude Correction : ");
-    write_shortest(out, r.cor_factor);
-    out.put(Style::kLineBreak);
-    out.put("Safety Factor  : ");
-    write_shortest(out, r.s_factor * 100);
-    out.put(" %");
-    out.put(Style::kLineBreak);
-    out.put("--------------------------------");
-    out.put(Style::kLineBreak);
-    out.put("Total Weight Required: ");
-    write_fixed(out, r.final_w, 2);
-    out.put(" kg");
+// The rows of the summary a batch writes room after room: filled in place, so
+// their texts keep their storage.
+const ResultRows& reused_fm_rows(const FmResult& r) {
+    thread_local ResultRows rows;
+    fill_fm_rows(r, rows);
+    return rows;
 }
 
 }  // namespace
 
+std::string format_fm_summary(const FmResult& r) {
+    return format_rows_summary(reused_fm_rows(r));
+}
+
 void append_fm_summary(std::string& out, const FmResult& r) {
     TextWriter writer(out);
-    write_fm_summary_as<PlainSummary>(writer, r);
+    write_rows_summary(writer, reused_fm_rows(r));
 }
 
 void append_fm_summary_json(std::string& out, const FmResult& r) {
@@ -177,7 +181,7 @@ void append_fm_summary_json(std::string& out, const FmResult& r) {
 }
 
 void write_fm_summary_json(TextWriter& out, const FmResult& r) {
-    write_fm_summary_as<JsonSummary>(out, r);
+    write_rows_summary_json(out, reused_fm_rows(r));
 }
 
 }  // namespace brisane

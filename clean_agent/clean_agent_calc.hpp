@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/outcome.hpp"
+#include "core/result_rows.hpp"
 
 namespace brisane {
 
@@ -110,6 +111,11 @@ Outcome<FmResult> compute_fm_quantity(std::string_view agent, std::string_view f
 // room after room: false, with `failure` set, where the other fails.
 bool compute_fm_quantity(std::string_view agent, std::string_view f_class, const FmFigures& figures,
                          FmResult& r, Failure& failure);
+
+// The rows of the result summary, in its order; the summary is written from them.
+ResultRows fm_rows(const FmResult& r);
+// The same into `rows`, whose texts keep their storage.
+void fill_fm_rows(const FmResult& r, ResultRows& rows);
 
 std::string format_fm_summary(const FmResult& r);
 // The same summary appended to `out`, for callers that write many.

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/number.hpp"
-#include "core/summary_style.hpp"
+#include "core/text_writer.hpp"
 
 namespace brisane {
 
@@ -111,58 +111,63 @@ bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
     return true;
 }
 
-std::string format_co2_summary(const Co2Result& r) {
-    std::string out;
-    out.reserve(400);
-    append_co2_summary(out, r);
-    return out;
+namespace {
+
+// Labels up to the leakage rate are padded to this width, the cylinder count's a
+// little less; the compensation and the total are not padded.
+constexpr std::size_t kLabelWidth = 20;
+constexpr std::size_t kCylinderLabelWidth = 18;
+constexpr std::size_t kRowCount = 9;
+constexpr std::size_t kTotalRow = 7;
+
+}  // namespace
+
+void fill_co2_rows(const Co2Result& r, ResultRows& out) {
+    auto& rows = out.rows;
+    rows.resize(kRowCount);
+    set_text_row(rows[0], "System", kLabelWidth, "CO2 Total Flooding");
+    set_text_row(rows[1], "Hazard", kLabelWidth, r.hazard);
+    set_number_row(rows[2], "Volume", kLabelWidth, RowForm::fixed, r.vol, 2, " m\u00B3");
+    set_number_row(rows[3], "Design Concentration", kLabelWidth, RowForm::fixed,
+                   static_cast<double>(r.conc), 0, "%");
+    set_number_row(rows[4], "Base Weight", kLabelWidth, RowForm::fixed, r.base_weight, 2, " kg");
+    set_number_row(rows[5], "Leakage Rate", kLabelWidth, RowForm::fixed, r.leak_rate, 2,
+                   " kg/min/m\u00B2");
+    set_number_row(rows[6], "Compensation Weight (Opening)", 0, RowForm::fixed, r.extra_weight, 2,
+                   " kg");
+    set_number_row(rows[kTotalRow], "Total CO2 Required", 0, RowForm::fixed, r.total_weight, 2,
+                   " kg");
+    set_number_row(rows[8], "Cylinder Size", kCylinderLabelWidth, RowForm::whole, r.No_of_cylinders,
+                   0, " x 45 kg");
+    out.rule_before = kTotalRow;
+    out.rule = "----------------------------";
+}
+
+ResultRows co2_rows(const Co2Result& r) {
+    ResultRows rows;
+    fill_co2_rows(r, rows);
+    return rows;
 }
 
 namespace {
 
-template <typename Style>
-void write_co2_summary_as(TextWriter& out, const Co2Result& r) {
-    out.put("System              : CO2 Total Flooding");
-    out.put(Style::kLineBreak);
-    out.put("Hazard              : ");
-    Style::name(out, r.hazard);
-    out.put(Style::kLineBreak);
-    out.put("Volume              : ");
-    write_fixed(out, r.vol, 2);
-    out.put(" m\u00B3");
-    out.put(Style::kLineBreak);
-    out.put("Design Concentration: ");
-    write_fixed(out, static_cast<double>(r.conc), 0);
-    out.put("%");
-    out.put(Style::kLineBreak);
-    out.put("Base Weight         : ");
-    write_fixed(out, r.base_weight, 2);
-    out.put(" kg");
-    out.put(Style::kLineBreak);
-    out.put("Leakage Rate        : ");
-    write_fixed(out, r.leak_rate, 2);
-    out.put(" kg/min/m\u00B2");
-    out.put(Style::kLineBreak);
-    out.put("Compensation Weight (Opening): ");
-    write_fixed(out, r.extra_weight, 2);
-    out.put(" kg");
-    out.put(Style::kLineBreak);
-    out.put("----------------------------");
-    out.put(Style::kLineBreak);
-    out.put("Total CO2 Required: ");
-    write_fixed(out, r.total_weight, 2);
-    out.put(" kg");
-    out.put(Style::kLineBreak);
-    out.put("Cylinder Size     : ");
-    write_whole(out, r.No_of_cylinders);
-    out.put(" x 45 kg");
+// The rows of the summary a batch writes room after room: filled in place, so
+// their texts keep their storage.
+const ResultRows& reused_co2_rows(const Co2Result& r) {
+    thread_local ResultRows rows;
+    fill_co2_rows(r, rows);
+    return rows;
 }
 
 }  // namespace
 
+std::string format_co2_summary(const Co2Result& r) {
+    return format_rows_summary(reused_co2_rows(r));
+}
+
 void append_co2_summary(std::string& out, const Co2Result& r) {
     TextWriter writer(out);
-    write_co2_summary_as<PlainSummary>(writer, r);
+    write_rows_summary(writer, reused_co2_rows(r));
 }
 
 void append_co2_summary_json(std::string& out, const Co2Result& r) {
@@ -171,7 +176,7 @@ void append_co2_summary_json(std::string& out, const Co2Result& r) {
 }
 
 void write_co2_summary_json(TextWriter& out, const Co2Result& r) {
-    write_co2_summary_as<JsonSummary>(out, r);
+    write_rows_summary_json(out, reused_co2_rows(r));
 }
 
 }  // namespace brisane

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/outcome.hpp"
+#include "core/result_rows.hpp"
 
 namespace brisane {
 
@@ -98,6 +99,11 @@ Outcome<Co2Result> compute_co2_quantity(std::string_view hazard, const Co2Figure
 // room after room: false, with `failure` set, where the other fails.
 bool compute_co2_quantity(std::string_view hazard, const Co2Figures& figures,
                           const Co2Factors& co2_factors, Co2Result& r, Failure& failure);
+
+// The rows of the result summary, in its order; the summary is written from them.
+ResultRows co2_rows(const Co2Result& r);
+// The same into `rows`, whose texts keep their storage.
+void fill_co2_rows(const Co2Result& r, ResultRows& rows);
 
 std::string format_co2_summary(const Co2Result& r);
 // The same summary appended to `out`, for callers that write many.

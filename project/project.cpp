@@ -49,18 +49,14 @@ std::string count_text(double count) {
     return std::isfinite(count) ? format_whole(count) : format_shortest(count);
 }
 
-void append_line(std::string& out, std::string_view label, std::string_view value) {
-    if (!out.empty()) out += '\n';
-    out += label;
-    if (label.size() < kTotalsLabelWidth) out.append(kTotalsLabelWidth - label.size(), ' ');
-    out += ": ";
-    out += value;
+void add_row(ResultRows& rows, std::string_view label, RowForm form, double number,
+             std::string_view unit) {
+    set_number_row(rows.rows.emplace_back(), label, kTotalsLabelWidth, form, number, 2, unit);
 }
 
-std::string kilograms(double mass) {
-    std::string text = format_fixed(mass, 2);
-    text += " kg";
-    return text;
+// A count too large to be finite has no digits to write: it is shown in the shortest form.
+RowForm count_form(double count) {
+    return std::isfinite(count) ? RowForm::whole : RowForm::shortest;
 }
 
 }  // namespace
@@ -195,18 +191,24 @@ ProjectResults compute_project(const Project& project) {
     return results;
 }
 
-std::string format_project_totals(const ProjectTotals& totals) {
-    std::string out;
-    append_line(out, "Rooms", std::to_string(totals.rooms));
-    if (totals.failed > 0) append_line(out, "Failed Rooms", std::to_string(totals.failed));
+ResultRows project_total_rows(const ProjectTotals& totals) {
+    ResultRows rows;
+    add_row(rows, "Rooms", RowForm::whole, static_cast<double>(totals.rooms), "");
+    if (totals.failed > 0)
+        add_row(rows, "Failed Rooms", RowForm::whole, static_cast<double>(totals.failed), "");
     for (std::size_t i = 0; i < AGENT_DATA.size(); ++i)
         if (totals.agent_rooms[i] > 0)
-            append_line(out, AGENT_DATA[i].name, kilograms(totals.agent_mass[i]));
+            add_row(rows, AGENT_DATA[i].name, RowForm::fixed, totals.agent_mass[i], " kg");
     if (totals.co2_rooms > 0) {
-        append_line(out, kCo2Total, kilograms(totals.co2_mass));
-        append_line(out, kCo2Cylinders, count_text(totals.co2_cylinders) + " x 45 kg");
+        add_row(rows, kCo2Total, RowForm::fixed, totals.co2_mass, " kg");
+        add_row(rows, kCo2Cylinders, count_form(totals.co2_cylinders), totals.co2_cylinders,
+                " x 45 kg");
     }
-    return out;
+    return rows;
+}
+
+std::string format_project_totals(const ProjectTotals& totals) {
+    return format_rows_summary(project_total_rows(totals));
 }
 
 std::string json_project_totals(const ProjectTotals& totals) {

@@ -139,6 +139,10 @@ void add_to_totals(ProjectTotals& totals, const Outcome<RoomRecord>& room);
 
 ProjectResults compute_project(const Project& project);
 
+// The totals as rows, one per agent used, then the CO2 mass and cylinders; the report's
+// totals table and format_project_totals are written from them.
+ResultRows project_total_rows(const ProjectTotals& totals);
+
 // The totals as summary-style lines ("label: value"), one line per agent used,
 // then the CO2 mass and cylinders when the project has CO2 rooms:
 //   Rooms                 : 4

@@ -317,6 +317,11 @@ Outcome<RoomRecord> compute_room(Calculator id, const RoomTextViews& texts) {
                                          : room_record<Co2Result>(compute_co2, texts);
 }
 
+ResultRows result_rows(const RoomRecord& record) {
+    if (const auto* fm = std::get_if<FmResult>(&record)) return fm_rows(*fm);
+    return co2_rows(std::get<Co2Result>(record));
+}
+
 std::string format_summary(const RoomRecord& record) {
     if (const auto* fm = std::get_if<FmResult>(&record)) return format_fm_summary(*fm);
     return format_co2_summary(std::get<Co2Result>(record));
@@ -337,11 +342,10 @@ void write_summary_json(TextWriter& out, const RoomRecord& record) {
     write_co2_summary_json(out, std::get<Co2Result>(record));
 }
 
-std::string json_record(const RoomRecord& record, std::string_view summary,
-                        const DesignChecks& checks) {
+std::string json_record(const RoomRecord& record, const DesignChecks& checks) {
     JsonObject json;
     std::visit([&](const auto& result) { add_fields(json, result); }, record);
-    json.text("summary", summary);
+    json.text("summary", format_rows_summary(result_rows(record)));
     std::string out = json.close();
     out.pop_back();
     out += ",\"checks\":";

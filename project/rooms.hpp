@@ -114,6 +114,9 @@ using RoomRecord = std::variant<FmResult, Co2Result>;
 Outcome<RoomRecord> compute_room(Calculator id, const RoomTexts& texts);
 Outcome<RoomRecord> compute_room(Calculator id, const RoomTextViews& texts);
 
+// The rows of the record's summary.
+ResultRows result_rows(const RoomRecord& record);
+
 std::string format_summary(const RoomRecord& record);
 // The same summary appended to `out`, for callers that write many.
 void append_summary(std::string& out, const RoomRecord& record);
@@ -122,10 +125,9 @@ void append_summary(std::string& out, const RoomRecord& record);
 void append_summary_json(std::string& out, const RoomRecord& record);
 void write_summary_json(TextWriter& out, const RoomRecord& record);
 
-// Every field of the result record in its order, then "summary" and "checks", as
-// one JSON object without a line feed.
-std::string json_record(const RoomRecord& record, std::string_view summary,
-                        const DesignChecks& checks);
+// Every field of the result record in its order, then "summary" (written from the
+// record's rows) and "checks", as one JSON object without a line feed.
+std::string json_record(const RoomRecord& record, const DesignChecks& checks);
 
 // The design checks of a computed room, from its maximum temperature and
 // occupancy texts (absent: no maximum, occupied). A maximum temperature that is no

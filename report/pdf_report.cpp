@@ -17,7 +17,6 @@
 #include "report/fitted_text.hpp"
 #include "report/hpdf_document.hpp"
 #include "report/logo.hpp"
-#include "report/report_rows.hpp"
 #include "report/typesetter.hpp"
 #include "report/winansi.hpp"
 
@@ -107,13 +106,6 @@ std::string format_date(const std::tm& time) {
     return text;
 }
 
-// A summary line holds one colon; should a value ever hold another, it stays in one piece.
-std::vector<std::string> two_columns(const ReportRow& row) {
-    std::vector<std::string> cells{row.empty() ? std::string() : row[0], std::string()};
-    for (std::size_t i = 1; i < row.size(); ++i) cells[1] += (i > 1 ? ":" : "") + row[i];
-    return cells;
-}
-
 // Restores on every way out, an exception included: libharu frees a page's saved states
 // only as they are restored.
 class SavedGraphicsState {
@@ -161,7 +153,8 @@ class ReportWriter {
 
     void write_body() {
         begin();
-        write_section(request_.system_type, request_.space_tag, request_.summary, request_.checks);
+        write_section(request_.system_type, request_.space_tag,
+                      request_.calculation ? &*request_.calculation : nullptr);
     }
 
     // The list of rooms, the totals, then each computed room as its own report shows it.
@@ -186,17 +179,15 @@ class ReportWriter {
         space(kSpacerHeight);
         paragraph("Project Totals:", kHeading3);
         space(kSpacerHeight);
-        write_table(format_project_totals(results.totals));
+        write_table(project_total_rows(results.totals));
         for (std::size_t i = 0; i < total; ++i) {
             if (results.rooms[i]) {
                 const ProjectRoom& room = project.rooms[i];
-                const RoomRecord& record = results.rooms[i].value();
-                const Outcome<DesignChecks> found = room_design_checks(room, record);
-                const DesignChecks checks = found ? found.value() : DesignChecks{};
+                const CalculationRecord calculation =
+                    room_calculation(room, results.rooms[i].value());
                 space(kSpacerHeight);
-                keep_together(section_height(room.space_tag) + checks_height(checks));
-                write_section(system_type_of(room.calculator), room.space_tag,
-                              format_summary(record), checks);
+                keep_together(section_height(room.space_tag) + checks_height(calculation.checks));
+                write_section(system_type_of(room.calculator), room.space_tag, &calculation);
             }
             if (progress && !progress(i + 1, total)) return false;
         }
@@ -210,16 +201,18 @@ class ReportWriter {
         start_page();
     }
 
-    // What a one-room report's body holds: heading, space tag line, spacer, table.
+    // What a one-room report's body holds: heading, space tag line, spacer, then the
+    // calculation's table and checks where there is a calculation.
     void write_section(const std::string& system_type, const std::string& space_tag,
-                       std::string_view summary, const DesignChecks& checks) {
+                       const CalculationRecord* calculation) {
         paragraph(calculations_title(system_type) + ":", kHeading3);
         if (!space_tag.empty()) {
             paragraph("Space Tag : " + bidi_isolated(space_tag) + " ", kHeading5);
         }
         space(kSpacerHeight);
-        write_table(summary);
-        write_checks(checks);
+        if (calculation == nullptr) return;
+        write_table(calculation->rows);
+        write_checks(calculation->checks);
     }
 
     // Nothing when there are none: a report without a calculation has no checks either.
@@ -267,10 +260,12 @@ class ReportWriter {
         }
     }
 
-    void write_table(std::string_view summary) {
-        const std::vector<ReportRow> rows = summary_to_rows(summary);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            table_row(two_columns(rows[i]), kSummaryColumns, i == 0);
+    // The summary's rows, each cut where its line holds the colon; the rule is not a row.
+    void write_table(const ResultRows& rows) {
+        for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+            const auto cells = row_cells(rows.rows[i]);
+            table_row({cells.begin(), cells.end()}, kSummaryColumns, i == 0);
+        }
     }
 
     // A room's section on one page where it can be: its table rows are single lines

@@ -5,12 +5,14 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "core/design_check.hpp"
 #include "core/outcome.hpp"
+#include "project/calculation_record.hpp"
 #include "project/project.hpp"
 #include "report/unicode_fonts.hpp"
 
@@ -20,8 +22,9 @@ inline constexpr std::string_view footer_web_address = "www.vandrel-fire.example
 
 struct ReportRequest {
     std::string system_type;   // "Clean Agent" or "CO2"
-    std::string summary;       // the page's last result summary (may be empty)
-    DesignChecks checks;       // those of the calculation that wrote the summary
+    // The page's last calculation: its rows make the table, its checks follow it.
+    // None before the page's first successful calculation: no table and no checks.
+    std::optional<CalculationRecord> calculation;
     std::string space_tag;     // UTF-8, printed exactly as typed
     std::string project_name;  // UTF-8; empty -> "General Project"
     std::string logo_path;  // "logo.png" in the resource folder; any failure to use it is ignored

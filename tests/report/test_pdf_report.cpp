@@ -13,22 +13,23 @@
 #include "co2/co2_calc.hpp"
 #include "report/pdf_report.hpp"
 #include "tests/report/pdf_probe.hpp"
+#include "tests/support/calculation_records.hpp"
 
 namespace brisane::testing {
 namespace {
 
-std::string clean_agent_summary() {
+CalculationRecord clean_agent_summary() {
     const auto result = compute_fm_quantity(
         {"HFC-227ea (FM-200)", "Class A", "10", "8", "3", "20", "0", "6.70", "10"});
     EXPECT_TRUE(result.ok());
-    return result.ok() ? format_fm_summary(*result) : std::string();
+    return record_of(result.ok() ? *result : FmResult{});
 }
 
-std::string co2_summary() {
+CalculationRecord co2_summary() {
     const auto result = compute_co2_quantity({"Electrical (Gen) < 56.6m³", "5", "4", "3", "1", "2"},
                                              default_co2_factors());
     EXPECT_TRUE(result.ok());
-    return result.ok() ? format_co2_summary(*result) : std::string();
+    return record_of(result.ok() ? *result : Co2Result{});
 }
 
 std::tm minute_of(int minute) {
@@ -46,7 +47,7 @@ class ReportTest : public ::testing::Test {
     ReportTest() : folder(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
         write_rgba_png(folder.path() / "logo.png", 40, 20);
         request.system_type = "Clean Agent";
-        request.summary = clean_agent_summary();
+        request.calculation = clean_agent_summary();
         request.space_tag = "Server Room 1";
         request.project_name = "Harbour Tower";
         request.logo_path = (folder.path() / "logo.png").string();
@@ -136,7 +137,7 @@ TEST_F(ReportTest, UsesOnlyTheStandardHelveticaFontsUnembedded) {
 
 TEST_F(ReportTest, IsAnA4DocumentNamedAfterTheSystem) {
     request.system_type = "CO2";
-    request.summary = co2_summary();
+    request.calculation = co2_summary();
     const std::string info = run("pdfinfo " + shell_quote(write()));
     EXPECT_NE(info.find("Title:           CO2 Calculations\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Creator:         Brisane Design Tool\n"), std::string::npos) << info;
@@ -213,7 +214,7 @@ TEST_F(ReportTest, ALogoThatIsNoRegularFileIsLeftOutWithoutWaiting) {
 
 struct SummaryCase {
     std::string system_type;
-    std::string (*summary)();
+    CalculationRecord (*summary)();
     std::vector<std::string> labels;
     std::string first_value;
 };
@@ -248,7 +249,7 @@ std::vector<std::vector<Line>> table_rows(const std::vector<Line>& lines, int pa
 
 TEST_P(TableTest, HasOneRowOfTwoCellsPerSummaryLineWithAColon) {
     request.system_type = GetParam().system_type;
-    request.summary = GetParam().summary();
+    request.calculation = GetParam().summary();
     const fs::path pdf = write();
     const std::vector<Line> lines = lines_of(pdf);
     const std::vector<std::vector<Line>> rows = table_rows(lines, 1);
@@ -275,7 +276,7 @@ TEST_P(TableTest, HasOneRowOfTwoCellsPerSummaryLineWithAColon) {
 
 TEST_P(TableTest, ShadesTheFirstRowAndFramesEveryCellInGrey) {
     request.system_type = GetParam().system_type;
-    request.summary = GetParam().summary();
+    request.calculation = GetParam().summary();
     const fs::path pdf = write();
     const Line* first = nullptr;
     const Line* second = nullptr;
@@ -322,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ReportTest, PrintsTheSpecialCharactersOfTheSummariesAsThemselves) {
     request.system_type = "CO2";
-    request.summary = co2_summary();
+    request.calculation = co2_summary();
     std::string text;
     for (const Line& line : lines_of(write())) text += line.text + "\n";
     EXPECT_NE(text.find("\nElectrical (Gen) < 56.6m³\n"), std::string::npos) << text;
@@ -331,9 +332,10 @@ TEST_F(ReportTest, PrintsTheSpecialCharactersOfTheSummariesAsThemselves) {
 }
 
 TEST_F(ReportTest, WithoutRowsHasNoTable) {
-    for (const char* summary : {"", "----------\nno colon here"}) {
-        SCOPED_TRACE(summary);
-        request.summary = summary;
+    for (const bool calculated : {false, true}) {
+        SCOPED_TRACE(calculated);
+        request.calculation.reset();
+        if (calculated) request.calculation = record_of_rows({});
         const fs::path pdf = write();
         std::vector<std::string> body;
         for (const Line& line : lines_of(pdf)) {
@@ -451,10 +453,14 @@ TEST_F(ReportTest, FlowsALongSpaceTagOverPagesEachFullyDecorated) {
 }
 
 TEST_F(ReportTest, ContinuesATableThatDoesNotFitOnTheNextPage) {
-    std::string summary;
-    for (int i = 0; i < 60; ++i)
-        summary += "Row " + std::to_string(i) + ": value " + std::to_string(i) + "\n";
-    request.summary = summary;
+    std::vector<std::string> labels, values;
+    for (int i = 0; i < 60; ++i) {
+        labels.push_back("Row " + std::to_string(i));
+        values.push_back("value " + std::to_string(i));
+    }
+    std::vector<std::pair<std::string_view, std::string_view>> rows;
+    for (int i = 0; i < 60; ++i) rows.emplace_back(labels[i], values[i]);
+    request.calculation = record_of_rows(rows);
     const fs::path pdf = write();
     ASSERT_EQ(page_count(pdf), 2);
     std::vector<int> pages_of_rows;

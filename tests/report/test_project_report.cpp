@@ -152,12 +152,11 @@ TEST_F(ProjectReportTest, EachRoomsSectionIsItsOwnReportsBody) {
         const ProjectRoom& room = request.project.rooms[i];
         ReportRequest single;
         single.system_type = room.calculator == Calculator::clean_agent ? "Clean Agent" : "CO2";
-        single.summary = format_summary(results.rooms[i].value());
+        single.calculation = room_calculation(room, results.rooms[i].value());
         single.space_tag = room.space_tag;
         single.project_name = request.project.name;
         single.clock = report_time;
-        single.checks = room_design_checks(room, results.rooms[i].value()).value();
-        ASSERT_FALSE(single.checks.empty());
+        ASSERT_FALSE(single.calculation->checks.empty());
         const fs::path alone = folder.path() / ("room" + std::to_string(i) + ".pdf");
         ASSERT_TRUE(write_report(alone, single));
         const auto section = texts_of(body_lines(alone));

@@ -47,7 +47,8 @@ TEST_F(ExportChecksTest, CleanAgentReportPrintsTheChecksOfTheShownSummary) {
     pick(window->fire_class, "Class B");
     type(window->fm_max_temp, "30");
     QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
-    ASSERT_EQ(window->fm_res_checks.size(), 1u);
+    ASSERT_TRUE(window->fm_record.has_value());
+    ASSERT_EQ(window->fm_record->checks.size(), 1u);
     // Changed after the calculation, and a failed one after that: neither reaches the report.
     window->fm_occupied->setChecked(false);
     window->fm_max_temp->write("-");

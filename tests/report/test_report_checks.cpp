@@ -9,6 +9,7 @@
 #include "co2/co2_checks.hpp"
 #include "report/pdf_report.hpp"
 #include "tests/report/pdf_probe.hpp"
+#include "tests/support/calculation_records.hpp"
 
 namespace brisane::testing {
 namespace {
@@ -36,8 +37,8 @@ class ReportChecksTest : public ::testing::Test {
         const auto result =
             compute_co2_quantity({"Surface Fire", "10", "13", "1", "0.5", "6"}, factors);
         EXPECT_TRUE(result.ok());
-        request.summary = format_co2_summary(result.value());
-        request.checks = check_co2_design(result.value(), factors, {true});
+        request.calculation =
+            record_of(result.value(), check_co2_design(result.value(), factors, {true}));
     }
 
     fs::path write() {
@@ -127,10 +128,10 @@ TEST_F(ReportChecksTest, FollowTheTableUnderTheirHeadingOneEntryEach) {
     EXPECT_NEAR(heading->size, 12, 0.2);
 
     const auto printed = printed_checks(body_after(lines, heading));
-    ASSERT_EQ(printed.size(), request.checks.size());
+    ASSERT_EQ(printed.size(), request.calculation->checks.size());
     for (std::size_t i = 0; i < printed.size(); ++i) {
-        EXPECT_EQ(printed[i].first, level_word(request.checks[i].level));
-        EXPECT_EQ(printed[i].second, request.checks[i].text());
+        EXPECT_EQ(printed[i].first, level_word(request.calculation->checks[i].level));
+        EXPECT_EQ(printed[i].second, request.calculation->checks[i].text());
     }
     EXPECT_EQ(printed[0].first, "Warning");
     EXPECT_EQ(printed[1].first, "Note");
@@ -140,7 +141,7 @@ TEST_F(ReportChecksTest, FollowTheTableUnderTheirHeadingOneEntryEach) {
 }
 
 TEST_F(ReportChecksTest, NoChecksNoSection) {
-    request.checks = DesignChecks{};
+    request.calculation->checks.clear();
     const fs::path pdf = write();
     EXPECT_EQ(find_line(lines_of(pdf), 1, "Design checks"), nullptr);
 }
@@ -166,9 +167,9 @@ TEST_F(ReportChecksTest, ContinueOnTheNextPageFullyDecorated) {
         ASSERT_NE(heading, nullptr);
         const std::vector<Line> body = body_after(lines, heading);
         const auto printed = printed_checks(body);
-        ASSERT_EQ(printed.size(), request.checks.size());
+        ASSERT_EQ(printed.size(), request.calculation->checks.size());
         for (std::size_t i = 0; i < printed.size(); ++i)
-            EXPECT_EQ(printed[i].second, request.checks[i].text());
+            EXPECT_EQ(printed[i].second, request.calculation->checks[i].text());
         // The heading shares its page with the first check; a check's lines share a page.
         ASSERT_GE(body.size(), 2u);
         EXPECT_EQ(body[1].page, heading->page);
@@ -190,8 +191,8 @@ TEST_F(ReportChecksTest, PrintTheCleanAgentChecksOfTheCalculation) {
     const auto result = compute_fm_quantity(in);
     ASSERT_TRUE(result.ok());
     request.system_type = "Clean Agent";
-    request.summary = format_fm_summary(result.value());
-    request.checks = check_fm_design(result.value(), {"", false}).value();
+    request.calculation =
+        record_of(result.value(), check_fm_design(result.value(), {"", false}).value());
     const fs::path pdf = write();
     const std::vector<Line> lines = lines_of(pdf);
     const Line* heading = find_line(lines, 1, "Design checks");

@@ -7,6 +7,7 @@
 
 #include "report/pdf_report.hpp"
 #include "tests/report/pdf_probe.hpp"
+#include "tests/support/calculation_records.hpp"
 
 namespace brisane::testing {
 namespace {
@@ -33,7 +34,8 @@ class ReportTextTest : public ::testing::Test {
   protected:
     ReportTextTest() : folder(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
         request.system_type = "Clean Agent";
-        request.summary = "System    : HFC-227ea (FM-200)\nHazard    : Class A\n";
+        request.calculation =
+            record_of_rows({{"System", "HFC-227ea (FM-200)"}, {"Hazard", "Class A"}}, 10);
         request.space_tag = "Server Room 1";
         request.project_name = "Harbour Tower";
         request.clock = [] {

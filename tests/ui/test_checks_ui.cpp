@@ -68,8 +68,8 @@ TEST_F(DesignChecksPage, NewInputsStartAsAnEngineerExpects) {
         EXPECT_EQ(list->count(), 0);
         EXPECT_FALSE(list->isVisibleTo(window.get()));
     }
-    EXPECT_TRUE(window->fm_res_checks.empty());
-    EXPECT_TRUE(window->co_res_checks.empty());
+    EXPECT_FALSE(window->fm_record.has_value());
+    EXPECT_FALSE(window->co_record.has_value());
 }
 
 // The two temperature fields take a leading minus typed key by key; every
@@ -108,8 +108,9 @@ TEST_F(DesignChecksPage, CalculationFillsTheListWithWordAndColour) {
     EXPECT_TRUE(shown[0].text.startsWith("Warning: Peak concentration 12.49 % at 25.00"))
         << shown[0].text.toStdString();
     EXPECT_TRUE(window->fm_checks->isVisible());
-    ASSERT_EQ(window->fm_res_checks.size(), 1u);
-    EXPECT_EQ(QString::fromStdString(window->fm_res_checks[0].text()),
+    ASSERT_TRUE(window->fm_record.has_value());
+    ASSERT_EQ(window->fm_record->checks.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(window->fm_record->checks[0].text()),
               shown[0].text.mid(QString("Warning: ").size()));
     const QColor warning = window->fm_checks->item(0)->foreground().color();
 
@@ -182,8 +183,9 @@ TEST_F(DesignChecksPage, AFailureKeepsTheChecksWithTheSummary) {
     EXPECT_EQ(dialogs()[0].text, "Invalid Inputs: could not read a number from \"-\"");
     EXPECT_EQ(dialogs()[1].text, "Invalid Inputs: could not read a number from \"\"");
     EXPECT_EQ(window->fm_res, summary);
-    ASSERT_EQ(window->fm_res_checks.size(), 3u);
-    EXPECT_EQ(window->fm_res_checks[2].code, "temperature-order");
+    ASSERT_TRUE(window->fm_record.has_value());
+    ASSERT_EQ(window->fm_record->checks.size(), 3u);
+    EXPECT_EQ(window->fm_record->checks[2].code, "temperature-order");
     ASSERT_EQ(rows(window->fm_checks).size(), 3u);
     EXPECT_EQ(rows(window->fm_checks)[2].text, shown[2].text);
 }
@@ -202,7 +204,8 @@ TEST_F(DesignChecksPage, Co2ChecksFollowTheRoomAndTheOccupancy) {
     EXPECT_TRUE(shown[1].text.contains("127.86 kg"));
     EXPECT_EQ(shown[2].code, "life-safety");
     EXPECT_EQ(shown[2].level, "warning");
-    EXPECT_EQ(window->co_res_checks.size(), 3u);
+    ASSERT_TRUE(window->co_record.has_value());
+    EXPECT_EQ(window->co_record->checks.size(), 3u);
     // Every row is read in full without scrolling inside the list.
     QApplication::processEvents();
     EXPECT_FALSE(window->co2_checks->verticalScrollBar()->isVisible());
@@ -216,7 +219,7 @@ TEST_F(DesignChecksPage, Co2ChecksFollowTheRoomAndTheOccupancy) {
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(window->co_res, summary);
     EXPECT_EQ(rows(window->co2_checks)[2].level, "warning");
-    EXPECT_EQ(window->co_res_checks[2].level, CheckLevel::warning);
+    EXPECT_EQ(window->co_record->checks[2].level, CheckLevel::warning);
 
     window->co2_area->write("0");
     QTest::mouseClick(window->co2_calc_btn, Qt::LeftButton);

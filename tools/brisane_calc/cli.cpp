@@ -103,6 +103,14 @@ void write_usage(std::ostream& out) {
         << "       " << kProgram << " COMMAND --help\n";
 }
 
+// The options given, as the record of the calculation keeps them.
+RoomInputs inputs_of(const RoomTexts& texts) {
+    RoomInputs inputs;
+    for (std::size_t i = 0; i < kMaxRoomOptions; ++i)
+        if (texts.given[i]) inputs.set(i, texts.value[i]);
+    return inputs;
+}
+
 int usage_failure(std::ostream& err, std::string_view message, void (*usage)(std::ostream&)) {
     err << kProgram << ": " << message << "\n\n";
     usage(err);
@@ -269,19 +277,20 @@ int run_calculator(const CalculatorForm& form, std::span<const std::string> args
         err << checks.message() << '\n';
         return kExitFailed;
     }
-    const std::string summary = format_summary(record.value());
+    const CalculationRecord calculation =
+        make_calculation_record(form.id, inputs_of(command.room), record.value(), checks.value());
     if (const auto pdf = pdf_request(command)) {
-        const auto written = export_pdf(form.id, summary, checks.value(), *pdf);
+        const auto written = export_pdf(calculation, *pdf);
         if (!written) {
             err << "Failed to export PDF: " << written.message() << '\n';
             return kExitFailed;
         }
     }
     if (command.common_value("--json")) {
-        out << json_record(record.value(), summary, checks.value()) << '\n';
+        out << json_record(calculation.result, calculation.checks) << '\n';
         return kExitOk;
     }
-    std::string text = summary;
+    std::string text = calculation.summary();
     text += "\n\n";
     append_checks_text(text, checks.value());
     out << text;

@@ -12,12 +12,10 @@ std::string system_type_of(Calculator id) {
 
 bool pdf_reports_available() { return true; }
 
-Outcome<std::monostate> export_pdf(Calculator id, const std::string& summary,
-                                   const DesignChecks& checks, const PdfExport& request) {
+Outcome<std::monostate> export_pdf(const CalculationRecord& calculation, const PdfExport& request) {
     ReportRequest report;
-    report.system_type = system_type_of(id);
-    report.summary = summary;
-    report.checks = checks;
+    report.system_type = system_type_of(calculation.calculator);
+    report.calculation = calculation;
     report.space_tag = request.space_tag;
     report.project_name = request.project_name;
     // The window's logo: beside an installed brisane-calc, or in the working folder.

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/outcome.hpp"
+#include "project/calculation_record.hpp"
 #include "project/project.hpp"
 #include "project/rooms.hpp"
 
@@ -26,9 +27,8 @@ std::string system_type_of(Calculator id);
 bool pdf_reports_available();
 
 // The failure's message is the description that follows "Failed to export PDF: ".
-// `checks` are the calculation's own, printed after the table as the window prints them.
-Outcome<std::monostate> export_pdf(Calculator id, const std::string& summary,
-                                   const DesignChecks& checks, const PdfExport& request);
+// The report of `calculation`, its checks printed after the table as the window prints them.
+Outcome<std::monostate> export_pdf(const CalculationRecord& calculation, const PdfExport& request);
 
 // The project report, with the same logo and clock; the message as for export_pdf.
 Outcome<std::monostate> export_project_pdf(const Project& project,

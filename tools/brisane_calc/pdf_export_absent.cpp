@@ -13,8 +13,7 @@ bool pdf_reports_available() {
     return false;
 }
 
-Outcome<std::monostate> export_pdf(Calculator, const std::string&, const DesignChecks&,
-                                   const PdfExport&) {
+Outcome<std::monostate> export_pdf(const CalculationRecord&, const PdfExport&) {
     return Failure{"this build has no PDF report"};
 }
 

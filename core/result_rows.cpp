@@ -1,0 +1,109 @@
+#include "core/result_rows.hpp"
+
+#include "core/number.hpp"
+#include "core/summary_style.hpp"
+#include "core/text_writer.hpp"
+
+namespace brisane {
+namespace {
+
+void write_padded_label(TextWriter& out, const ResultRow& row) {
+    out.put(row.label);
+    for (std::size_t i = row.label.size(); i < row.label_width; ++i) out.put(' ');
+}
+
+template <typename Style>
+void write_value(TextWriter& out, const ResultRow& row) {
+    switch (row.form) {
+        case RowForm::text:
+            Style::name(out, row.text);
+            break;
+        case RowForm::fixed:
+            write_fixed(out, row.number, row.decimals);
+            break;
+        case RowForm::shortest:
+            write_shortest(out, row.number);
+            break;
+        case RowForm::whole:
+            write_whole(out, row.number);
+            break;
+    }
+    out.put(row.unit);
+}
+
+template <typename Style>
+void write_summary_as(TextWriter& out, const ResultRows& rows) {
+    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+        if (i > 0) out.put(Style::kLineBreak);
+        if (i == rows.rule_before) {
+            out.put(rows.rule);
+            out.put(Style::kLineBreak);
+        }
+        const ResultRow& row = rows.rows[i];
+        write_padded_label(out, row);
+        out.put(": ");
+        write_value<Style>(out, row);
+    }
+}
+
+}  // namespace
+
+void set_text_row(ResultRow& row, std::string_view label, std::size_t label_width,
+                  std::string_view text) {
+    row.label = label;
+    row.label_width = label_width;
+    row.form = RowForm::text;
+    row.text.assign(text);
+    row.number = 0;
+    row.decimals = 0;
+    row.unit = {};
+}
+
+void set_number_row(ResultRow& row, std::string_view label, std::size_t label_width, RowForm form,
+                    double number, int decimals, std::string_view unit) {
+    row.label = label;
+    row.label_width = label_width;
+    row.form = form;
+    row.text.clear();
+    row.number = number;
+    row.decimals = decimals;
+    row.unit = unit;
+}
+
+std::string format_rows_summary(const ResultRows& rows) {
+    std::string out;
+    out.reserve(400);
+    {
+        TextWriter writer(out);  // done with `out` before it is returned
+        write_rows_summary(writer, rows);
+    }
+    return out;
+}
+
+void write_rows_summary(TextWriter& out, const ResultRows& rows) {
+    write_summary_as<PlainSummary>(out, rows);
+}
+
+void write_rows_summary_json(TextWriter& out, const ResultRows& rows) {
+    write_summary_as<JsonSummary>(out, rows);
+}
+
+std::string row_value_text(const ResultRow& row) {
+    std::string out;
+    {
+        TextWriter writer(out);
+        write_value<PlainSummary>(writer, row);
+    }
+    return out;
+}
+
+std::array<std::string, 2> row_cells(const ResultRow& row) {
+    std::string label;
+    {
+        TextWriter writer(label);
+        write_padded_label(writer, row);
+    }
+    return {std::move(label), " " + row_value_text(row)};
+}
+
+}  // namespace brisane

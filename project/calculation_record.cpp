@@ -1,0 +1,24 @@
+#include "project/calculation_record.hpp"
+
+#include <utility>
+
+namespace brisane {
+
+CalculationRecord make_calculation_record(Calculator calculator, const RoomInputs& inputs,
+                                          RoomRecord result, const DesignChecks& checks) {
+    CalculationRecord record;
+    record.calculator = calculator;
+    record.inputs = inputs;
+    record.rows = result_rows(result);
+    record.result = std::move(result);
+    record.checks = checks;
+    return record;
+}
+
+CalculationRecord room_calculation(const ProjectRoom& room, const RoomRecord& record) {
+    const Outcome<DesignChecks> checks = room_design_checks(room, record);
+    return make_calculation_record(room.calculator, room.texts, record,
+                                   checks ? checks.value() : DesignChecks{});
+}
+
+}  // namespace brisane
