@@ -16,7 +16,7 @@ int main(int, char** argv) {
     auto* window = new brisane::brisaneApp();
     window->show();
     const int code = QApplication::exec();
-    // A background thread may still wait inside libcurl: end the process here
+    // An update thread may still wait in its own event loop: end the process here
     // rather than run exit handlers under it.
     std::fflush(nullptr);
     std::_Exit(code);

@@ -28,6 +28,7 @@
 #include "update/install_folder.hpp"
 #include "update/manifest.hpp"
 #include "update/package_download.hpp"
+#include "update/shown_text.hpp"
 #include "update/unpack.hpp"
 #include "update/version_order.hpp"
 
@@ -112,9 +113,12 @@ void post_to_window(const std::shared_ptr<UpdateChannel>& channel, WindowAction 
 }
 
 void show_update_failure(const std::shared_ptr<UpdateChannel>& channel, const Failure& failure) {
-    post_to_window(channel, [text = "Update failed: " + failure.message](brisaneApp& window) {
-        window.services.dialogs->show_error(&window, "Error", QString::fromStdString(text));
-    });
+    // The description may quote the server: shown escaped, so that it can neither act on
+    // the dialog nor break its line.
+    post_to_window(
+        channel, [text = "Update failed: " + escaped(failure.message)](brisaneApp& window) {
+            window.services.dialogs->show_error(&window, "Error", QString::fromStdString(text));
+        });
 }
 
 void show_progress(brisaneApp& window, std::uint64_t count, std::uint64_t total) {
@@ -126,9 +130,8 @@ void show_progress(brisaneApp& window, std::uint64_t count, std::uint64_t total)
 
 void run_check(const std::shared_ptr<UpdateChannel>& channel) {
     if (channel->manifest_url.empty()) return;
-    HttpSettings settings;  // 10 s to connect and 10 s for each wait for data
-    settings.ca_file = channel->ca_file;
-    const auto body = http_get_body(channel->manifest_url, settings, kMaxManifestBytes);
+    const auto body = http_get_body(channel->manifest_url, manifest_http_settings(channel->ca_file),
+                                    kMaxManifestBytes);
     if (!body) return;
     // An announcement that is not signed by our key counts as no announcement.
     const auto offer = read_manifest(*body, channel->public_key_b64);
@@ -204,10 +207,10 @@ void brisaneApp::check_for_updates() {
     // Everything the check needs is copied into the channel here, on the UI thread,
     // so the check thread never touches the window, whenever the window goes.
     const auto channel = shared_channel(*this, update_channel_);
-    // The check's first network call loads libcurl and its TLS stack, dozens of
-    // libraries mapped and relocated; done while the window is still being built, it
-    // competes with the UI thread for the address space and delays the window by a
-    // sixth. So the thread waits for the main loop's first turn, whose closure is
+    // The check's first request loads Qt's TLS backend and OpenSSL's libssl, libraries
+    // mapped and relocated; done while the window is still being built, it would
+    // compete with the UI thread for the address space and delay the window. So the
+    // thread waits for the main loop's first turn, whose closure is
     // dropped (and the promise broken) if the window is destroyed before then.
     auto loop_running = std::make_shared<std::promise<void>>();
     std::future<void> started = loop_running->get_future();
@@ -227,6 +230,7 @@ void brisaneApp::show_update_ui(const std::string& new_version) {
     if (channel->offered) return;  // the panel is offered at most once per run
     channel->offered = true;
 
+    new_ver_label->setTextFormat(Qt::PlainText);
     new_ver_label->setText(QString::fromStdString("Version " + new_version + " available!"));
     new_ver_label->setStyleSheet("color: #2ecc71;");
     new_ver_label->setFont(ui_font("Segoe UI", 11, true));

@@ -5,7 +5,6 @@
 // poured in; then the time to the hand-over (verification and unpacking).
 //
 // usage: bench_update_stream [MEGABYTES]   (default 200; run offscreen)
-#include <curl/curl.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -143,7 +142,7 @@ double median(std::vector<double> values) {
 // `curl` fetching the package into `out`, timed by curl itself from the start of
 // the request to the last byte written. Timing the command from outside would also
 // charge curl for starting a shell and loading libcurl with all its libraries,
-// which the window, whose update check has loaded libcurl already, never pays.
+// which the window, whose libraries are all loaded at start, never pays.
 std::optional<double> curl_transfer_seconds(brisane::testing::TlsServer& server,
                                             const fs::path& out) {
     fs::remove(out);
@@ -164,7 +163,6 @@ std::optional<double> curl_transfer_seconds(brisane::testing::TlsServer& server,
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     const std::size_t megabytes = argc > 1 ? std::stoul(argv[1]) : 200;
     const fs::path dir = fs::temp_directory_path() / ("brisane-bench-" + std::to_string(getpid()));
     const fs::path install = dir / "install";

@@ -11,7 +11,7 @@ cd "$here"
 packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev libx11-dev
-    libhpdf-dev libfribidi-dev fonts-dejavu-core libpng-dev zlib1g-dev libcurl4-openssl-dev libssl-dev openssl curl
+    libhpdf-dev libfribidi-dev fonts-dejavu-core libpng-dev zlib1g-dev libssl-dev openssl curl
     nlohmann-json3-dev libzip-dev
     googletest libgtest-dev libbenchmark-dev
     poppler-utils clang libclang-rt-14-dev lld desktop-file-utils

@@ -1,7 +1,17 @@
 #include "update/http_client.hpp"
 
-#include <curl/curl.h>
-
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -10,140 +20,242 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Transfer {
-    const HttpSettings* settings = nullptr;
-    const HttpReceiver* receiver = nullptr;
-    CURL* handle = nullptr;
-    std::optional<Failure> failure;  // set by our own callbacks when they abort
-    Clock::time_point last_data;
-    Clock::time_point window_start;
-    std::uint64_t received = 0;
-    std::uint64_t received_at_window_start = 0;
-    bool connected = false;
-
-    void note_data(std::size_t bytes) {
-        last_data = Clock::now();
-        received += bytes;
-    }
-};
-
-std::size_t on_header_data(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& t = *static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    t.note_data(bytes);
-    if (t.receiver->on_header) {
-        auto result = t.receiver->on_header(std::string_view(data, bytes));
-        if (!result) {
-            t.failure = result.failure();
-            return 0;
-        }
-    }
-    return bytes;
-}
-
-std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& t = *static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    t.note_data(bytes);
-    for (std::size_t done = 0; done < bytes; done += kHttpPieceBytes) {
-        const std::size_t piece = std::min(kHttpPieceBytes, bytes - done);
-        auto result = t.receiver->on_body(std::string_view(data + done, piece));
-        if (!result) {
-            t.failure = result.failure();
-            return CURL_WRITEFUNC_ERROR;
-        }
-    }
-    return bytes;
-}
+// What Qt may hold of the body before this thread has taken it: the transfer waits
+// rather than let a fast server fill the memory.
+constexpr qint64 kReadBufferBytes = 1 << 20;
+constexpr int kMaxRedirects = 5;
+// A server's reason phrase is shown to the user: a sentence is enough of it.
+constexpr qsizetype kMaxReasonBytes = 100;
 
 std::string seconds_text(std::chrono::milliseconds ms) {
     return std::to_string(ms.count() / 1000) + "." + std::to_string(ms.count() % 1000 / 100) + " s";
 }
 
-// libcurl calls this about once a second even while nothing arrives, which is
-// what lets it notice a silent server.
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto& t = *static_cast<Transfer*>(user);
-    const auto now = Clock::now();
-    if (!t.connected) {
-        curl_off_t connected_after = 0;
-        curl_easy_getinfo(t.handle, CURLINFO_APPCONNECT_TIME_T, &connected_after);
-        if (connected_after == 0) return 0;  // the connect time-out governs until then
-        t.connected = true;
-        t.last_data = now;
-        t.window_start = now;
-        t.received_at_window_start = t.received;
-    }
-    const auto& s = *t.settings;
-    if (now - t.last_data > s.stall_timeout) {
-        t.failure = Failure{"the server sent nothing for " + seconds_text(s.stall_timeout)};
-        return 1;
-    }
-    if (s.rate_window.count() > 0 && now - t.window_start >= s.rate_window) {
-        if (t.received - t.received_at_window_start < s.min_bytes_per_window) {
-            t.failure = Failure{"the server sends too slowly (under " +
-                                std::to_string(s.min_bytes_per_window) + " bytes in " +
-                                seconds_text(s.rate_window) + ")"};
-            return 1;
-        }
-        t.window_start = now;
-        t.received_at_window_start = t.received;
-    }
-    return 0;
+std::string utf8(const QString& text) {
+    return text.toStdString();
 }
 
-void configure(CURL* h, const std::string& url, const HttpSettings& s, Transfer& t,
-               char* error_buffer) {
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!s.ca_file.empty()) {
-        curl_easy_setopt(h, CURLOPT_CAINFO, s.ca_file.c_str());
-        curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-    }
-    // Threads of ours must never receive a signal from libcurl's resolver.
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_timeout.count()));
-    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 65536L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header_data);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body_data);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+bool same_origin(const QUrl& a, const QUrl& b) {
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(443) == b.port(443);
 }
+
+// The request's TLS settings: peer and host name verified, against `ca_file` alone
+// when one is given.
+QSslConfiguration tls_configuration(const std::string& ca_file) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    if (!ca_file.empty()) {
+        tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(ca_file)));
+    }
+    return tls;
+}
+
+QNetworkRequest request_for(const QUrl& url, const HttpSettings& settings) {
+    QNetworkRequest request(url);
+    request.setSslConfiguration(tls_configuration(settings.ca_file));
+    // Each redirect is looked at before it is followed (Transfer::redirected).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    // The bytes received are the file itself: no content coding is asked for or undone.
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    return request;
+}
+
+// One request, from its start to the end of its own event loop.
+class Transfer {
+  public:
+    Transfer(const HttpSettings& settings, const HttpReceiver& receiver)
+        : settings_(settings), receiver_(receiver) {}
+
+    Outcome<std::monostate> run(const QUrl& url) {
+        QNetworkAccessManager manager;
+        reply_.reset(manager.get(request_for(url, settings_)));
+        origin_ = url;
+        reply_->setReadBufferSize(kReadBufferBytes);
+        connect_signals();
+        QTimer clock;
+        clock.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&clock, &QTimer::timeout, &loop_, [this] { check_time(); });
+        clock.start(tick_interval());
+        if (!done_) loop_.exec();
+        clock.stop();
+        reply_.reset();
+        // Qt's own helpers of this request are deleted later: here, before the thread ends.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (failure_) return *failure_;
+        return std::monostate{};
+    }
+
+  private:
+    void connect_signals() {
+        QNetworkReply* reply = reply_.get();
+        QObject::connect(reply, &QNetworkReply::redirected, &loop_,
+                         [this](const QUrl& to) { redirected(to); });
+        QObject::connect(reply, &QNetworkReply::encrypted, &loop_, [this] { encrypted(); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop_, [this] { head(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, &loop_, [this] { read_body(); });
+        QObject::connect(reply, &QNetworkReply::finished, &loop_, [this] { finished(); });
+    }
+
+    std::chrono::milliseconds tick_interval() const {
+        std::chrono::milliseconds shortest = settings_.connect_timeout;
+        for (const auto limit :
+             {settings_.stall_timeout, settings_.rate_window, settings_.overall_timeout}) {
+            if (limit.count() > 0) shortest = std::min(shortest, limit);
+        }
+        return std::clamp(shortest / 20, std::chrono::milliseconds(10),
+                          std::chrono::milliseconds(500));
+    }
+
+    // Records the first failure and ends the transfer.
+    void fail(Failure failure) {
+        if (!failure_) failure_ = std::move(failure);
+        if (!reply_->isFinished()) reply_->abort();
+        end();
+    }
+
+    void end() {
+        done_ = true;
+        loop_.quit();
+    }
+
+    void redirected(const QUrl& to) {
+        if (to.scheme() != "https" || !same_origin(to, origin_)) {
+            return fail(Failure{"the server redirects to another scheme, host or port: " +
+                                utf8(to.toString())});
+        }
+        reply_->redirectAllowed();
+    }
+
+    void encrypted() {
+        connected_ = true;
+        last_data_ = window_start_ = Clock::now();
+        received_at_window_start_ = received_;
+    }
+
+    // A 3xx head is held back until Qt has followed it or, when it cannot (no Location, a
+    // 304), until the reply ends: the head that counts is the last one.
+    bool redirect_pending() const {
+        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return status / 100 == 3 && !reply_->isFinished();
+    }
+
+    void head() {
+        if (answered_ || failure_ || redirect_pending()) return;
+        if (auto answered = answer(); !answered) fail(answered.failure());
+    }
+
+    // Hands the final answer's head to the receiver once; an answer that is not 2xx fails.
+    Outcome<std::monostate> answer() {
+        if (answered_) return std::monostate{};
+        const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) return std::monostate{};
+        answered_ = true;
+        HttpAnswer answer;
+        answer.status = status.toInt();
+        if (answer.status / 100 != 2) return Failure{"the server answered " + status_text()};
+        for (const auto& [name, value] : reply_->rawHeaderPairs()) {
+            answer.headers.emplace_back(name.toStdString(), value.toStdString());
+        }
+        if (receiver_.on_answer) return receiver_.on_answer(answer);
+        return std::monostate{};
+    }
+
+    std::string status_text() const {
+        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        QByteArray reason =
+            reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+        std::string text = std::to_string(status);
+        if (!reason.isEmpty()) text += " " + reason.left(kMaxReasonBytes).toStdString();
+        return text;
+    }
+
+    void read_body() {
+        if (failure_) return;
+        if (redirect_pending()) return;
+        if (auto answered = answer(); !answered) return fail(answered.failure());
+        while (reply_->bytesAvailable() > 0) {
+            const qint64 got = reply_->read(piece_.data(), static_cast<qint64>(piece_.size()));
+            if (got <= 0) break;
+            last_data_ = Clock::now();
+            received_ += static_cast<std::uint64_t>(got);
+            auto taken = receiver_.on_body(std::string_view(piece_.data(), std::size_t(got)));
+            if (!taken) return fail(taken.failure());
+        }
+    }
+
+    void finished() {
+        if (!failure_) read_body();
+        if (!failure_ && reply_->error() != QNetworkReply::NoError) {
+            failure_ = Failure{utf8(reply_->errorString())};
+        }
+        if (!failure_) {
+            if (auto answered = answer(); !answered)
+                failure_ = answered.failure();
+            else if (!answered_)
+                failure_ = Failure{"the server sent no answer"};
+        }
+        end();
+    }
+
+    void check_time() {
+        const auto now = Clock::now();
+        const auto& s = settings_;
+        if (s.overall_timeout.count() > 0 && now - start_ >= s.overall_timeout) {
+            return fail(Failure{"the server took longer than " + seconds_text(s.overall_timeout) +
+                                " to answer"});
+        }
+        if (!connected_) {
+            if (now - start_ < s.connect_timeout) return;
+            return fail(Failure{"no secure connection within " + seconds_text(s.connect_timeout)});
+        }
+        if (now - last_data_ > s.stall_timeout) {
+            return fail(Failure{"the server sent nothing for " + seconds_text(s.stall_timeout)});
+        }
+        if (s.rate_window.count() > 0 && now - window_start_ >= s.rate_window) {
+            if (received_ - received_at_window_start_ < s.min_bytes_per_window) {
+                return fail(Failure{"the server sends too slowly (under " +
+                                    std::to_string(s.min_bytes_per_window) + " bytes in " +
+                                    seconds_text(s.rate_window) + ")"});
+            }
+            window_start_ = now;
+            received_at_window_start_ = received_;
+        }
+    }
+
+    const HttpSettings& settings_;
+    const HttpReceiver& receiver_;
+    QEventLoop loop_;
+    std::unique_ptr<QNetworkReply> reply_;
+    QUrl origin_;
+    std::optional<Failure> failure_;
+    bool done_ = false;
+    bool answered_ = false;
+    bool connected_ = false;
+    const Clock::time_point start_ = Clock::now();
+    Clock::time_point last_data_ = start_;
+    Clock::time_point window_start_ = start_;
+    std::uint64_t received_ = 0;
+    std::uint64_t received_at_window_start_ = 0;
+    std::array<char, kHttpPieceBytes> piece_{};
+};
 
 }  // namespace
 
 Outcome<std::monostate> http_get(const std::string& url, const HttpSettings& settings,
                                  const HttpReceiver& receiver) {
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(),
-                                                               &curl_easy_cleanup);
-    if (!handle) {
-        return Failure{"cannot start an HTTPS request: " +
-                       std::string(curl_easy_strerror(CURLE_FAILED_INIT))};
+    if (QCoreApplication::instance() == nullptr) {
+        return Failure{"cannot start an HTTPS request before the application has started"};
     }
-    Transfer transfer;
-    transfer.settings = &settings;
-    transfer.receiver = &receiver;
-    transfer.handle = handle.get();
-    transfer.last_data = transfer.window_start = Clock::now();
-    char error_buffer[CURL_ERROR_SIZE] = {};
-    configure(handle.get(), url, settings, transfer, error_buffer);
-
-    const CURLcode code = curl_easy_perform(handle.get());
-    if (transfer.failure) return *transfer.failure;
-    if (code != CURLE_OK) {
-        return Failure{error_buffer[0] != '\0' ? std::string(error_buffer)
-                                               : std::string(curl_easy_strerror(code))};
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    if (!address.isValid() || address.scheme() != "https" || address.host().isEmpty()) {
+        return Failure{"only https addresses are fetched, not \"" + url + "\""};
     }
-    return std::monostate{};
+    return Transfer(settings, receiver).run(address);
 }
 
 Outcome<std::string> http_get_body(const std::string& url, const HttpSettings& settings,

@@ -183,4 +183,13 @@ Outcome<UpdateOffer> read_manifest(std::string_view body, std::string_view publi
     return UpdateOffer{*version, PackageReference{*url, *size, *digest}};
 }
 
+HttpSettings manifest_http_settings(const std::string& ca_file) {
+    HttpSettings settings;
+    settings.ca_file = ca_file;
+    settings.connect_timeout = std::chrono::seconds(10);
+    settings.stall_timeout = std::chrono::seconds(10);
+    settings.overall_timeout = std::chrono::seconds(30);
+    return settings;
+}
+
 }  // namespace brisane

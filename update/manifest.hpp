@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/outcome.hpp"
+#include "update/http_client.hpp"
 
 namespace brisane {
 
@@ -36,6 +37,10 @@ struct UpdateOffer {
 
 // Upper bound of a manifest body; anything longer is not ours.
 inline constexpr std::size_t kMaxManifestBytes = 64 * 1024;
+
+// Limits for fetching the manifest: 10 s to connect and for each wait for data, and
+// 30 s for the whole answer, so that a server trickling bytes cannot hold the check.
+HttpSettings manifest_http_settings(const std::string& ca_file);
 
 // The exact bytes the maker's key signs.
 std::string signed_statement(std::string_view version, std::uint64_t size,

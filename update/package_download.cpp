@@ -17,21 +17,18 @@ class PackageWriter {
                   const DownloadProgress& progress)
         : package_(package), file_(std::move(file)), progress_(progress) {}
 
-    Outcome<std::monostate> header(std::string_view line) {
-        if (line.substr(0, 5) == "HTTP/") {
-            total_ = 0;  // a new answer after a redirect starts afresh
-            return std::monostate{};
+    // The announced total, from the Content-Length header whatever its name's case.
+    Outcome<std::monostate> answer(const HttpAnswer& answer) {
+        for (const auto& [name, value] : answer.headers) {
+            if (!iequals(trim(name), "content-length")) continue;
+            const auto length = parse_content_length(value);
+            if (!length) {
+                return Failure{
+                    "the server announced a Content-Length that is not a whole number: \"" +
+                    std::string(trim(value)) + "\""};
+            }
+            total_ = *length;
         }
-        const auto colon = line.find(':');
-        if (colon == std::string_view::npos) return std::monostate{};
-        if (!iequals(trim(line.substr(0, colon)), "content-length")) return std::monostate{};
-        const std::string_view value = trim(line.substr(colon + 1));
-        const auto length = parse_content_length(value);
-        if (!length) {
-            return Failure{"the server announced a Content-Length that is not a whole number: \"" +
-                           std::string(value) + "\""};
-        }
-        total_ = *length;
         return std::monostate{};
     }
 
@@ -131,7 +128,7 @@ Outcome<std::monostate> download_package(const PackageReference& package,
                                          const DownloadProgress& progress) {
     PackageWriter writer(package, file, progress);
     HttpReceiver receiver;
-    receiver.on_header = [&](std::string_view line) { return writer.header(line); };
+    receiver.on_answer = [&](const HttpAnswer& answer) { return writer.answer(answer); };
     receiver.on_body = [&](std::string_view piece) { return writer.body(piece); };
 
     auto transfer = http_get(package.url, settings, receiver);

@@ -1,4 +1,3 @@
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
@@ -48,8 +47,6 @@ struct Progress {
 
 class PackageDownload : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-
     void SetUp() override {
         // A parameterised test's name holds a '/': one folder, not a folder in another.
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -146,7 +143,30 @@ TEST_P(BadContentLength, FailsBeforeTheStagingFileIsTouched) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, BadContentLength,
-                         ::testing::Values("12.5", "abc", "-1", "1e3", "50000x", "0x10", ""));
+                         ::testing::Values("12.5", "abc", "-1", "1e3", "50000x", "0x10",
+                                           "<b>1</b>\x1b[2J"));
+
+// Qt Network keeps no header without a value: an empty Content-Length announces nothing,
+// like a missing one.
+TEST_F(PackageDownload, AnEmptyContentLengthAnnouncesNoTotal) {
+    CannedResponse r = serving(package_);
+    r.content_length = "";
+    const auto result = download(r);
+    ASSERT_TRUE(result.ok()) << result.message();
+    EXPECT_TRUE(progress_.empty());
+    EXPECT_EQ(read_file(zip()), package_);
+}
+
+TEST_F(PackageDownload, AnErrorStatusFailsByItsStatusBeforeTheStagingFileIsTouched) {
+    write_file(zip(), "an earlier attempt");
+    CannedResponse r = serving(package_);  // even the right bytes do not count
+    r.status = 404;
+    const auto result = download(r);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.message(), "the server answered 404 Not Found");
+    EXPECT_EQ(read_file(zip()), "an earlier attempt");
+    EXPECT_TRUE(progress_.empty());
+}
 
 TEST(ContentLength, ReadsOnlyWholeNumbers) {
     EXPECT_EQ(parse_content_length(" 123 "), 123u);

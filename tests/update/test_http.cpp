@@ -1,11 +1,14 @@
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/update/tls_server.hpp"
 #include "update/http_client.hpp"
+#include "update/manifest.hpp"
 
 namespace brisane {
 namespace {
@@ -30,10 +33,7 @@ CannedResponse answer(int status, std::string body) {
     return r;
 }
 
-class HttpClient : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-};
+class HttpClient : public ::testing::Test {};
 
 TEST_F(HttpClient, ReadsTheBodyOverVerifiedTls) {
     TlsServer server;
@@ -43,13 +43,46 @@ TEST_F(HttpClient, ReadsTheBodyOverVerifiedTls) {
     EXPECT_EQ(*body, "{\"a\":1}");
 }
 
-TEST_F(HttpClient, TheStatusIsNotExamined) {
+struct StatusCase {
+    const char* name;
+    CannedResponse response;
+    const char* failure;  // nullptr: the body is read
+};
+
+class AnswerStatus : public HttpClient, public ::testing::WithParamInterface<StatusCase> {};
+
+// Only a 2xx answer is a body; any other fails by its status, whatever the body holds.
+TEST_P(AnswerStatus, OnlyA2xxAnswerIsRead) {
     TlsServer server;
-    server.set("/m.json", answer(500, "still the body"));
+    server.set("/m.json", GetParam().response);
     const auto body = http_get_body(server.url("/m.json"), quick(server), 1024);
-    ASSERT_TRUE(body.ok()) << body.message();
-    EXPECT_EQ(*body, "still the body");
+    if (GetParam().failure == nullptr) {
+        ASSERT_TRUE(body.ok()) << body.message();
+        EXPECT_EQ(*body, GetParam().response.body);
+    } else {
+        ASSERT_FALSE(body.ok());
+        EXPECT_EQ(body.message(), GetParam().failure);
+    }
 }
+
+CannedResponse with_reason(CannedResponse r, std::string reason) {
+    r.reason = std::move(reason);
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AnswerStatus,
+    ::testing::Values(StatusCase{"ok", answer(200, "body"), nullptr},
+                      StatusCase{"no_content", answer(204, ""), nullptr},
+                      StatusCase{"not_found", answer(404, "{\"a\":1}"),
+                                 "the server answered 404 Not Found"},
+                      StatusCase{"server_error", answer(500, "still a body"),
+                                 "the server answered 500 Internal Server Error"},
+                      StatusCase{"redirect_without_location", answer(302, "moved"),
+                                 "the server answered 302 Found"},
+                      StatusCase{"own_reason", with_reason(answer(503, ""), "Back <b>soon</b>"),
+                                 "the server answered 503 Back <b>soon</b>"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpClient, FollowsAnHttpsRedirect) {
     TlsServer server;
@@ -94,12 +127,92 @@ TEST_F(HttpClient, WithoutTheTestAuthorityTheServerIsNotTrusted) {
 TEST_F(HttpClient, RefusesAnythingButHttps) {
     TlsServer server;
     const std::string plain = "http://127.0.0.1:" + std::to_string(server.port()) + "/m.json";
-    EXPECT_FALSE(http_get_body(plain, quick(server), 1024).ok());
+    const auto direct = http_get_body(plain, quick(server), 1024);
+    ASSERT_FALSE(direct.ok());
+    EXPECT_EQ(direct.message(), "only https addresses are fetched, not \"" + plain + "\"");
+    EXPECT_EQ(server.request_count("/m.json"), 0);
+}
 
-    CannedResponse downgrade = answer(302, "");
-    downgrade.headers = {{"Location", plain}};
-    server.set("/old", downgrade);
-    EXPECT_FALSE(http_get_body(server.url("/old"), quick(server), 1024).ok());
+struct RedirectCase {
+    const char* name;
+    std::function<std::string(const TlsServer& server, const TlsServer& other)> location;
+};
+
+class RefusedRedirect : public HttpClient, public ::testing::WithParamInterface<RedirectCase> {};
+
+// The redirect is refused before it is followed: the place it names is never asked.
+TEST_P(RefusedRedirect, IsNotFollowed) {
+    TlsServer server;
+    TlsServer other;
+    other.set("/new", answer(200, "elsewhere"));
+    server.set("/new", answer(200, "elsewhere"));
+    CannedResponse moved = answer(302, "");
+    const std::string location = GetParam().location(server, other);
+    moved.headers = {{"Location", location}};
+    server.set("/old", moved);
+    const auto body = http_get_body(server.url("/old"), quick(server), 1024);
+    ASSERT_FALSE(body.ok());
+    EXPECT_EQ(body.message(), "the server redirects to another scheme, host or port: " + location);
+    EXPECT_EQ(server.request_count("/new") + other.request_count("/new"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedRedirect,
+    ::testing::Values(
+        RedirectCase{"plain_http",
+                     [](const TlsServer& s, const TlsServer&) {
+                         return "http://127.0.0.1:" + std::to_string(s.port()) + "/new";
+                     }},
+        // Refused before any name is looked up: no such host is ever asked.
+        RedirectCase{"other_host",
+                     [](const TlsServer& s, const TlsServer&) {
+                         return "https://updates.brisane.invalid:" + std::to_string(s.port()) +
+                                "/new";
+                     }},
+        RedirectCase{"other_port",
+                     [](const TlsServer&, const TlsServer& other) { return other.url("/new"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpClient, TheReceiverGetsTheHeadOfTheAnswerAfterTheRedirect) {
+    TlsServer server;
+    CannedResponse moved = answer(301, "");
+    moved.headers = {{"Location", "/new"}, {"X-Where", "old"}};
+    server.set("/old", moved);
+    CannedResponse there = answer(200, "here");
+    there.headers = {{"X-Where", "new"}};
+    server.set("/new", there);
+    std::vector<HttpAnswer> answers;
+    HttpReceiver receiver;
+    receiver.on_answer = [&](const HttpAnswer& a) -> Outcome<std::monostate> {
+        answers.push_back(a);
+        return std::monostate{};
+    };
+    receiver.on_body = [](std::string_view) -> Outcome<std::monostate> { return std::monostate{}; };
+    ASSERT_TRUE(http_get(server.url("/old"), quick(server), receiver).ok());
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].status, 200);
+    const auto where = std::find_if(answers[0].headers.begin(), answers[0].headers.end(),
+                                    [](const auto& h) { return h.first == "X-Where"; });
+    ASSERT_NE(where, answers[0].headers.end());
+    EXPECT_EQ(where->second, "new");
+}
+
+TEST_F(HttpClient, TheReceiversRefusalOfTheHeadEndsTheTransferBeforeTheBody) {
+    TlsServer server;
+    server.set("/p", answer(200, "body"));
+    bool body_seen = false;
+    HttpReceiver receiver;
+    receiver.on_answer = [](const HttpAnswer&) -> Outcome<std::monostate> {
+        return Failure{"not this one"};
+    };
+    receiver.on_body = [&](std::string_view) -> Outcome<std::monostate> {
+        body_seen = true;
+        return std::monostate{};
+    };
+    const auto result = http_get(server.url("/p"), quick(server), receiver);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.message(), "not this one");
+    EXPECT_FALSE(body_seen);
 }
 
 TEST_F(HttpClient, CapsTheBody) {
@@ -165,6 +278,38 @@ TEST_F(HttpClient, ARateFloorEndsATrickle) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
 
+// A server that keeps each wait short and sends enough for any rate floor still cannot
+// hold a request longer than its overall limit.
+TEST_F(HttpClient, TheOverallLimitEndsATrickleThatPassesEveryOtherCheck) {
+    TlsServer server;
+    CannedResponse r = answer(200, std::string(100, 'x'));
+    r.trickle_bytes = 1;
+    r.trickle_interval = std::chrono::milliseconds(50);
+    server.set("/trickle", r);
+    HttpSettings settings = quick(server);
+    settings.overall_timeout = std::chrono::milliseconds(1000);
+    const auto start = Clock::now();
+    const auto body = http_get_body(server.url("/trickle"), settings, 4096);
+    const auto waited = Clock::now() - start;
+    ASSERT_FALSE(body.ok());
+    EXPECT_EQ(body.message(), "the server took longer than 1.0 s to answer");
+    EXPECT_GE(waited, std::chrono::milliseconds(950));
+    EXPECT_LT(waited, std::chrono::milliseconds(3000));
+}
+
+TEST_F(HttpClient, AnAnswerWithinTheOverallLimitIsRead) {
+    TlsServer server;
+    CannedResponse r = answer(200, std::string(5, 'x'));
+    r.trickle_bytes = 1;
+    r.trickle_interval = std::chrono::milliseconds(50);
+    server.set("/trickle", r);
+    HttpSettings settings = quick(server);
+    settings.overall_timeout = std::chrono::milliseconds(2000);
+    const auto body = http_get_body(server.url("/trickle"), settings, 4096);
+    ASSERT_TRUE(body.ok()) << body.message();
+    EXPECT_EQ(*body, "xxxxx");
+}
+
 TEST_F(HttpClient, HandsTheBodyOnInPiecesOfAtMost8192Bytes) {
     TlsServer server;
     server.set("/p", answer(200, std::string(100'000, 'y')));
@@ -194,6 +339,14 @@ TEST_F(HttpClient, AReceiversFailureBecomesTheResult) {
     const auto result = http_get(server.url("/p"), quick(server), receiver);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.message(), "disk full");
+}
+
+TEST(ManifestSettings, TheCheckWaitsTenSecondsAtATimeAndThirtyInAll) {
+    const HttpSettings s = manifest_http_settings("ca.pem");
+    EXPECT_EQ(s.ca_file, "ca.pem");
+    EXPECT_EQ(s.connect_timeout, std::chrono::seconds(10));
+    EXPECT_EQ(s.stall_timeout, std::chrono::seconds(10));
+    EXPECT_EQ(s.overall_timeout, std::chrono::seconds(30));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The update flow through the real window: the check at start, the offer in the
 // panel, "Update Now", the bar, the failure dialog and the hand-over, all against a
 // loopback TLS server with a test authority and a test signing key.
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -77,8 +76,6 @@ std::string manifest_for(const std::string& package, const std::string& version,
 
 class UpdateWindow : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-
     void SetUp() override {
         previous_folder_ = fs::current_path();
         install_ = std::make_unique<ScratchFolder>();
@@ -213,11 +210,14 @@ INSTANTIATE_TEST_SUITE_P(Table, AnnouncedVersion,
                                            VersionCase{"1.0.0", false},
                                            VersionCase{"1.0.1rc2", false}));
 
-TEST_F(UpdateWindow, AnErrorStatusWithAValidManifestIsUsed) {
+// An error page is no announcement, even when its body is a valid signed manifest.
+TEST_F(UpdateWindow, AnErrorStatusWithAValidManifestIsNotUsed) {
     serve_manifest(manifest("1.0.2"), 500);
     open_window();
-    wait_for_offer();
-    EXPECT_EQ(window_->new_ver_label->text(), "Version 1.0.2 available!");
+    wait_for_check_to_end();
+    EXPECT_TRUE(panel_hidden());
+    EXPECT_TRUE(window_->download_url.empty());
+    EXPECT_TRUE(dialogs().empty());
 }
 
 struct BadManifest {
@@ -415,6 +415,7 @@ struct FailingPackage {
     const char* name;
     std::function<CannedResponse(const std::string& package)> answer;
     bool staging_file_removed;
+    const char* message = nullptr;  // nullptr: any "Update failed: ..."
 };
 
 class PackageFailure : public UpdateNow, public ::testing::WithParamInterface<FailingPackage> {};
@@ -424,6 +425,9 @@ TEST_P(PackageFailure, ShowsUpdateFailedAndStaysInTheFailedState) {
     offer_and_press(GetParam().answer(package_));
     ASSERT_TRUE(wait_for_end());
     expect_failed_state();
+    if (GetParam().message != nullptr) {
+        EXPECT_EQ(dialogs()[0].text, GetParam().message);
+    }
     EXPECT_FALSE(fs::exists(folder() / "temp_update"));
     if (GetParam().staging_file_removed) {
         EXPECT_FALSE(fs::exists(folder() / "update.zip"));
@@ -439,7 +443,9 @@ INSTANTIATE_TEST_SUITE_P(Table, PackageFailure,
                                                               return serving("<h1>Not Found</h1>",
                                                                              404);
                                                           },
-                                                          true},
+                                                          false,
+                                                          "Update failed: the server answered "
+                                                          "404 Not Found"},
                                            FailingPackage{"flipped_byte",
                                                           [](const std::string& p) {
                                                               std::string b = p;
@@ -454,7 +460,22 @@ INSTANTIATE_TEST_SUITE_P(Table, PackageFailure,
                                                               r.content_length = "12.5";
                                                               return r;
                                                           },
-                                                          false}),
+                                                          false},
+                                           // Outside text reaches the dialog escaped, so
+                                           // that it can neither act nor break a line.
+                                           FailingPackage{"hostile_length",
+                                                          [](const std::string& p) {
+                                                              CannedResponse r = serving(p);
+                                                              r.content_length =
+                                                                  "<b>9</b>\x1b[2J\xc2\x9b"
+                                                                  "1";
+                                                              return r;
+                                                          },
+                                                          false,
+                                                          "Update failed: the server announced "
+                                                          "a Content-Length that is not a whole "
+                                                          "number: \"<b>9</b>\\x1b[2J"
+                                                          "\\xc2\\x9b1\""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateNow, OutsideAnInstallationFolderNothingIsFetchedOrDeleted) {

@@ -115,6 +115,8 @@ std::string reason_phrase(int status) {
     switch (status) {
         case 200:
             return "OK";
+        case 302:
+            return "Found";
         case 404:
             return "Not Found";
         case 500:
@@ -154,8 +156,8 @@ std::uintmax_t body_size(const CannedResponse& r) {
 }
 
 std::string header_block(const CannedResponse& r) {
-    std::string head =
-        "HTTP/1.1 " + std::to_string(r.status) + " " + reason_phrase(r.status) + "\r\n";
+    std::string head = "HTTP/1.1 " + std::to_string(r.status) + " " +
+                       r.reason.value_or(reason_phrase(r.status)) + "\r\n";
     for (const auto& [name, value] : r.headers) head += name + ": " + value + "\r\n";
     if (r.content_length) {
         head += "Content-Length: " + *r.content_length + "\r\n";

@@ -21,6 +21,7 @@ namespace brisane::testing {
 
 struct CannedResponse {
     int status = 200;
+    std::optional<std::string> reason;  // the status line's phrase; a usual one by default
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     std::filesystem::path body_file;  // streamed in place of `body` when set
