@@ -49,9 +49,6 @@ std::string format_fixed(double value, int decimals);
 // exponents -4..15 (".0" on whole values), otherwise "1e+16" / "2.5e-05".
 std::string format_shortest(double value);
 
-// The same two formats appended to `out`, for texts built from many numbers.
-void append_fixed(std::string& out, double value, int decimals);
-void append_shortest(std::string& out, double value);
 // The same two formats through a writer, for texts written by the thousand.
 void write_fixed(TextWriter& out, double value, int decimals);
 void write_shortest(TextWriter& out, double value);

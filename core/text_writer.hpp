@@ -87,4 +87,16 @@ class TextWriter {
     char* limit_;
 };
 
+// What `write` writes through a writer, as a string of its own: every text that
+// is also wanted alone is written through a writer, and this is its only other form.
+template <typename Write>
+std::string written(Write&& write) {
+    std::string out;
+    {
+        TextWriter writer(out);
+        write(writer);
+    }
+    return out;
+}
+
 }  // namespace brisane

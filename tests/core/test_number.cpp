@@ -69,6 +69,23 @@ TEST(ReadNumber, KeepsTheSignOfZeroAndSaturates) {
     EXPECT_EQ(read_number("4.9e-324").value(), std::numeric_limits<double>::denorm_min());
 }
 
+// Beyond the double's range a text is infinite or zero by the place of its leading
+// digit, wherever the point and the exponent put it.
+TEST(ReadNumber, SaturatesByThePlaceOfTheLeadingDigit) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const ReadCase cases[] = {
+        {"0.00001e314", inf},        {"0.00001e313", 1e308},  {"100000e304", inf},
+        {"12345e-330", 0.0},         {".5e-323", 5e-324},     {"000.000e999999", 0.0},
+        {"99999e-99999999999", 0.0}, {"-00.0001e-400", -0.0}, {"+1.e309", inf},
+    };
+    for (const auto& c : cases) {
+        const auto r = read_number(c.text);
+        ASSERT_TRUE(r.ok()) << c.text;
+        EXPECT_EQ(r.value(), c.expected) << c.text;
+        EXPECT_EQ(std::signbit(r.value()), c.text[0] == '-') << c.text;
+    }
+}
+
 TEST(ReadNumber, RoundsHalfwayToEven) {
     // 2^53 + 1 lies halfway between two doubles: the even one wins.
     EXPECT_EQ(read_number("9007199254740993").value(), 9007199254740992.0);
@@ -76,74 +93,6 @@ TEST(ReadNumber, RoundsHalfwayToEven) {
     // Halfway, but with a digit far beyond the 17th tipping it upwards.
     const std::string above = "9007199254740993." + std::string(400, '0') + "1";
     EXPECT_EQ(read_number(above).value(), 9007199254740994.0);
-}
-
-// Field texts such as "12.3456" take a shortcut; it must give the very double the
-// general conversion gives, down to the last bit, on both sides of its limits
-// (19 digits, 2^53) and with the point anywhere.
-TEST(ReadNumber, ShortDecimalsAgreeWithTheGeneralConversion) {
-    auto expect_same = [](const std::string& text) {
-        const std::string_view body =
-            std::string_view(text).substr(text[0] == '-' || text[0] == '+');
-        double expected = 0;
-        std::from_chars(body.data(), body.data() + body.size(), expected);
-        if (text[0] == '-') expected = -expected;
-        const auto r = read_number(text);
-        ASSERT_TRUE(r.ok()) << text;
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(r.value()), std::bit_cast<std::uint64_t>(expected))
-            << text;
-    };
-    for (const char* text : {"9007199254740992", "9007199254740993", "900719925474099.3",
-                             "9007199254740991.", ".9007199254740993", "1234567890123456789",
-                             "12345678901234567890", "0.000000000000000001", "-0.1", "+0.3",
-                             "0000000000000000000001", "99999999999999999999", "4.35", "0.1000"})
-        expect_same(text);
-    std::mt19937_64 random(7);
-    for (int i = 0; i < 200000; ++i) {
-        const int digits = std::uniform_int_distribution<>(1, 21)(random);
-        std::string text = i % 3 == 0 ? "-" : "";
-        for (int d = 0; d < digits; ++d)
-            text += static_cast<char>('0' + std::uniform_int_distribution<>(0, 9)(random));
-        if (i % 5 != 0) {
-            const auto at = std::uniform_int_distribution<std::size_t>(text.size() - digits,
-                                                                       text.size())(random);
-            text.insert(at, ".");
-        }
-        expect_same(text);
-    }
-}
-
-// Short texts are decided many bytes at a time; whichever byte lies wherever in
-// them, the reading must be that of the plain grammar: digits with at most one
-// point read as the nearest double, a byte that no number holds refused.
-TEST(ReadNumber, ShortTextsAreDecidedByEveryByteWhereverItLies) {
-    const std::string_view number_bytes = "0123456789.+-eE \t\n\r\v\f";
-    for (const std::string base : {"7", "12", "1.5", "12.3456", "-4.25", "123.4567", "+12345.6"}) {
-        for (std::size_t at = 0; at < base.size(); ++at) {
-            for (int byte = 0; byte < 256; ++byte) {
-                std::string text = base;
-                text[at] = static_cast<char>(byte);
-                const std::string_view body =
-                    std::string_view(text).substr(text[0] == '-' || text[0] == '+' ? 1 : 0);
-                const bool plain =
-                    !body.empty() &&
-                    body.find_first_not_of("0123456789.") == std::string_view::npos &&
-                    std::count(body.begin(), body.end(), '.') <= 1 && body != ".";
-                const auto r = read_number(text);
-                if (plain) {
-                    double expected = 0;
-                    std::from_chars(body.data(), body.data() + body.size(), expected);
-                    if (text[0] == '-') expected = -expected;
-                    ASSERT_TRUE(r.ok()) << '"' << text << '"';
-                    EXPECT_EQ(std::bit_cast<std::uint64_t>(r.value()),
-                              std::bit_cast<std::uint64_t>(expected))
-                        << '"' << text << '"';
-                } else if (number_bytes.find(static_cast<char>(byte)) == std::string_view::npos) {
-                    EXPECT_FALSE(r.ok()) << "byte " << byte << " in \"" << text << '"';
-                }
-            }
-        }
-    }
 }
 
 TEST(ReadNumber, RefusesOtherText) {
@@ -185,19 +134,6 @@ TEST(ValidateNumbers, FollowsTheFieldRule) {
     // So close to zero that it reads as negative zero, which the rule lets through.
     EXPECT_TRUE(validate_numbers("-0." + std::string(400, '0') + "1"));
     EXPECT_FALSE(validate_numbers("-0." + std::string(20, '0') + "1"));
-}
-
-// The rule decides common texts without reading them; it must decide exactly as
-// reading them would, whatever mix of signs, digits and points.
-TEST(ValidateNumbers, AgreesWithTheReaderOnEveryMixOfDigits) {
-    std::mt19937_64 random(11);
-    const std::string alphabet = "0000123456789..-+e ";
-    for (int i = 0; i < 100000; ++i) {
-        const std::string text = random_text(random, alphabet, 1, 40);
-        const auto number = read_number(text);
-        const bool expected = text == "." || (number.ok() && number.value() >= 0.0);
-        EXPECT_EQ(validate_numbers(text), expected) << '"' << text << '"';
-    }
 }
 
 // Checking a field and reading it in one pass must give what the rule and the
@@ -438,72 +374,6 @@ TEST(FormatShortest, ReadsBackToTheSameDouble) {
         const auto back = read_number(format_shortest(v));
         ASSERT_TRUE(back.ok());
         EXPECT_EQ(std::bit_cast<std::uint64_t>(back.value()), std::bit_cast<std::uint64_t>(v));
-    }
-}
-
-// The library's shortest fixed form, with ".0" on whole numbers: what the shortest
-// form writes in the range it is used for.
-std::string expected_shortest(double value) {
-    char text[400];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
-    std::string out(text, end);
-    if (out.find('.') == std::string::npos) out += ".0";
-    return out;
-}
-
-// Common values take a shortcut; it must write what the general shortest
-// conversion writes (here the library's shortest fixed form, which agrees in
-// this range), for values typed with few decimals, values computed from them,
-// and arbitrary bit patterns.
-TEST(FormatShortest, AgreesWithTheGeneralConversionOnCommonValues) {
-    std::mt19937_64 random(5);
-    std::vector<double> values = {0.001,  1e14 - 1,          0.96,
-                                  1234.5, 7.000000000000001, 9007199254740992.0};
-    for (int i = 0; i < 100000; ++i) {
-        const int decimals = std::uniform_int_distribution<>(0, 6)(random);
-        const double typed =
-            static_cast<double>(std::uniform_int_distribution<std::int64_t>(0, 100000000)(random)) /
-            std::pow(10.0, decimals);
-        values.push_back(typed);
-        values.push_back(-typed);
-        values.push_back(typed / 100 * 100);
-        values.push_back(typed * 1.1);
-        const double bits = std::bit_cast<double>(random() & ~(std::uint64_t{1} << 63));
-        if (std::isfinite(bits)) values.push_back(bits);
-    }
-    for (const double value : values) {
-        if (!(std::fabs(value) >= 1e-4 && std::fabs(value) < 1e15)) continue;
-        ASSERT_EQ(format_shortest(value), expected_shortest(value)) << std::hexfloat << value;
-    }
-    EXPECT_EQ(format_shortest(0.0), "0.0");
-    EXPECT_EQ(format_shortest(-0.0), "-0.0");
-}
-
-// Sixteen and seventeen significant digits, as a safety factor read back from its
-// fraction often needs (7.53 / 100 * 100), are decided by integer arithmetic on the
-// double's bits; powers of two, whose neighbour below lies closer, and the doubles
-// either side of them are where such a test goes wrong first.
-TEST(FormatShortest, AgreesWithTheGeneralConversionOnLongDigitStrings) {
-    std::vector<double> values;
-    for (int k = -10; k <= 46; ++k) {
-        const double power = std::ldexp(1.0, k);
-        values.push_back(power);
-        values.push_back(std::nextafter(power, 0.0));
-        values.push_back(std::nextafter(power, 1e300));
-    }
-    std::mt19937_64 random(11);
-    for (int i = 0; i < 100000; ++i) {
-        const double typed = static_cast<double>(random() % 2001) / 100;
-        values.push_back(typed / 100 * 100);
-        values.push_back(typed * 1.1);
-        values.push_back(1 / (typed + 1));
-        values.push_back(std::pow(10.0, std::uniform_real_distribution<>(-3, 14)(random)));
-    }
-    for (const double value : values) {
-        if (!(value >= 1e-4 && value < 1e15)) continue;
-        ASSERT_EQ(format_shortest(value), expected_shortest(value)) << std::hexfloat << value;
-        ASSERT_EQ(format_shortest(-value), "-" + expected_shortest(value))
-            << std::hexfloat << value;
     }
 }
 

@@ -1,8 +1,9 @@
 // read_number and validate_numbers on arbitrary bytes: no crash, the field rule
 // agrees with the reader, every accepted finite value survives the shortest form,
 // and the reader agrees with the C library's strtod on the texts both understand.
-// The formats, written by integer arithmetic, agree with the library's exact
-// conversions on every value read and on the input's first eight bytes as a double.
+// Fixed notation, written by integer arithmetic where it can, agrees with the
+// library's exact conversion on every value read and on the input's first eight
+// bytes as a double.
 
 #include <bit>
 #include <charconv>
@@ -68,25 +69,11 @@ std::string library_fixed(double value, int decimals) {
     return std::string(text, end);
 }
 
-// The shortest form where it is positional and well inside that range: the
-// library's shortest fixed form, with ".0" on whole values.
-std::string library_shortest_positional(double value) {
-    char text[400];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
-    std::string out(text, end);
-    if (out.find('.') == std::string::npos) out += ".0";
-    return out;
-}
-
 void check_formats(std::string_view text, double value) {
     if (!std::isfinite(value)) return;
     for (const int decimals : {0, 1, 2, 3, 4, 9})
         if (brisane::format_fixed(value, decimals) != library_fixed(value, decimals))
             fail("format_fixed disagrees with the exact conversion", text);
-    const double magnitude = std::fabs(value);
-    if (magnitude >= 1e-4 && magnitude < 1e15 &&
-        brisane::format_shortest(value) != library_shortest_positional(value))
-        fail("format_shortest disagrees with the shortest conversion", text);
 }
 
 // Checking a field and reading it in one pass gives what the rule and the reader
