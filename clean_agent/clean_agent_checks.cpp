@@ -4,104 +4,9 @@
 #include <cmath>
 
 #include "core/number.hpp"
-#include "core/text_writer.hpp"
 
 namespace brisane {
 namespace {
-
-using namespace std::literals;
-
-// Wordings of "peak-concentration", by the limit the peak passes.
-enum PeakForm : int { within_noael, above_noael, above_loael, above_noael_no_loael };
-
-// Figures of "peak-concentration".
-// has_max: 0 none given, 1 the maximum used, 2 given but below the minimum.
-enum PeakFigure : std::size_t { peak, peak_temp, noael, loael, has_max };
-
-// A check's figures are stated with two decimals.
-void write_number(TextWriter& out, double value) {
-    write_fixed(out, value, 2);
-}
-
-void write_occupancy(TextWriter& out, const DesignCheck& check) {
-    if (check.level == CheckLevel::note) out.put(" (the space is not normally occupied)"sv);
-}
-
-void write_peak(TextWriter& out, const DesignCheck& c) {
-    const auto& f = c.figures;
-    out.put("Peak concentration "sv);
-    write_number(out, f[peak]);
-    out.put(" % at "sv);
-    write_number(out, f[peak_temp]);
-    out.put(f[has_max] == 0   ? " \u00B0C (no maximum temperature given: the minimum)"
-            : f[has_max] == 1 ? " \u00B0C (maximum temperature)"
-                              : " \u00B0C (the minimum: the maximum temperature is below it)");
-    switch (c.form) {
-        case within_noael:
-            out.put(" is within the NOAEL of "sv);
-            write_number(out, f[noael]);
-            out.put(" % for "sv);
-            out.put(c.subject);
-            out.put(": NFPA 2001 permits it in a normally occupied space"sv);
-            break;
-        case above_noael:
-            out.put(" is above the NOAEL of "sv);
-            write_number(out, f[noael]);
-            out.put(" % for "sv);
-            out.put(c.subject);
-            out.put(", not above the LOAEL of "sv);
-            write_number(out, f[loael]);
-            out.put(" %: NFPA 2001 permits a normally occupied space only with exposure limited"sv);
-            break;
-        case above_loael:
-            out.put(" is above the LOAEL of "sv);
-            write_number(out, f[loael]);
-            out.put(" % for "sv);
-            out.put(c.subject);
-            out.put(": NFPA 2001 permits no normally occupied space above the LOAEL"sv);
-            break;
-        default:
-            out.put(" is above the NOAEL of "sv);
-            write_number(out, f[noael]);
-            out.put(" % for "sv);
-            out.put(c.subject);
-            out.put(", whose LOAEL is not established above "sv);
-            write_number(out, f[noael]);
-            out.put(" %: NFPA 2001 permits a normally occupied space only with exposure limited"sv);
-            break;
-    }
-    write_occupancy(out, c);
-}
-
-void write_below_default(TextWriter& out, const DesignCheck& c) {
-    out.put("Design concentration "sv);
-    write_number(out, c.figures[0]);
-    out.put(" % is below the default of "sv);
-    write_number(out, c.figures[1]);
-    out.put(" % for "sv);
-    out.put(c.subject);
-    out.put(", "sv);
-    out.put(FIRE_CLASSES[static_cast<std::size_t>(c.form)]);
-    out.put(": NFPA 2001's minimum design concentration for the agent and class"sv);
-}
-
-void write_temperature_order(TextWriter& out, const DesignCheck& c) {
-    out.put("Maximum temperature "sv);
-    write_number(out, c.figures[0]);
-    out.put(" \u00B0C is below the minimum temperature "sv);
-    write_number(out, c.figures[1]);
-    out.put(" \u00B0C: the peak concentration is taken at the minimum; check both temperatures"sv);
-}
-
-void write_altitude(TextWriter& out, const DesignCheck& c) {
-    out.put("Altitude "sv);
-    write_number(out, c.figures[0]);
-    out.put(" m is above "sv);
-    write_number(out, c.figures[1]);
-    out.put(" m, the top of the altitude table: the correction stays at "sv);
-    write_number(out, c.figures[2]);
-    out.put(" and does not follow the thinner air further"sv);
-}
 
 double specific_volume(const AgentRecord& agent, double temp) {
     return agent.ka + (agent.kb * temp);
@@ -127,16 +32,13 @@ void add_peak_check(DesignChecks& checks, const FmResult& r, const AgentRecord& 
     const CheckLevel level = !above_noael_limit ? CheckLevel::ok
                              : occupied         ? CheckLevel::warning
                                                 : CheckLevel::note;
-    DesignCheck& c = checks.add("peak-concentration", level, write_peak, value);
-    c.subject = limits.agent;
-    const double which_temp = !max_temp ? 0.0 : *max_temp >= min_temp ? 1.0 : 2.0;
-    c.figures = {value, temp, limits.noael, limits.loael.value_or(limits.noael), which_temp};
-    if (!above_noael_limit)
-        c.form = within_noael;
-    else if (!limits.loael)
-        c.form = above_noael_no_loael;
-    else
-        c.form = value > *limits.loael ? above_loael : above_noael;
+    const PeakTemperature taken_at = !max_temp ? PeakTemperature::minimum
+                                     : *max_temp >= min_temp
+                                         ? PeakTemperature::maximum
+                                         : PeakTemperature::minimum_above_maximum;
+    checks.add(level, value,
+               PeakConcentration{value, temp, taken_at, limits.agent, limits.noael, limits.loael,
+                                 occupied, r.cor_factor, 1.0, r.alt});
 }
 
 std::size_t class_index(std::string_view f_class) {
@@ -203,21 +105,16 @@ void fm_design_checks(const FmResult& r, std::optional<double> max_temp, bool oc
     const std::size_t f_class = class_index(r.f_class);
     const double fallback = shown_default(agent, f_class);
     if (r.conc < fallback) {
-        DesignCheck& c = checks.add("below-default-concentration", CheckLevel::warning,
-                                    write_below_default, fallback);
-        c.figures = {r.conc, fallback};
-        c.subject = AGENT_DATA[agent].name;
-        c.form = static_cast<int>(f_class);
+        checks.add(CheckLevel::warning, fallback,
+                   BelowDefaultConcentration{r.conc, fallback, AGENT_DATA[agent].name,
+                                             FIRE_CLASSES[f_class]});
     }
-    if (max_temp && *max_temp < min_temp) {
-        checks.add("temperature-order", CheckLevel::warning, write_temperature_order).figures = {
-            *max_temp, min_temp};
-    }
+    if (max_temp && *max_temp < min_temp)
+        checks.add(CheckLevel::warning, std::nullopt, TemperatureOrder{*max_temp, min_temp});
     const AltitudeStep& top = ALTITUDE_FACTORS.back();
-    if (r.alt > top.level) {
-        checks.add("altitude-beyond-table", CheckLevel::note, write_altitude).figures = {
-            r.alt, top.level, top.factor};
-    }
+    if (r.alt > top.level)
+        checks.add(CheckLevel::note, std::nullopt,
+                   AltitudeBeyondTable{r.alt, top.level, top.factor});
 }
 
 Outcome<DesignChecks> check_fm_design(const FmResult& r, const FmCheckInputs& extra) {

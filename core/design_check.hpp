@@ -1,15 +1,21 @@
 #pragma once
 // A design check: what a calculation's figures mean against the limits of its
-// standard, beside the result summary. A check holds the numbers its one-line
-// text states; the text is written only where it is shown, so that evaluating
-// the checks costs a calculation next to nothing.
+// standard, beside the result summary. Each kind of check is a small record of
+// the figures its one-line text states; the text is written only where it is
+// shown, so that evaluating the checks costs a calculation next to nothing.
+//
+// The kinds of both calculators live here, with their wordings, so that every
+// place that shows a check (the window, the report, JSON) writes it alike without
+// knowing which calculator made it. Which checks apply, and with what figures, is
+// the calculators' own business (clean_agent_checks, co2_checks).
 
-#include <algorithm>
-#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
 
 namespace brisane {
 
@@ -21,19 +27,130 @@ std::string_view level_name(CheckLevel level);
 std::string_view level_word(CheckLevel level);
 
 class TextWriter;
-struct DesignCheck;
-using CheckTextWriter = void (*)(TextWriter& out, const DesignCheck& check);
+
+// Which temperature the peak concentration is taken at.
+enum class PeakTemperature : unsigned char {
+    minimum,               // no maximum temperature given
+    maximum,               // the maximum temperature
+    minimum_above_maximum  // a maximum was given, but below the minimum
+};
+
+// The concentration the supplied agent reaches at the highest temperature, against
+// the agent's exposure limits.
+struct PeakConcentration {
+    static constexpr std::string_view kCode = "peak-concentration";
+    double peak;         // %
+    double temperature;  // °C, the one the peak is taken at
+    PeakTemperature taken_at;
+    std::string_view agent;       // static text
+    double noael;                 // %
+    std::optional<double> loael;  // %, where established
+    bool occupied;                // a normally occupied space
+    // The altitude correction applied and the standard atmosphere's pressure ratio at
+    // the site; stated only where the correction gives more agent than the air calls for.
+    double correction_factor;
+    double pressure_ratio;
+    double altitude;  // m
+};
+
+struct BelowDefaultConcentration {
+    static constexpr std::string_view kCode = "below-default-concentration";
+    double concentration;          // %, as designed
+    double default_concentration;  // %, the agent's and class's default as its field shows it
+    std::string_view agent;        // static text
+    std::string_view fire_class;   // static text
+};
+
+struct TemperatureOrder {
+    static constexpr std::string_view kCode = "temperature-order";
+    double maximum;  // °C
+    double minimum;  // °C
+};
+
+struct AltitudeBeyondTable {
+    static constexpr std::string_view kCode = "altitude-beyond-table";
+    double altitude;   // m
+    double table_top;  // m, the level of the table's last step
+    double factor;     // that step's correction
+};
+
+// NFPA 12's minimum quantity in place of a smaller base weight, and what the total and
+// the cylinders then come to. Shared by the surface-fire and the electrical minimum.
+struct Co2Minimum {
+    double base_weight;   // kg
+    double volume;        // m³
+    double minimum;       // kg
+    double volume_bound;  // m³, where the minimum's range begins
+    double total;         // kg, the minimum plus the compensation
+    double cylinders;     // 45 kg cylinders of that total
+};
+
+struct SurfaceMinimum : Co2Minimum {
+    static constexpr std::string_view kCode = "surface-minimum";
+};
+
+struct ElectricalMinimum : Co2Minimum {
+    static constexpr std::string_view kCode = "electrical-minimum";
+};
+
+// The concentration the surface-fire flooding factors give, against the one shown.
+struct ConversionFactor {
+    static constexpr std::string_view kCode = "conversion-factor";
+    double factor_concentration;  // %, what the flooding factors give
+    double shown_concentration;   // %, what the summary shows
+    double base_weight;           // kg
+    double conversion;            // ln(1 - shown)/ln(1 - factor's)
+    double converted;             // kg, the base weight the shown concentration needs
+};
+
+// An electrical hazard label that names the other side of the volume bound.
+struct HazardLabelVolume {
+    static constexpr std::string_view kCode = "hazard-label-volume";
+    std::string_view label;  // static text
+    bool label_names_large;  // the label names volumes of the bound or more
+    double volume;           // m³
+    double volume_bound;     // m³
+    double factor;           // kg/m³, the flooding factor the volume takes
+};
+
+struct OpeningBeyondCurve {
+    static constexpr std::string_view kCode = "opening-beyond-curve";
+    double opening_height;       // m
+    double curve_top;            // m, the height of the curve's last point
+    double curve_concentration;  // %
+    double last_rate;            // kg/min/m²
+};
+
+struct OpeningAboveRoom {
+    static constexpr std::string_view kCode = "opening-above-room";
+    double opening_height;  // m
+    double room_height;     // m
+};
+
+// A deep-seated hazard whose openings are compensated for one minute of leakage only.
+struct LeakageDuration {
+    static constexpr std::string_view kCode = "leakage-duration";
+    double compensation;   // kg
+    double opening_area;   // m²
+    double concentration;  // %
+};
+
+// Its level tells whether the space is normally occupied (a warning) or not (a note).
+struct LifeSafety {
+    static constexpr std::string_view kCode = "life-safety";
+    double concentration;  // %
+};
+
+using CheckKind = std::variant<PeakConcentration, BelowDefaultConcentration, TemperatureOrder,
+                               AltitudeBeyondTable, SurfaceMinimum, ConversionFactor,
+                               ElectricalMinimum, HazardLabelVolume, OpeningBeyondCurve,
+                               OpeningAboveRoom, LeakageDuration, LifeSafety>;
 
 struct DesignCheck {
-    std::string_view code;  // e.g. "peak-concentration"; static text
+    std::string_view code;  // the kind's code, e.g. "peak-concentration"
     CheckLevel level;
     std::optional<double> value;  // the check's own number, where it has one
-    // What the text states. `subject` names static text (an agent, a hazard
-    // label); `form` picks among the check's wordings.
-    std::array<double, 6> figures;
-    std::string_view subject;
-    int form;
-    CheckTextWriter writer;
+    CheckKind kind;               // the figures its text states
 
     // The one-line text: the numbers with two decimals and the rule.
     std::string text() const;
@@ -41,49 +158,23 @@ struct DesignCheck {
     void write_text(TextWriter& out) const;
 };
 
-// The checks of one calculation, in their order. A calculation has at most a
-// handful, so they live inline: no allocation, trivially copied.
+// The checks of one calculation, in their order; as many as it makes. A caller
+// that checks room after room keeps one list, whose room clear() keeps.
 class DesignChecks {
   public:
-    static constexpr std::size_t kCapacity = 6;
-
-    DesignChecks() = default;
-    // Copies the checks made, not the whole capacity: results are handed on by value.
-    DesignChecks(const DesignChecks& other) : size_(other.size_) {
-        std::copy_n(other.items_.data(), size_, items_.data());
+    template <typename Kind>
+    void add(CheckLevel level, std::optional<double> value, Kind kind) {
+        items_.push_back({Kind::kCode, level, value, CheckKind(std::move(kind))});
     }
-    DesignChecks& operator=(const DesignChecks& other) {
-        size_ = other.size_;
-        std::copy_n(other.items_.data(), size_, items_.data());
-        return *this;
-    }
-
-    // Appends a check and returns it for its figures, subject and form. Built in
-    // place: the checks run with every calculation and must cost next to nothing.
-    DesignCheck& add(std::string_view code, CheckLevel level, CheckTextWriter writer,
-                     std::optional<double> value = std::nullopt) {
-        // No calculation makes more than kCapacity checks; the last slot is reused
-        // rather than writing past the end.
-        DesignCheck& check = items_[size_ < kCapacity ? size_++ : kCapacity - 1];
-        check.code = code;
-        check.level = level;
-        check.value = value;
-        check.figures = {};
-        check.subject = {};
-        check.form = 0;
-        check.writer = writer;
-        return check;
-    }
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return items_.size(); }
+    bool empty() const { return items_.empty(); }
     const DesignCheck& operator[](std::size_t i) const { return items_[i]; }
-    const DesignCheck* begin() const { return items_.data(); }
-    const DesignCheck* end() const { return items_.data() + size_; }
-    void clear() { size_ = 0; }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+    void clear() { items_.clear(); }
 
   private:
-    std::array<DesignCheck, kCapacity> items_;  // only the first size_ are set
-    std::size_t size_ = 0;
+    std::vector<DesignCheck> items_;
 };
 
 }  // namespace brisane

@@ -386,6 +386,23 @@ TEST(DesignCheckLevels, HaveTheirNamesAndWords) {
     EXPECT_EQ(level_word(CheckLevel::warning), "Warning");
 }
 
+// However many checks a list is given, it keeps each of them in its place.
+TEST(DesignCheckList, KeepsEveryCheckItIsGiven) {
+    DesignChecks checks;
+    for (int i = 0; i < 40; ++i)
+        checks.add(CheckLevel::note, i, TemperatureOrder{static_cast<double>(i), 100});
+    ASSERT_EQ(checks.size(), 40u);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(checks[i].value, i);
+        EXPECT_EQ(checks[i].code, "temperature-order");
+        EXPECT_EQ(checks[i].text().rfind("Maximum temperature " + std::to_string(i) + ".00 ", 0),
+                  0u)
+            << checks[i].text();
+    }
+    checks.clear();
+    EXPECT_TRUE(checks.empty());
+}
+
 TEST(DesignCheckTables, FollowTheCalculationTables) {
     ASSERT_EQ(AGENT_EXPOSURE_LIMITS.size(), AGENT_DATA.size());
     for (std::size_t i = 0; i < AGENT_DATA.size(); ++i)

@@ -200,13 +200,12 @@ TEST(Project, RoomChecksAreThoseOfThePagesCalculation) {
 }
 
 TEST(Project, TheWorstLevelIsTheMostSeriousCheck) {
-    auto text = [](TextWriter&, const DesignCheck&) {};
     DesignChecks checks;
     EXPECT_EQ(worst_level(checks), std::nullopt);
-    checks.add("a", CheckLevel::ok, text);
+    checks.add(CheckLevel::ok, std::nullopt, TemperatureOrder{10, 20});
     EXPECT_EQ(worst_level(checks), CheckLevel::ok);
-    checks.add("b", CheckLevel::warning, text);
-    checks.add("c", CheckLevel::note, text);
+    checks.add(CheckLevel::warning, std::nullopt, TemperatureOrder{10, 20});
+    checks.add(CheckLevel::note, std::nullopt, TemperatureOrder{10, 20});
     EXPECT_EQ(worst_level(checks), CheckLevel::warning);
 }
 
