@@ -18,12 +18,13 @@
 #include "app/icon_file.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
+#include "app/project_export.hpp"
 #include "app/theme.hpp"
 #include "core/number.hpp"
 #include "core/resource_folder.hpp"
 #include "core/version.hpp"
 #include "project/project.hpp"
-#include "app/project_export.hpp"
+#include "update/shown_text.hpp"
 
 namespace brisane {
 
@@ -242,8 +243,10 @@ void brisaneApp::post(std::function<void()> fn) {
     QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
 }
 
+// A failure's description may quote what was typed or read from a file: shown escaped, so
+// that it can neither break its line nor hide or reorder what follows.
 void brisaneApp::show_error(const std::string& text) {
-    services.dialogs->show_error(this, "Error", QString::fromStdString(text));
+    services.dialogs->show_error(this, "Error", QString::fromStdString(escaped(text)));
 }
 
 void brisaneApp::show_info(const std::string& title, const std::string& text) {

@@ -20,11 +20,12 @@
 #include "app/brisane_app.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
+#include "app/project_export.hpp"
 #include "app/theme.hpp"
 #include "core/number.hpp"
 #include "project/project.hpp"
-#include "app/project_export.hpp"
 #include "project/project_file.hpp"
+#include "update/shown_text.hpp"
 
 namespace brisane {
 
@@ -76,6 +77,12 @@ QTableWidgetItem* worst_check_cell(const ProjectRoom& room, const RoomRecord& re
 void select_text(QComboBox* menu, const std::string& text) {
     const int index = menu->findText(QString::fromStdString(text));
     if (index >= 0) menu->setCurrentIndex(index);
+}
+
+// A name from outside as a dialog quotes it: escaped, so that it can neither break the
+// question's line nor hide or reorder what follows.
+QString shown(const QString& text) {
+    return QString::fromStdString(escaped(text.toStdString()));
 }
 
 }  // namespace
@@ -284,7 +291,7 @@ void brisaneApp::add_to_project(const std::string& page_key) {
                     "The project already holds a %1 room tagged \"%2\" (room %3).\n"
                     "Replace it with this one?")
                     .arg(page_key == "co2" ? "CO2" : "clean agent",
-                         QString::fromStdString(room.space_tag))
+                         shown(QString::fromStdString(room.space_tag)))
                     .arg(i + 1);
             if (!services.dialogs->ask_yes_no(this, "Replace Room", question)) return;
             rooms[i] = std::move(room);
@@ -449,8 +456,9 @@ void brisaneApp::update_window_title() {
 
 bool brisaneApp::confirm_unsaved_changes() {
     if (!project_modified) return true;
-    const QString name = project_path.empty() ? QString("The new project")
-                                              : "\"" + QFileInfo(project_path).fileName() + "\"";
+    const QString name = project_path.empty()
+                             ? QString("The new project")
+                             : "\"" + shown(QFileInfo(project_path).fileName()) + "\"";
     switch (services.dialogs->ask_unsaved_changes(
         this, name + " has unsaved changes. Save them before going on?")) {
         case UnsavedChoice::save:

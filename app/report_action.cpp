@@ -4,6 +4,7 @@
 
 #include "app/brisane_app.hpp"
 #include "report/pdf_report.hpp"
+#include "update/shown_text.hpp"
 
 namespace brisane {
 
@@ -37,7 +38,8 @@ void brisaneApp::generate_pdf(const std::string& system_type,
         services.dialogs->show_info(this, "Success", "PDF Exported Successfully");
     } else {
         services.dialogs->show_error(
-            this, "Error", "Failed to export PDF: " + QString::fromStdString(written.message()));
+            this, "Error",
+            "Failed to export PDF: " + QString::fromStdString(escaped(written.message())));
     }
 }
 

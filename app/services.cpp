@@ -8,13 +8,27 @@
 #include "update/handover.hpp"
 
 namespace brisane {
+namespace {
+
+// A modal message box whose text is shown as it stands, never read as markup: the texts
+// quote names, files and servers that the program does not control.
+QMessageBox::StandardButton ask(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                const QString& text, QMessageBox::StandardButtons buttons,
+                                QMessageBox::StandardButton default_button) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(default_button);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+}  // namespace
 
 void Dialogs::show_error(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::critical(parent, title, text);
+    ask(parent, QMessageBox::Critical, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void Dialogs::show_info(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::information(parent, title, text);
+    ask(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 QString Dialogs::ask_save_path(QWidget* parent, const QString& initial_name,
@@ -39,14 +53,14 @@ QString Dialogs::ask_open_path(QWidget* parent, const QString& filter) {
 }
 
 bool Dialogs::ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No) == QMessageBox::Yes;
+    return ask(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+               QMessageBox::No) == QMessageBox::Yes;
 }
 
 UnsavedChoice Dialogs::ask_unsaved_changes(QWidget* parent, const QString& text) {
-    const auto answer = QMessageBox::warning(
-        parent, "Unsaved Changes", text,
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    const auto answer =
+        ask(parent, QMessageBox::Warning, "Unsaved Changes", text,
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
     if (answer == QMessageBox::Save) return UnsavedChoice::save;
     if (answer == QMessageBox::Discard) return UnsavedChoice::discard;
     return UnsavedChoice::cancel;
