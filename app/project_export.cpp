@@ -14,15 +14,15 @@ ProjectExport::ProjectExport(brisaneApp* window, std::filesystem::path target,
                            on_progress = std::move(on_progress), on_done = std::move(on_done)] {
         const auto progress = [&](std::size_t done, std::size_t total) {
             post([on_progress, done, total] { on_progress(done, total); });
-            return !cancelled_.load();
+            return true;  // a stop comes through the token, within a room as well
         };
-        auto written = write_project_report(target, request, progress);
+        auto written = write_project_report(target, request, progress, stop_.get_token());
         post([on_done, written = std::move(written)] { on_done(written); });
     });
 }
 
 ProjectExport::~ProjectExport() {
-    cancelled_ = true;
+    stop_.request_stop();
     if (worker_.joinable()) worker_.join();
 }
 

@@ -5,11 +5,11 @@
 // still exists.
 
 #include <QPointer>
-#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <thread>
 #include <variant>
 
@@ -37,7 +37,7 @@ class ProjectExport {
     void post(std::function<void()> action) const;
 
     std::shared_ptr<QPointer<brisaneApp>> window_;
-    std::atomic<bool> cancelled_{false};
+    std::stop_source stop_;
     std::thread worker_;
 };
 

@@ -72,9 +72,10 @@ HPDF_Image load_logo(PdfDocument& doc, const std::string& path) {
     const bool loaded = doc.forgiving([&] {
         image = HPDF_LoadRawImageFromMem(doc.get(), planes.colour.data(), rgba->width, rgba->height,
                                          HPDF_CS_DEVICE_RGB, 8);
+        if (!image) return;
         HPDF_Image mask = HPDF_LoadRawImageFromMem(doc.get(), planes.alpha.data(), rgba->width,
                                                    rgba->height, HPDF_CS_DEVICE_GRAY, 8);
-        HPDF_Image_AddSMask(image, mask);
+        if (mask) HPDF_Image_AddSMask(image, mask);
     });
     return loaded ? image : nullptr;
 }

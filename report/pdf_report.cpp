@@ -9,6 +9,7 @@
 #include <numeric>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <vector>
 
 #include "core/atomic_file.hpp"
@@ -107,11 +108,15 @@ std::string format_date(const std::tm& time) {
 }
 
 // Restores on every way out, an exception included: libharu frees a page's saved states
-// only as they are restored.
+// only as they are restored. Without a page (the document has failed) there is nothing to save.
 class SavedGraphicsState {
   public:
-    explicit SavedGraphicsState(HPDF_Page page) : page_(page) { HPDF_Page_GSave(page_); }
-    ~SavedGraphicsState() { HPDF_Page_GRestore(page_); }
+    explicit SavedGraphicsState(HPDF_Page page) : page_(page) {
+        if (page_) HPDF_Page_GSave(page_);
+    }
+    ~SavedGraphicsState() {
+        if (page_) HPDF_Page_GRestore(page_);
+    }
     SavedGraphicsState(const SavedGraphicsState&) = delete;
     SavedGraphicsState& operator=(const SavedGraphicsState&) = delete;
 
@@ -144,12 +149,18 @@ std::vector<std::string> cover_row(std::size_t number, const ProjectRoom& room,
 
 class ReportWriter {
   public:
-    // `title` heads every page: "{system type} Calculations" or "Project Report".
-    ReportWriter(PdfDocument& doc, const ReportRequest& request, std::string title)
+    // `title` heads every page: "{system type} Calculations" or "Project Report". A stop
+    // requested through `stop` ends the writing at the next line.
+    ReportWriter(PdfDocument& doc, const ReportRequest& request, std::string title,
+                 std::stop_token stop = {})
         : doc_(doc),
           request_(request),
           text_(doc, request.unicode_fonts),
-          page_title_(std::move(title)) {}
+          page_title_(std::move(title)),
+          stop_(std::move(stop)) {}
+
+    // Whether the writing was asked to stop before it was done.
+    bool cancelled() const { return cancelled_; }
 
     void write_body() {
         begin();
@@ -158,18 +169,23 @@ class ReportWriter {
     }
 
     // The list of rooms, the totals, then each computed room as its own report shows it.
-    // Returns false when `progress` asked to stop.
-    bool write_project_body(const Project& project, const ProjectResults& results,
+    // Ends early when `progress` or the stop token asks it to, or the document fails.
+    void write_project_body(const Project& project, const ProjectResults& results,
                             const ReportProgress& progress) {
         const std::size_t total = project.rooms.size();
-        if (progress && !progress(0, total)) return false;
+        const auto go_on = [&](std::size_t done) {
+            if (stopped()) return false;
+            if (progress && !progress(done, total)) cancelled_ = true;
+            return !cancelled_;
+        };
+        if (!go_on(0)) return;
         begin();
         paragraph("Rooms:", kHeading3);
         space(kSpacerHeight);
         table_row({"No.", "Space Tag", "System", "Hazard / Class", "Volume (m\u00B3)", "Total (kg)",
                    "Cylinders"},
                   kCoverColumns, true);
-        for (std::size_t i = 0; i < total; ++i) {
+        for (std::size_t i = 0; i < total && !stopped(); ++i) {
             const bool failed = !results.rooms[i];
             table_row(cover_row(i + 1, project.rooms[i], results.rooms[i]),
                       failed ? std::span<const double>(kCoverFailedColumns)
@@ -189,12 +205,18 @@ class ReportWriter {
                 keep_together(section_height(room.space_tag) + checks_height(calculation.checks));
                 write_section(system_type_of(room.calculator), room.space_tag, &calculation);
             }
-            if (progress && !progress(i + 1, total)) return false;
+            if (!go_on(i + 1)) return;
         }
-        return true;
     }
 
   private:
+    // Checked between lines: the first library error ends the writing, and so does a stop,
+    // so that neither costs the rest of a long document.
+    bool stopped() {
+        if (stop_.stop_requested()) cancelled_ = true;
+        return cancelled_ || doc_.failed();
+    }
+
     void begin() {
         logo_ = load_logo(doc_, request_.logo_path);
         fit_header();
@@ -223,7 +245,7 @@ class ReportWriter {
         keep_together(kChecksHeading.leading + kChecksHeading.space_after +
                       check_lines(checks[0]).size() * kCheckLeading);
         paragraph("Design checks", kChecksHeading);
-        for (std::size_t i = 0; i < checks.size(); ++i) {
+        for (std::size_t i = 0; i < checks.size() && !stopped(); ++i) {
             if (i > 0) space(kCheckGap);
             write_check(level_word(checks[i].level), check_lines(checks[i]));
         }
@@ -247,7 +269,7 @@ class ReportWriter {
     // One check's lines stay on one page where they fit on one.
     void write_check(std::string_view word, const std::vector<std::string>& lines) {
         keep_together(static_cast<double>(lines.size()) * kCheckLeading);
-        for (std::size_t k = 0; k < lines.size(); ++k) {
+        for (std::size_t k = 0; k < lines.size() && !stopped(); ++k) {
             ensure_room(kCheckLeading);
             cursor_ -= kCheckLeading;
             const double baseline = cursor_ + descent_room(kCheckSize);
@@ -262,7 +284,7 @@ class ReportWriter {
 
     // The summary's rows, each cut where its line holds the colon; the rule is not a row.
     void write_table(const ResultRows& rows) {
-        for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+        for (std::size_t i = 0; i < rows.rows.size() && !stopped(); ++i) {
             const auto cells = row_cells(rows.rows[i]);
             table_row({cells.begin(), cells.end()}, kSummaryColumns, i == 0);
         }
@@ -283,11 +305,17 @@ class ReportWriter {
         if (!fits(height) && !at_page_top_) start_page();
     }
 
+    // Once stopped, by a library error or by request, there is no page: nothing more is
+    // drawn, and the body's loops end at their next check. The layout goes on as if there
+    // were one, so that it ends.
     void start_page() {
-        page_ = HPDF_AddPage(doc_.get());
-        HPDF_Page_SetWidth(page_, kPageWidth);
-        HPDF_Page_SetHeight(page_, kPageHeight);
-        decorate();
+        page_ = stopped() ? nullptr : HPDF_AddPage(doc_.get());
+        if (page_) {
+            HPDF_Page_SetWidth(page_, kPageWidth);
+            HPDF_Page_SetHeight(page_, kPageHeight);
+        }
+        if (doc_.failed()) page_ = nullptr;
+        if (page_) decorate();
         cursor_ = kBodyTop - header_growth();
         at_page_top_ = true;
     }
@@ -338,7 +366,7 @@ class ReportWriter {
 
     // Fitted into the box with its aspect ratio kept, centred where it is not square.
     void draw_logo() {
-        if (!logo_) return;
+        if (!logo_ || !page_) return;
         const double width = HPDF_Image_GetWidth(logo_);
         const double height = HPDF_Image_GetHeight(logo_);
         if (width <= 0 || height <= 0) return;
@@ -368,6 +396,7 @@ class ReportWriter {
     }
 
     void draw_line(double x1, double y1, double x2, double y2) {
+        if (!page_) return;
         HPDF_Page_MoveTo(page_, x1, y1);
         HPDF_Page_LineTo(page_, x2, y2);
         HPDF_Page_Stroke(page_);
@@ -376,6 +405,7 @@ class ReportWriter {
     void paragraph(const std::string& text, const ParagraphStyle& style) {
         if (!at_page_top_) space(style.space_before);
         for (const std::string& line : text_.wrap(text, style.role, style.size, kBodyWidth)) {
+            if (stopped()) return;
             ensure_room(style.leading);
             cursor_ -= style.leading;
             text_.draw(page_, line, style.role, style.size, kMarginLeft,
@@ -405,7 +435,7 @@ class ReportWriter {
             line_count = std::max(line_count, lines.back().size());
         }
         std::size_t first = 0;
-        while (first < line_count) {
+        while (first < line_count && !stopped()) {
             const std::size_t count = std::min(line_count - first, lines_that_fit());
             if (count < line_count - first && !at_page_top_) {
                 start_page();
@@ -431,6 +461,9 @@ class ReportWriter {
         const double row_width = std::accumulate(widths.begin(), widths.end(), 0.0);
         const double left = kMarginLeft + (kBodyWidth - row_width) / 2;
         const SavedGraphicsState saved(page_);
+        cursor_ = bottom;
+        at_page_top_ = false;
+        if (!page_) return;
         if (shaded) {
             HPDF_Page_SetRGBFill(page_, kWhitesmoke, kWhitesmoke, kWhitesmoke);
             HPDF_Page_Rectangle(page_, left, bottom, row_width, height);
@@ -447,17 +480,15 @@ class ReportWriter {
         HPDF_Page_Stroke(page_);
         x = left;
         for (std::size_t c = 0; c < lines.size(); ++c) {
-            draw_cell_lines(lines[c], first, count, x + kCellPadX);
+            draw_cell_lines(lines[c], first, count, x + kCellPadX, bottom + height);
             x += widths[c];
         }
-        cursor_ = bottom;
-        at_page_top_ = false;
     }
 
     void draw_cell_lines(const std::vector<std::string>& lines, std::size_t first,
-                         std::size_t count, double x) {
+                         std::size_t count, double x, double top) {
         for (std::size_t k = first; k < first + count && k < lines.size(); ++k) {
-            const double line_bottom = cursor_ - kCellPadY - (k - first + 1) * kCellLeading;
+            const double line_bottom = top - kCellPadY - (k - first + 1) * kCellLeading;
             text_.draw(page_, lines[k], FontRole::regular, kCellFontSize, x,
                        line_bottom + descent_room(kCellFontSize));
         }
@@ -473,11 +504,18 @@ class ReportWriter {
     double cursor_ = kBodyTop;
     bool at_page_top_ = true;
     std::string page_title_;
+    std::stop_token stop_;
+    bool cancelled_ = false;
 };
 
-void set_document_info(PdfDocument& doc, const std::string& title_utf8) {
+// libharu keeps a document's pages in one list of at most 32,767; grouped under nodes of
+// this many, a document may hold far more than any report needs.
+constexpr HPDF_UINT kPagesPerNode = 1024;
+
+void prepare_document(PdfDocument& doc, const std::string& title_utf8) {
     // The logo's soft mask needs PDF 1.4; libharu offers no call for the version.
     doc.get()->pdf_version = HPDF_VER_14;
+    HPDF_SetPagesConfiguration(doc.get(), kPagesPerNode);
     HPDF_SetCompressionMode(doc.get(), HPDF_COMP_ALL);
     const std::string title = utf8_to_winansi(title_utf8);
     HPDF_SetInfoAttr(doc.get(), HPDF_INFO_TITLE, title.c_str());
@@ -491,25 +529,26 @@ Outcome<std::string> build_report(const ReportRequest& request) {
     PdfDocument doc;
     if (doc.failed()) return doc.failure();
     const std::string title = calculations_title(request.system_type);
-    set_document_info(doc, title);
+    prepare_document(doc, title);
     ReportWriter(doc, request, title).write_body();
     return doc.serialise();
 }
 
 Outcome<std::string> build_project_report(const ProjectReportRequest& request,
-                                          const ReportProgress& progress) {
+                                          const ReportProgress& progress, std::stop_token stop) {
     if (!request.clock) return Failure{"no clock was given for the report date"};
     const ProjectResults results = compute_project(request.project);
     PdfDocument doc;
     if (doc.failed()) return doc.failure();
-    set_document_info(doc, std::string(kProjectReportTitle));
+    prepare_document(doc, std::string(kProjectReportTitle));
     ReportRequest header;
     header.project_name = request.project.name;
     header.logo_path = request.logo_path;
     header.clock = request.clock;
     header.unicode_fonts = request.unicode_fonts;
-    ReportWriter writer(doc, header, std::string(kProjectReportTitle));
-    if (!writer.write_project_body(request.project, results, progress)) return Failure{"cancelled"};
+    ReportWriter writer(doc, header, std::string(kProjectReportTitle), std::move(stop));
+    writer.write_project_body(request.project, results, progress);
+    if (writer.cancelled()) return Failure{"cancelled"};
     return doc.serialise();
 }
 
@@ -536,8 +575,9 @@ Outcome<std::monostate> write_report(const std::filesystem::path& target,
 
 Outcome<std::monostate> write_project_report(const std::filesystem::path& target,
                                              const ProjectReportRequest& request,
-                                             const ReportProgress& progress) {
-    return build_and_replace(target, [&] { return build_project_report(request, progress); });
+                                             const ReportProgress& progress, std::stop_token stop) {
+    return build_and_replace(
+        target, [&] { return build_project_report(request, progress, std::move(stop)); });
 }
 
 std::string default_report_file_name(std::string_view system_type) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <stop_token>
 #include <string_view>
 #include <variant>
 
@@ -53,13 +54,17 @@ struct ProjectReportRequest {
 // and writes nothing. Runs on the exporting thread.
 using ReportProgress = std::function<bool(std::size_t rooms_done, std::size_t rooms_total)>;
 
+// A stop requested through `stop` ends the export the same way within a room, between two
+// of its lines, so that no room, however long its texts, holds up the one who asked.
+
 // The project report: the list of rooms (a failed room with its message in place of its
 // figures), the totals per agent, then each computed room's section exactly as its own
 // report holds it. Written like write_report: complete or not at all. Everything it uses
 // belongs to this call, so it may run on a worker thread while the window goes on.
 Outcome<std::monostate> write_project_report(const std::filesystem::path& target,
                                              const ProjectReportRequest& request,
-                                             const ReportProgress& progress = {});
+                                             const ReportProgress& progress = {},
+                                             std::stop_token stop = {});
 
 // "Brisane System_{type}_Report.pdf"
 std::string default_report_file_name(std::string_view system_type);

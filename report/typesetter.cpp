@@ -301,21 +301,58 @@ void Typesetter::draw(HPDF_Page page, std::string_view text, FontRole role, doub
     draw_runs(page, runs(glyphs(line.shaped, role), line.visual_order), role, size, x, baseline);
 }
 
+namespace {
+
+// libharu refuses a string of more than 65,535 bytes; a word of one letter and thousands of
+// marks is narrow enough for a line and still longer than that, so runs are shown in pieces.
+constexpr std::size_t kLongestPiece = HPDF_LIMIT_MAX_STRING_LEN;
+
+// libharu leaves out a text of no width, such as a piece of marks alone. With this spacing
+// after each of its characters such a piece has a width and is kept; spread over a piece's
+// marks it moves what follows by far less than a point.
+constexpr HPDF_REAL kMarkPieceSpacing = 0.00001f;
+
+// The pieces of one run, each cut before the start of a UTF-8 sequence (a byte of the
+// single-byte encoding always starts one).
+std::vector<std::string_view> pieces_of(std::string_view bytes) {
+    std::vector<std::string_view> pieces;
+    while (bytes.size() > kLongestPiece) {
+        std::size_t cut = kLongestPiece;
+        while (cut > 1 && (static_cast<unsigned char>(bytes[cut]) & 0xC0) == 0x80) --cut;
+        pieces.push_back(bytes.substr(0, cut));
+        bytes.remove_prefix(cut);
+    }
+    pieces.push_back(bytes);
+    return pieces;
+}
+
+}  // namespace
+
 void Typesetter::draw_runs(HPDF_Page page, const std::vector<Run>& runs, FontRole role, double size,
                            double x, double baseline) {
+    // A failed document has no page to draw on, and its fonts may be missing.
+    if (!page || doc_.failed()) return;
     HPDF_Page_BeginText(page);
     HPDF_Font current = nullptr;
     bool first = true;
     for (const Run& run : runs) {
         const HPDF_Font font = run.unicode ? run.unicode->font() : faces(role).helvetica.font();
+        if (!font) break;
         if (font != current) HPDF_Page_SetFontAndSize(page, font, size);
         current = font;
-        if (first) {
-            HPDF_Page_TextOut(page, x, baseline, run.bytes.c_str());
-        } else {
-            HPDF_Page_ShowText(page, run.bytes.c_str());
+        for (const std::string_view piece : pieces_of(run.bytes)) {
+            const std::string text(piece);
+            if (first) {
+                HPDF_Page_TextOut(page, x, baseline, text.c_str());
+            } else if (HPDF_Page_TextWidth(page, text.c_str()) > 0) {
+                HPDF_Page_ShowText(page, text.c_str());
+            } else {
+                HPDF_Page_SetCharSpace(page, kMarkPieceSpacing);
+                HPDF_Page_ShowText(page, text.c_str());
+                HPDF_Page_SetCharSpace(page, 0);
+            }
+            first = false;
         }
-        first = false;
     }
     HPDF_Page_EndText(page);
 }
