@@ -1,19 +1,26 @@
 #include "app/page_widgets.hpp"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "app/theme.hpp"
 #include "core/design_check.hpp"
@@ -152,8 +159,49 @@ QLineEdit* space_tag_row(QWidget* block, QGridLayout* grid, const char* object_n
     return entry;
 }
 
+namespace {
+
+// The result box: Ctrl+C with nothing selected copies the whole summary, and its
+// context menu offers "Copy All" beside the editor's own entries.
+class ResultBox : public QPlainTextEdit {
+  public:
+    using QPlainTextEdit::QPlainTextEdit;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Copy) && !textCursor().hasSelection()) {
+            copy_all();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+        menu->setObjectName("result_box_menu");
+        auto* copy_all_action = new QAction("Copy &All", menu.get());
+        copy_all_action->setObjectName("copy_all_summary");
+        copy_all_action->setEnabled(!document()->isEmpty());
+        connect(copy_all_action, &QAction::triggered, this, [this] { copy_all(); });
+        const QList<QAction*> entries = menu->actions();
+        // Just after the editor's own "Copy", where one looks for it.
+        const auto copy = std::find_if(entries.begin(), entries.end(), [](const QAction* a) {
+            return a->objectName() == "edit-copy";
+        });
+        QAction* before =
+            copy != entries.end() && copy + 1 != entries.end() ? *(copy + 1) : nullptr;
+        menu->insertAction(before, copy_all_action);
+        menu->exec(event->globalPos());
+    }
+
+  private:
+    void copy_all() const { QGuiApplication::clipboard()->setText(toPlainText()); }
+};
+
+}  // namespace
+
 QPlainTextEdit* result_box(QWidget* parent, const char* object_name, int width, int height) {
-    auto* box = new QPlainTextEdit(parent);
+    auto* box = new ResultBox(parent);
     box->setObjectName(object_name);
     box->setFixedSize(width, height);
     QFont font = ui_font("Consolas", 12);
@@ -185,6 +233,46 @@ QString from_utf8(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The rows of a checks list as text, one line each, in the list's order: the
+// selected ones, or all of them when none is selected.
+QString rows_text(const QListWidget* list) {
+    QStringList lines;
+    const bool any_selected = !list->selectedItems().isEmpty();
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* row = list->item(i);
+        if (!any_selected || row->isSelected()) lines.append(row->text());
+    }
+    return lines.join('\n');
+}
+
+QString all_rows_text(const QListWidget* list) {
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i) lines.append(list->item(i)->text());
+    return lines.join('\n');
+}
+
+// Ctrl+C and the context menu's "Copy" take the selected rows (all when none is
+// selected), "Copy All" every row.
+void add_copy_actions(QListWidget* list) {
+    auto* copy = new QAction("&Copy", list);
+    copy->setObjectName("copy_checks");
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    QObject::connect(copy, &QAction::triggered, list,
+                     [list] { QGuiApplication::clipboard()->setText(rows_text(list)); });
+    auto* copy_all = new QAction("Copy &All", list);
+    copy_all->setObjectName("copy_all_checks");
+    QObject::connect(copy_all, &QAction::triggered, list,
+                     [list] { QGuiApplication::clipboard()->setText(all_rows_text(list)); });
+    list->addAction(copy);
+    list->addAction(copy_all);
+    list->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+}  // namespace
+
 QListWidget* checks_list(QWidget* page, QVBoxLayout* column, const char* object_name, int width) {
     auto* block = new QWidget(page);
     block->setObjectName(QString(object_name) + "_block");
@@ -194,17 +282,21 @@ QListWidget* checks_list(QWidget* page, QVBoxLayout* column, const char* object_
     inner->setContentsMargins(0, 0, 0, 0);
     inner->setSpacing(5);
     add_space(inner, 10);
-    inner->addWidget(block_heading(block, "Design checks"), 0, Qt::AlignLeft);
+    auto* heading = block_heading(block, "Design checks");
+    inner->addWidget(heading, 0, Qt::AlignLeft);
     auto* list = new QListWidget(block);
     list->setObjectName(object_name);
+    list->setAccessibleName(heading->text());
     list->setFixedWidth(width);
     list->setWordWrap(true);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setFocusPolicy(Qt::NoFocus);
+    // Rows can be selected and copied, but the list never scrolls: it is as tall as
+    // its rows, and the page scrolls instead when it must.
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setFocusPolicy(Qt::StrongFocus);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    quiet_scroll_bars(list);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    add_copy_actions(list);
     QPalette palette = list->palette();
     palette.setColor(QPalette::Base, RESULT_BACKGROUND);
     list->setPalette(palette);
@@ -220,45 +312,26 @@ QListWidget* checks_list(QWidget* page, QVBoxLayout* column, const char* object_
 namespace {
 
 constexpr int kRowPadding = 6;
-constexpr int kMostRowsShown = 240;  // px; longer lists scroll within themselves
 
-// Each row as tall as its wrapped text, and the list as tall as its rows. Returns
-// the height of the first row.
-int fit_rows(QListWidget* list) {
+// Each row as tall as its wrapped text, and the list as tall as all its rows.
+void fit_rows(QListWidget* list) {
     const int text_width = list->width() - 2 * list->frameWidth() - 12;
     const QFontMetrics metrics(list->font());
-    const int frame = 2 * list->frameWidth();
-    int height = frame;
-    int first_row = 0;
+    int height = 2 * list->frameWidth();
     for (int i = 0; i < list->count(); ++i) {
         QListWidgetItem* row = list->item(i);
         const QRect wrapped =
             metrics.boundingRect(QRect(0, 0, text_width, 100000), Qt::TextWordWrap, row->text());
         row->setSizeHint(QSize(text_width, wrapped.height() + kRowPadding));
         height += wrapped.height() + kRowPadding;
-        if (i == 0) first_row = wrapped.height() + kRowPadding;
     }
-    list->setFixedHeight(std::min(height, kMostRowsShown));
-    return frame + first_row;
+    list->setFixedHeight(height);
 }
 
 QScrollArea* enclosing_scroll_area(QWidget* widget) {
     for (QWidget* up = widget->parentWidget(); up != nullptr; up = up->parentWidget())
         if (auto* scroll = qobject_cast<QScrollArea*>(up)) return scroll;
     return nullptr;
-}
-
-// Where the window is short of room even with every space of the page closed, the
-// list gives way, down to its first row, and scrolls within itself: the page keeps
-// to the window without a scroll bar of its own.
-void yield_to_window(QListWidget* list, int first_row) {
-    QScrollArea* scroll = enclosing_scroll_area(list);
-    if (scroll == nullptr || scroll->widget() == nullptr) return;
-    const int shortfall =
-        scroll->widget()->minimumSizeHint().height() - scroll->viewport()->height();
-    if (shortfall > 0)
-        list->setMinimumHeight(
-            std::max(std::min(first_row, list->height()), list->height() - shortfall));
 }
 
 // Scrolled into view, so that a warning below the fold is not missed; the
@@ -283,10 +356,9 @@ void show_checks(QListWidget* list, const DesignChecks& checks) {
         row->setData(Qt::UserRole, from_utf8(level_name(check.level)));
         row->setData(Qt::UserRole + 1, from_utf8(check.code));
     }
-    const int first_row = fit_rows(list);
+    fit_rows(list);
     QWidget* block = list->parentWidget();
     block->show();
-    yield_to_window(list, first_row);
     // After the page's layout has taken the new height.
     QTimer::singleShot(0, block, [block] { reveal(block); });
 }

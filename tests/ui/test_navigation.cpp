@@ -186,9 +186,28 @@ TEST_F(Navigation, EveryPageFitsTheDesignedWindowWithoutScrollBars) {
     }
 }
 
-// Rooms that raise four design checks each: the list below the summary still
-// leaves the page inside the window.
-TEST_F(Navigation, BothPagesStillFitWithTheirDesignChecksShown) {
+// Nothing on the page is cut when the page scrolls: every visible control lies inside
+// the page's width and inside the scrolled content, at least as large as its text needs.
+void expect_whole_page_in_content(const brisaneApp& window, const std::string& key) {
+    QScrollArea* scroll = page_scroll(window);
+    QWidget* content = scroll->widget();
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    for (QWidget* widget : window.frame(key)->findChildren<QWidget*>()) {
+        if (!widget->isVisible()) continue;
+        const QRect in_content(widget->mapTo(content, QPoint(0, 0)), widget->size());
+        EXPECT_TRUE(content->rect().contains(in_content)) << name_of(widget);
+        EXPECT_LE(in_content.right(), scroll->viewport()->width()) << name_of(widget);
+        if (qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget) ||
+            qobject_cast<QComboBox*>(widget)) {
+            EXPECT_GE(widget->width(), widget->minimumSizeHint().width()) << name_of(widget);
+            EXPECT_GE(widget->height(), widget->minimumSizeHint().height()) << name_of(widget);
+        }
+    }
+}
+
+// Rooms that raise four design checks each: the list below the summary shows them
+// all, and the page scrolls down to it rather than squeeze or cut anything.
+TEST_F(Navigation, BothPagesStayWholeWithTheirDesignChecksShown) {
     pick(window->agent_type, "HFC-125");
     pick(window->fire_class, "Class B");
     for (auto [entry, text] : {std::pair{window->fm_l, "10"},
@@ -219,9 +238,10 @@ TEST_F(Navigation, BothPagesStillFitWithTheirDesignChecksShown) {
     EXPECT_EQ(window->co2_checks->count(), 4);
 
     for (const std::string key : {"fm", "co2"}) {
+        SCOPED_TRACE(key);
         window->show_frame(key);
         QApplication::processEvents();
-        expect_page_fits(*window, key);
+        expect_whole_page_in_content(*window, key);
     }
 }
 
