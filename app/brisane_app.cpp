@@ -84,6 +84,7 @@ void brisaneApp::setup_main_layout() {
     project_name->setObjectName("project_name");
     project_name->setFixedWidth(160);
     project_name->setMinimumHeight(CONTROL_HEIGHT);
+    caption_field(project_label, project_name);
     stack(nav_layout, project_name, 0, 0);
 
     CURRENT_VERSION = std::string(brisane::CURRENT_VERSION);
@@ -111,6 +112,9 @@ void brisaneApp::setup_main_layout() {
     scroll->setObjectName("page_scroll");
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // Tab goes from the panel straight to the page's first control: the area itself
+    // is no stop, and it scrolls to whatever control takes the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     quiet_scroll_bars(scroll);
     grid->addWidget(scroll, 0, 1);
     container = new QWidget(scroll);
@@ -131,6 +135,8 @@ void brisaneApp::setup_main_layout() {
     watch_project_name();
     build_file_menu(grid);
     show_frame("fm");
+    // Typing goes to the first field from the start.
+    space_tag_fm->setFocus(Qt::OtherFocusReason);
     // One Enter binding for the whole window, whatever has the focus inside it.
     qApp->installEventFilter(this);
 }
@@ -224,6 +230,7 @@ NumericEntry* brisaneApp::create_input(QWidget* parent, const QString& label,
     column->addWidget(caption, 0, Qt::AlignHCenter);
     auto* entry = new NumericEntry(rule != nullptr ? rule : vcmd, field);
     entry->setFixedWidth(100);
+    caption_field(caption, entry);
     column->addWidget(entry, 0, Qt::AlignHCenter);
     row->insertWidget(row->count() - 1, field);  // before the trailing stretch
     entry->insert_text(0, default_text);

@@ -44,17 +44,21 @@ void brisaneApp::setup_fm_ui(QWidget* frame) {
 
     auto* config_f = page_block(frame, column, "config_f", 10);
     auto* config_grid = headed_grid(config_f, "Agent / Fire Class :", 20);
-    config_grid->addWidget(padded_label(config_f, "Agent:", 15, 5), 1, 0, Qt::AlignLeft);
+    auto* agent_label = padded_label(config_f, "Agent:", 15, 5);
+    config_grid->addWidget(agent_label, 1, 0, Qt::AlignLeft);
     agent_type = new QComboBox(config_f);
     agent_type->setObjectName("agent_type");
+    caption_field(agent_label, agent_type);
     agent_type->setMinimumSize(CONTROL_WIDTH, CONTROL_HEIGHT);
     agent_type->setFixedWidth(175);
     for (const auto& agent : AGENT_DATA)
         agent_type->addItem(QString::fromUtf8(agent.name.data(), static_cast<int>(agent.name.size())));
     config_grid->addWidget(agent_type, 1, 1, Qt::AlignLeft);
-    config_grid->addWidget(padded_label(config_f, "Hazard:", 5, 5), 1, 2, Qt::AlignLeft);
+    auto* class_label = padded_label(config_f, "Hazard:", 5, 5);
+    config_grid->addWidget(class_label, 1, 2, Qt::AlignLeft);
     fire_class = new QComboBox(config_f);
     fire_class->setObjectName("fire_class");
+    caption_field(class_label, fire_class);
     fire_class->setMinimumSize(CONTROL_WIDTH, CONTROL_HEIGHT);
     for (const auto& label : FIRE_CLASSES)
         fire_class->addItem(QString::fromUtf8(label.data(), static_cast<int>(label.size())));
@@ -105,6 +109,7 @@ void brisaneApp::setup_fm_ui(QWidget* frame) {
     stack(column, fm_calc_btn, 20, 20);
 
     fm_res_box = result_box(frame, "fm_res_box", 550, 180);
+    fm_res_box->setAccessibleName("Result");
     stack(column, fm_res_box, 10, 10);
 
     fm_pdf_btn = action_button(frame, "Generate PDF", "fm_pdf_btn");

@@ -49,14 +49,18 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     hazard_row->setContentsMargins(0, 5, 0, 5);
     hazard_row->setSpacing(20);
     hazard_column->addLayout(hazard_row);
-    hazard_row->addWidget(padded_label(hazard_block, "Hazard Type ", 10, 0));
+    auto* type_label = padded_label(hazard_block, "Hazard Type ", 10, 0);
+    hazard_row->addWidget(type_label);
     co2_type = new QComboBox(hazard_block);
     co2_type->setObjectName("co2_type");
+    caption_field(type_label, co2_type);
     co2_type->setMinimumSize(CONTROL_WIDTH, CONTROL_HEIGHT);
     co2_type->addItems({"Surface Fire", "Deep Seated"});
     hazard_row->addWidget(co2_type);
     co2_subtype = new QComboBox(hazard_block);
     co2_subtype->setObjectName("co2_subtype");
+    // The row's caption names the type menu beside it; this one says what it picks.
+    co2_subtype->setAccessibleName("Deep Seated Hazard");
     co2_subtype->setMinimumSize(CONTROL_WIDTH, CONTROL_HEIGHT);
     for (const auto& hazard : deep_seated_factors)
         co2_subtype->addItem(QString::fromStdString(hazard.label));
@@ -77,14 +81,18 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     auto* openings_note = new QLabel("Openings That Cannot Be Closed", openings);
     openings_note->setFont(ui_font("Arial", 12));
     grid->addWidget(openings_note, 0, 1, Qt::AlignLeft);
-    grid->addWidget(padded_label(openings, "Opening Area (m\u00B2):", 10, 0), 1, 0, Qt::AlignLeft);
+    auto* area_label = padded_label(openings, "Opening Area (m\u00B2):", 10, 0);
+    grid->addWidget(area_label, 1, 0, Qt::AlignLeft);
     co2_area = new NumericEntry(vcmd, openings);
     co2_area->setObjectName("co2_area");
+    caption_field(area_label, co2_area);
     grid->addWidget(co2_area, 1, 1, Qt::AlignLeft);
     co2_area->insert_text(0, "0");
-    grid->addWidget(padded_label(openings, "Opening Height (m):", 10, 0), 2, 0, Qt::AlignLeft);
+    auto* height_label = padded_label(openings, "Opening Height (m):", 10, 0);
+    grid->addWidget(height_label, 2, 0, Qt::AlignLeft);
     co2_height = new NumericEntry(vcmd, openings);
     co2_height->setObjectName("co2_height");
+    caption_field(height_label, co2_height);
     grid->addWidget(co2_height, 2, 1, Qt::AlignLeft);
     co2_height->insert_text(0, "0");
     // Indented like the labels above it.
@@ -101,6 +109,7 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     stack(column, co2_calc_btn, 20, 20);
 
     co2_res_box = result_box(frame, "co2_res_box", 500, 170);
+    co2_res_box->setAccessibleName("Result");
     stack(column, co2_res_box, 10, 10);
 
     co2_pdf_btn = action_button(frame, "Generate PDF", "co2_pdf_btn");

@@ -129,6 +129,13 @@ QLabel* padded_label(QWidget* parent, const QString& text, int left, int right) 
     return label;
 }
 
+void caption_field(QLabel* label, QWidget* field) {
+    label->setBuddy(field);
+    QString name = label->text().trimmed();
+    if (name.endsWith(':')) name.chop(1);
+    field->setAccessibleName(name.trimmed());
+}
+
 QGridLayout* headed_grid(QWidget* block, const QString& heading, int side_margin) {
     auto* grid = new QGridLayout(block);
     grid->setContentsMargins(side_margin, 0, side_margin, 0);
@@ -149,9 +156,11 @@ QVBoxLayout* headed_column(QWidget* block, const QString& heading, int side_marg
 }
 
 QLineEdit* space_tag_row(QWidget* block, QGridLayout* grid, const char* object_name) {
-    grid->addWidget(padded_label(block, "Space Tag:", 15, 5), 1, 0, Qt::AlignLeft);
+    auto* label = padded_label(block, "Space Tag:", 15, 5);
+    grid->addWidget(label, 1, 0, Qt::AlignLeft);
     auto* entry = new QLineEdit(block);
     entry->setObjectName(object_name);
+    caption_field(label, entry);
     entry->setFixedWidth(160);
     entry->setMinimumHeight(CONTROL_HEIGHT);
     grid->addWidget(entry, 1, 1, Qt::AlignLeft);

@@ -50,6 +50,10 @@ QWidget* page_block(QWidget* page, QVBoxLayout* column, const char* name, int sp
 // A label with blank space to its left and right.
 QLabel* padded_label(QWidget* parent, const QString& text, int left, int right);
 
+// Makes `label` the caption of `field`: its buddy, and its text without a closing
+// colon the field's accessible name, which a screen reader announces with it.
+void caption_field(QLabel* label, QWidget* field);
+
 // A block laid out on a grid whose first row is its heading, spanning four columns.
 QGridLayout* headed_grid(QWidget* block, const QString& heading, int side_margin);
 

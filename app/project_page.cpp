@@ -95,6 +95,7 @@ void brisaneApp::setup_project_ui(QWidget* frame) {
 
     project_table = new QTableWidget(0, column_count, frame);
     project_table->setObjectName("project_table");
+    project_table->setAccessibleName("Rooms");
     project_table->setHorizontalHeaderLabels({"No.", "Space Tag", "Calculator", "Agent / Hazard",
                                               "Vol. (m\u00B3)", "Total (kg)", "Cyl.", "Checks"});
     project_table->verticalHeader()->hide();

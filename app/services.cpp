@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "core/clock.hpp"
 #include "update/handover.hpp"
@@ -52,15 +53,48 @@ QString Dialogs::ask_open_path(QWidget* parent, const QString& filter) {
     return dialog.selectedFiles().front();
 }
 
+namespace {
+
+std::unique_ptr<QMessageBox> message_box(QWidget* parent, QMessageBox::Icon icon,
+                                         const QString& title, const QString& text) {
+    auto box = std::make_unique<QMessageBox>(icon, title, text, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);  // as ask() above: the texts quote outside names
+    return box;
+}
+
+// A standard button with its own text, which holds the button's mnemonic.
+void add_button(QMessageBox& box, QMessageBox::StandardButton which, const QString& text) {
+    box.addButton(which)->setText(text);
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> yes_no_box(QWidget* parent, const QString& title,
+                                        const QString& text) {
+    auto box = message_box(parent, QMessageBox::Question, title, text);
+    add_button(*box, QMessageBox::Yes, "&Yes");
+    add_button(*box, QMessageBox::No, "&No");
+    box->setDefaultButton(QMessageBox::No);
+    box->setEscapeButton(QMessageBox::No);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> unsaved_changes_box(QWidget* parent, const QString& text) {
+    auto box = message_box(parent, QMessageBox::Warning, "Unsaved Changes", text);
+    add_button(*box, QMessageBox::Save, "&Save");
+    add_button(*box, QMessageBox::Discard, "&Discard");
+    add_button(*box, QMessageBox::Cancel, "&Cancel");
+    box->setDefaultButton(QMessageBox::Save);
+    box->setEscapeButton(QMessageBox::Cancel);
+    return box;
+}
+
 bool Dialogs::ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
-    return ask(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-               QMessageBox::No) == QMessageBox::Yes;
+    return yes_no_box(parent, title, text)->exec() == QMessageBox::Yes;
 }
 
 UnsavedChoice Dialogs::ask_unsaved_changes(QWidget* parent, const QString& text) {
-    const auto answer =
-        ask(parent, QMessageBox::Warning, "Unsaved Changes", text,
-            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    const int answer = unsaved_changes_box(parent, text)->exec();
     if (answer == QMessageBox::Save) return UnsavedChoice::save;
     if (answer == QMessageBox::Discard) return UnsavedChoice::discard;
     return UnsavedChoice::cancel;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+class QMessageBox;
 class QWidget;
 
 namespace brisane {
@@ -32,6 +33,11 @@ class Dialogs {
     // Save, Discard or Cancel for the unsaved changes that `text` describes.
     virtual UnsavedChoice ask_unsaved_changes(QWidget* parent, const QString& text);
 };
+
+// The questions that Dialogs asks, built apart from their showing so that their
+// buttons can be looked at: each button has a mnemonic, and No or Save is the default.
+std::unique_ptr<QMessageBox> yes_no_box(QWidget* parent, const QString& title, const QString& text);
+std::unique_ptr<QMessageBox> unsaved_changes_box(QWidget* parent, const QString& text);
 
 struct UpdateEndpoint {
     std::string manifest_url;    // empty: no check is made (tests only)

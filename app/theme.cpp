@@ -1,17 +1,123 @@
 #include "app/theme.hpp"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QWidget>
+#include <memory>
 
 namespace brisane {
 
+namespace {
+
+// Fusion with a focus frame that can be seen on the dark theme: Fusion's own marks
+// the focus in the accent blue, on controls filled with that same blue, and only
+// after a key has moved it. This frame is drawn on every control with the focus,
+// inside its edge, in FOCUS_FRAME, whatever moved the focus there.
+class FocusFrameStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (!framed(element) || !has_focus(option)) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QProxyStyle::drawControl(element, without_focus(option).get(), painter, widget);
+        draw_focus_frame(painter, option->rect);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        if (control != CC_ComboBox || !has_focus(option)) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        auto plain = std::unique_ptr<QStyleOptionComplex>(
+            static_cast<QStyleOptionComplex*>(without_focus(option).release()));
+        QProxyStyle::drawComplexControl(control, plain.get(), painter, widget);
+        draw_focus_frame(painter, option->rect);
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        // The controls above draw their own frame; item views mark their current
+        // cell with this one, in the same colour.
+        if (element == PE_FrameFocusRect) {
+            if (widget == nullptr || qobject_cast<const QAbstractItemView*>(widget) != nullptr)
+                draw_focus_frame(painter, option->rect, 1);
+            return;
+        }
+        if ((element == PE_PanelLineEdit || element == PE_Frame) && has_focus(option)) {
+            QProxyStyle::drawPrimitive(element, without_focus(option).get(), painter, widget);
+            draw_focus_frame(painter, option->rect);
+            return;
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+  private:
+    static bool framed(ControlElement element) {
+        return element == CE_PushButton || element == CE_CheckBox || element == CE_RadioButton ||
+               element == CE_ShapedFrame;
+    }
+
+    static bool has_focus(const QStyleOption* option) {
+        return option != nullptr && (option->state & State_HasFocus) &&
+               (option->state & State_Enabled);
+    }
+
+    // A copy of the option without the focus, so that Fusion draws no mark of its own.
+    static std::unique_ptr<QStyleOption> without_focus(const QStyleOption* option) {
+        std::unique_ptr<QStyleOption> copy = copy_of(option);
+        copy->state &= ~State_HasFocus;
+        return copy;
+    }
+
+    static std::unique_ptr<QStyleOption> copy_of(const QStyleOption* option) {
+        if (const auto* o = qstyleoption_cast<const QStyleOptionButton*>(option))
+            return std::make_unique<QStyleOptionButton>(*o);
+        if (const auto* o = qstyleoption_cast<const QStyleOptionComboBox*>(option))
+            return std::make_unique<QStyleOptionComboBox>(*o);
+        if (const auto* o = qstyleoption_cast<const QStyleOptionFrame*>(option))
+            return std::make_unique<QStyleOptionFrame>(*o);
+        if (const auto* o = qstyleoption_cast<const QStyleOptionComplex*>(option))
+            return std::make_unique<QStyleOptionComplex>(*o);
+        return std::make_unique<QStyleOption>(*option);
+    }
+
+    // A light ring, and a dark one inside it: the light one stands out from the dark
+    // window, the dark one parts it from a light face of the control.
+    static void draw_focus_frame(QPainter* painter, const QRect& rect, int width = 2) {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(Qt::NoPen);
+        draw_ring(painter, rect, width, FOCUS_FRAME);
+        draw_ring(painter, rect.adjusted(width, width, -width, -width), 1, FOCUS_FRAME_INNER);
+        painter->restore();
+    }
+
+    static void draw_ring(QPainter* painter, const QRect& rect, int width, const QColor& colour) {
+        painter->setBrush(colour);
+        painter->drawRect(rect.left(), rect.top(), rect.width(), width);
+        painter->drawRect(rect.left(), rect.bottom() - width + 1, rect.width(), width);
+        painter->drawRect(rect.left(), rect.top(), width, rect.height());
+        painter->drawRect(rect.right() - width + 1, rect.top(), width, rect.height());
+    }
+};
+
+}  // namespace
+
 void apply_dark_theme(QApplication& app) {
-    app.setStyle(QStyleFactory::create("Fusion"));
+    app.setStyle(new FocusFrameStyle(QStyleFactory::create("Fusion")));
     QPalette p;
     const QColor window("#242424"), entry("#343638"), border("#565b5e"), text("#dce4ee"),
         accent = ACCENT, accent_dark = ACCENT_DARK, muted("#8a8f94");

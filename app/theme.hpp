@@ -9,7 +9,8 @@ class QWidget;
 
 namespace brisane {
 
-// Process-wide dark appearance with a blue accent, set before any window exists.
+// Process-wide dark appearance with a blue accent and a focus frame that stands out
+// on it, set before any window exists.
 // Fusion and a palette only: a style sheet would put every widget's polish through
 // rule matching, a tenth of the program's start-up.
 void apply_dark_theme(QApplication& app);
@@ -20,6 +21,11 @@ inline const QColor ACCENT{"#1f6aa5"};
 inline const QColor ACCENT_DARK{"#144870"};
 inline const QColor ACTION_GREEN{"#008000"};
 inline const QColor RESULT_BACKGROUND{"#1d1e1e"};
+// The frame of the control with the keyboard focus: a near-white ring that stands out
+// from the window (3:1 at least), lined inside with a dark one that parts it from
+// every fill of a control.
+inline const QColor FOCUS_FRAME{"#f2f6fa"};
+inline const QColor FOCUS_FRAME_INNER{"#101214"};
 
 // The toolkit's default control size: buttons, menus and entries are at least this.
 inline constexpr int CONTROL_WIDTH = 140;

@@ -115,8 +115,14 @@ TEST_F(Navigation, TabReachesEveryControlOfEachPageInReadingOrder) {
         const auto walk = tab_walk(window->btn_fm);
         // The panel first, top to bottom, then the page.
         std::vector<QWidget*> panel_part, page_part;
-        for (QWidget* widget : walk)
+        for (QWidget* widget : walk) {
+            // No stop where nothing visible has the focus: each is a control of the
+            // panel or of the page on view.
+            EXPECT_TRUE(widget->isVisible()) << name_of(widget);
+            EXPECT_TRUE(window->nav_frame->isAncestorOf(widget) || page->isAncestorOf(widget))
+                << name_of(widget) << " is a stop outside the panel and the page";
             (window->nav_frame->isAncestorOf(widget) ? panel_part : page_part).push_back(widget);
+        }
         ASSERT_FALSE(panel_part.empty());
         ASSERT_FALSE(page_part.empty());
         EXPECT_EQ(walk[panel_part.size()], page_part.front()) << "the panel's stops come first";
