@@ -69,6 +69,41 @@ void BM_OnePageReportInArabicAndRussian(benchmark::State& state) {
 }
 BENCHMARK(BM_OnePageReportInArabicAndRussian)->Unit(benchmark::kMillisecond);
 
+// A space tag with no blank to break at, of 100,000 and 1,000,000 characters: every line
+// ends inside the one word, and the search for a blank must stay within that line.
+void BM_TagWithoutBlanks(benchmark::State& state) {
+    brisane::ReportRequest request = one_page_request();
+    request.space_tag.assign(static_cast<std::size_t>(state.range(0)), 'x');
+    const fs::path path = target();
+    for (auto _ : state) {
+        if (!brisane::write_report(path, request).ok()) state.SkipWithError("export failed");
+    }
+    state.counters["bytes"] = static_cast<double>(fs::file_size(path));
+    fs::remove(path);
+}
+BENCHMARK(BM_TagWithoutBlanks)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same for a tag outside WinAnsi (Cyrillic), which the Unicode font sets.
+void BM_CyrillicTagWithoutBlanks(benchmark::State& state) {
+    brisane::ReportRequest request = one_page_request();
+    request.space_tag.clear();
+    for (std::int64_t i = 0; i < state.range(0); ++i) request.space_tag += "\u0436";
+    const fs::path path = target();
+    for (auto _ : state) {
+        if (!brisane::write_report(path, request).ok()) state.SkipWithError("export failed");
+    }
+    fs::remove(path);
+}
+BENCHMARK(BM_CyrillicTagWithoutBlanks)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 // Peak resident size after a warm-up and after a further 1000 exports: equal when
 // nothing is kept or leaked between exports.
 void BM_MemoryOverRepeatedExports(benchmark::State& state) {

@@ -9,18 +9,32 @@ namespace {
 
 constexpr std::string_view kEllipsis = "\u2026";
 
-// The longest start of `line` that still fits the width with "…" behind it.
+std::string with_ellipsis(const std::string& line, std::size_t bytes) {
+    std::string candidate = line.substr(0, bytes);
+    while (!candidate.empty() && candidate.back() == ' ') candidate.pop_back();
+    return candidate += kEllipsis;
+}
+
+// The longest start of `line` that still fits the width with "…" behind it. A longer start is
+// never narrower, so the search halves the characters: a line of thousands of marks, which
+// take no width, costs a few measurements rather than one per character.
 std::string elided(Typesetter& typesetter, const std::string& line, FontRole role, double size,
                    double width) {
     std::vector<std::size_t> offsets;
     decode_utf8(line, &offsets);
-    for (std::size_t keep = offsets.size() - 1; keep > 0; --keep) {
-        std::string candidate = line.substr(0, offsets[keep]);
-        while (!candidate.empty() && candidate.back() == ' ') candidate.pop_back();
-        candidate += kEllipsis;
-        if (typesetter.width(candidate, role, size) <= width) return candidate;
+    const auto fits = [&](std::size_t keep) {
+        return typesetter.width(with_ellipsis(line, offsets[keep]), role, size) <= width;
+    };
+    // The number of characters kept lies in [fitting, too_many).
+    const std::size_t count = offsets.size() - 1;
+    if (count == 0 || !fits(1)) return std::string(kEllipsis);
+    std::size_t fitting = 1;
+    std::size_t too_many = count + 1;
+    while (too_many - fitting > 1) {
+        const std::size_t middle = fitting + (too_many - fitting) / 2;
+        (fits(middle) ? fitting : too_many) = middle;
     }
-    return std::string(kEllipsis);
+    return with_ellipsis(line, offsets[fitting]);
 }
 
 }  // namespace

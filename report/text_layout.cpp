@@ -30,17 +30,21 @@ std::size_t fitting_end(const std::vector<double>& widths, std::size_t start, do
     return end;
 }
 
-// Where to end a line that cannot hold the rest: after the last word that fits whole,
-// or at `end` when the first word alone is too wide.
+// Where to end a line [start, end) that cannot hold the rest: after the last word that fits
+// whole, or at `end` when the first word alone is too wide. Only the line is searched, so that
+// a text without blanks costs no more per line than one with them.
 template <typename Text>
 std::size_t break_point(Text text, std::size_t start, std::size_t end) {
     constexpr auto kBlank = static_cast<typename Text::value_type>(' ');
     if (text[end] == kBlank) return end;
-    const std::size_t blank = text.rfind(kBlank, end - 1);
-    if (blank == Text::npos || blank <= start) return end;
-    const std::size_t word_end = text.find_last_not_of(kBlank, blank);
-    if (word_end == Text::npos || word_end < start) return end;
-    return blank;
+    std::size_t blank = end;
+    while (blank > start + 1 && text[blank - 1] != kBlank) --blank;
+    if (blank <= start + 1) return end;  // no blank after the line's first character
+    --blank;                             // at the blank
+    // The blanks before it are dropped with it; a line of only blanks before it has no word.
+    std::size_t word_end = blank;
+    while (word_end > start && text[word_end - 1] == kBlank) --word_end;
+    return word_end > start ? blank : end;
 }
 
 template <typename Text>
