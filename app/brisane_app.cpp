@@ -13,6 +13,9 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTableView>
+#include <QProgressBar>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "app/icon_file.hpp"
@@ -24,6 +27,9 @@
 #include "core/resource_folder.hpp"
 #include "core/version.hpp"
 #include "project/project.hpp"
+#include "app/project_export.hpp"
+#include "app/project_load.hpp"
+#include "app/project_table.hpp"
 #include "update/shown_text.hpp"
 
 namespace brisane {
@@ -44,10 +50,17 @@ brisaneApp::brisaneApp(Services services_in)
     vcmd->setObjectName("vcmd");
     vcmd_signed = new NumericRule(this, validate_signed_numbers);
     vcmd_signed->setObjectName("vcmd_signed");
+    undo_stack = new QUndoStack(this);
+    undo_stack->setObjectName("undo_stack");
+    connect(undo_stack, &QUndoStack::cleanChanged, this, [this] { update_modified(); });
     setup_main_layout();
 }
 
-brisaneApp::~brisaneApp() = default;
+brisaneApp::~brisaneApp() {
+    // Its last signals would reach a window whose members are already gone.
+    delete undo_stack;
+    undo_stack = nullptr;
+}
 
 void brisaneApp::setup_main_layout() {
     auto* grid = new QGridLayout(this);
@@ -83,6 +96,7 @@ void brisaneApp::setup_main_layout() {
     project_name = new QLineEdit(nav_frame);
     project_name->setObjectName("project_name");
     project_name->setFixedWidth(160);
+    keep_whole_text(project_name);
     project_name->setMinimumHeight(CONTROL_HEIGHT);
     caption_field(project_label, project_name);
     stack(nav_layout, project_name, 0, 0);
@@ -133,7 +147,9 @@ void brisaneApp::setup_main_layout() {
             setup_co2_ui(page);
     }
     watch_project_name();
+    watch_page_inputs();
     build_file_menu(grid);
+
     show_frame("fm");
     // Typing goes to the first field from the start.
     space_tag_fm->setFocus(Qt::OtherFocusReason);
@@ -164,7 +180,58 @@ void brisaneApp::build_file_menu(QGridLayout* grid) {
         [this] { project_save(); });
     add(save_as_action, "Save &As\u2026", "save_as_action",
         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { project_save_as(); });
+    file->addSeparator();
+    add(details_action, "Project &Details\u2026", "details_action", QKeySequence(),
+        [this] { edit_project_details(); });
+    file->addSeparator();
+    add(quit_action, "&Quit", "quit_action", QKeySequence(Qt::CTRL | Qt::Key_Q),
+        [this] { project_quit(); });
+    build_edit_menu(bar);
+    build_status_line(bar);
     grid->setMenuBar(bar);
+}
+
+void brisaneApp::build_edit_menu(QMenuBar* bar) {
+    QMenu* edit = bar->addMenu("&Edit");
+    edit->setObjectName("edit_menu");
+    undo_action = undo_stack->createUndoAction(this, "&Undo");
+    undo_action->setObjectName("undo_action");
+    undo_action->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    redo_action = undo_stack->createRedoAction(this, "&Redo");
+    redo_action->setObjectName("redo_action");
+    redo_action->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* action : {undo_action, redo_action}) {
+        // With the menu closed too; a field with the focus takes Ctrl+Z for its own
+        // typing first, as a text field does everywhere.
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        edit->addAction(action);
+    }
+}
+
+// What the last action did, in one line at the right of the menu bar: it takes no
+// height from the pages.
+void brisaneApp::build_status_line(QMenuBar* bar) {
+    auto* area = new QWidget(bar);
+    area->setObjectName("status_area");
+    auto* row = new QHBoxLayout(area);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(10);
+    status_line = new QLabel(area);
+    status_line->setObjectName("status_line");
+    // A long message is cut at the window's edge rather than widening the window.
+    status_line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    status_line->setMinimumWidth(0);
+    row->addWidget(status_line, 1);
+    open_progress = new QProgressBar(area);
+    open_progress->setObjectName("open_progress");
+    open_progress->setRange(0, 0);  // a file is read in one go: busy, not a fraction
+    open_progress->setFixedSize(120, 12);
+    open_progress->setTextVisible(false);
+    open_progress->hide();
+    row->addWidget(open_progress);
+    bar->setCornerWidget(area, Qt::TopRightCorner);
 }
 
 QWidget* brisaneApp::frame(const std::string& key) const {
@@ -198,6 +265,8 @@ void brisaneApp::universal_enter_handler() {
         run_fm_calc();
     } else if (QWidget* co2 = frame("co2"); co2 && co2->isVisible()) {
         run_co2_calc();
+    } else if (project_table != nullptr && project_table->hasFocus()) {
+        open_project_room(project_table->currentIndex().row());
     }
 }
 

@@ -24,11 +24,13 @@ class QFrame;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QMenuBar;
 class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
+class QTableView;
+class QUndoStack;
 class QVBoxLayout;
 
 namespace brisane {
@@ -44,6 +46,10 @@ enum class Calculator;
 struct Project;
 struct ProjectRoom;
 class ProjectExport;
+class ProjectLoad;
+class ProjectTableModel;
+struct ProjectDetails;
+struct RoomRow;
 struct UpdateChannel;
 
 class brisaneApp : public QWidget {
@@ -87,6 +93,7 @@ class brisaneApp : public QWidget {
     void ensure_project_page();
     void add_to_project(const std::string& page_key);
     void open_project_room(int row);
+    // Removes the rooms selected in the table, as one step to undo.
     void remove_project_room();
     void move_project_room(int delta);
     void refresh_project_table();
@@ -94,6 +101,20 @@ class brisaneApp : public QWidget {
     void project_open();
     bool project_save();
     bool project_save_as();
+    // Closes the window, asking first about unsaved changes.
+    void project_quit();
+    // The "Project Details" dialog: the document's numbers and names, one step to undo.
+    void edit_project_details();
+    // The only changes made to the open project's rooms, name and details: each is run
+    // by a step of undo_stack, and keeps the table and the pages' ties to it right.
+    void insert_project_room(int row, ProjectRoom room);
+    ProjectRoom take_project_room(int row);
+    void set_project_room(int row, ProjectRoom room);
+    void swap_project_rooms(int a, int b);
+    void set_project_name(const std::string& name);
+    void set_project_details(const ProjectDetails& details);
+    // Says in the status line what just happened.
+    void show_status(const QString& text);
     // Writes the project report on a worker thread; the window goes on meanwhile.
     void generate_project_report();
     // The inputs a calculator page holds now, as a project room.
@@ -184,7 +205,12 @@ class brisaneApp : public QWidget {
     QListWidget* co2_checks = nullptr;
 
     // Project page, and the project it shows: never a result, only the rooms' inputs.
-    QTableWidget* project_table = nullptr;
+    QTableView* project_table = nullptr;
+    ProjectTableModel* project_rows = nullptr;
+    // Over the empty table: how to fill it.
+    QLabel* project_hint = nullptr;
+    // Under the table: the totals per agent and the CO2 cylinders.
+    QLabel* project_totals = nullptr;
     QPushButton* project_open_btn = nullptr;
     QPushButton* project_remove_btn = nullptr;
     QPushButton* project_up_btn = nullptr;
@@ -197,9 +223,30 @@ class brisaneApp : public QWidget {
     QAction* open_action = nullptr;
     QAction* save_action = nullptr;
     QAction* save_as_action = nullptr;
+    QAction* details_action = nullptr;
+    QAction* quit_action = nullptr;
+    QAction* undo_action = nullptr;
+    QAction* redo_action = nullptr;
+    // Every change to the project, to undo and redo; clean when it is saved.
+    QUndoStack* undo_stack = nullptr;
+    QLabel* status_line = nullptr;
+    // Beside the status line while a project file is read, once that has taken a while.
+    QProgressBar* open_progress = nullptr;
     std::unique_ptr<Project> current_project;
     std::filesystem::path project_path;  // empty until saved or opened
+    // Unsaved changes: the project's own, or a page's edits of a room opened from it.
     bool project_modified = false;
+    // For each calculator page: the row of the room it was filled from (-1: none), that
+    // room as the project held it, and the page's inputs just after filling.
+    struct PageOrigin {
+        int row = -1;
+        std::unique_ptr<ProjectRoom> room;
+        std::unique_ptr<ProjectRoom> filled;
+    };
+    PageOrigin fm_origin;
+    PageOrigin co2_origin;
+    // The project file being read on a worker thread, if one is.
+    std::unique_ptr<ProjectLoad> project_load_;
     // The project report being written, if one is.
     std::unique_ptr<ProjectExport> project_export_;
 
@@ -222,14 +269,33 @@ class brisaneApp : public QWidget {
     void build_file_menu(QGridLayout* grid);
     std::optional<std::string> page_field_text(Calculator calculator, std::string_view key) const;
     NumericEntry* page_entry(Calculator calculator, std::string_view key) const;
+    void build_edit_menu(QMenuBar* bar);
+    void build_status_line(QMenuBar* bar);
     void fill_page(const ProjectRoom& room);
-    void fill_project_table();
     void watch_project_name();
-    void set_project_modified(bool modified);
+    // Ties each calculator page's inputs to the unsaved state.
+    void watch_page_inputs();
+    PageOrigin& page_origin(const std::string& page_key);
+    // True when the page holds a room opened from the project and its inputs differ.
+    bool page_edited(const std::string& page_key) const;
+    // Marks the page as holding room `row` as the project has it now.
+    void tie_page(const std::string& page_key, int row);
+    // Both calculator pages as they are at start.
+    void reset_pages();
+    void update_modified();
     void update_window_title();
+    void update_project_buttons();
+    // Puts the pages' edits of their rooms into the project; false when one fails.
+    bool apply_page_edits();
+    // "Room 3 "Server Hall"", or "Room 3" for a room without a tag.
+    QString room_label(int row) const;
+    std::vector<int> selected_project_rows() const;
+    void select_project_rows(const std::vector<int>& rows);
     // True when it is fine to drop the open project: saved, discarded or unchanged.
     bool confirm_unsaved_changes();
-    void take_project(Project project, std::filesystem::path path);
+    // `rows`: the table's figures of the project's rooms, when a worker computed them.
+    void take_project(Project project, std::filesystem::path path,
+                      std::vector<RoomRow>* rows = nullptr);
     bool write_project_file(const std::filesystem::path& path);
     void show_error(const std::string& text);
     void show_info(const std::string& title, const std::string& text);

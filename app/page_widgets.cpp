@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <limits>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -155,6 +156,10 @@ QVBoxLayout* headed_column(QWidget* block, const QString& heading, int side_marg
     return column;
 }
 
+void keep_whole_text(QLineEdit* entry) {
+    entry->setMaxLength(std::numeric_limits<int>::max());
+}
+
 QLineEdit* space_tag_row(QWidget* block, QGridLayout* grid, const char* object_name) {
     auto* label = padded_label(block, "Space Tag:", 15, 5);
     grid->addWidget(label, 1, 0, Qt::AlignLeft);
@@ -163,6 +168,7 @@ QLineEdit* space_tag_row(QWidget* block, QGridLayout* grid, const char* object_n
     caption_field(label, entry);
     entry->setFixedWidth(160);
     entry->setMinimumHeight(CONTROL_HEIGHT);
+    keep_whole_text(entry);
     grid->addWidget(entry, 1, 1, Qt::AlignLeft);
     grid->setColumnStretch(3, 1);
     return entry;

@@ -60,6 +60,10 @@ QGridLayout* headed_grid(QWidget* block, const QString& heading, int side_margin
 // A block laid out as a column whose first item is its heading, left-aligned.
 QVBoxLayout* headed_column(QWidget* block, const QString& heading, int side_margin);
 
+// A free-text entry takes a text of any length: a project file's name or tag is never
+// cut to the toolkit's default of 32,767 characters.
+void keep_whole_text(QLineEdit* entry);
+
 // The "Space Tag" row of a page's first block: its caption and the free-text entry.
 QLineEdit* space_tag_row(QWidget* block, QGridLayout* grid, const char* object_name);
 

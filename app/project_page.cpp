@@ -1,7 +1,9 @@
 // The project page and the project's file actions: the rooms of the open project in a
-// table, each room taken from or given back to its calculator page, and New, Open,
-// Save and Save As with a guard against losing unsaved changes.
+// table, each room taken from or given back to its calculator page; every change a step
+// of the undo stack; New, Open, Save, Save As and Quit with a guard against losing
+// unsaved changes, a page's edits of a room opened from the project among them.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -10,17 +12,23 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
+#include <QUndoStack>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/brisane_app.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
+#include "app/project_commands.hpp"
 #include "app/project_export.hpp"
+#include "app/project_load.hpp"
+#include "app/project_table.hpp"
 #include "app/theme.hpp"
 #include "core/number.hpp"
 #include "project/project.hpp"
@@ -33,12 +41,9 @@ namespace {
 
 const QString kWindowTitle = "Brisane Design Tool (NFPA Edition)";
 const QString kProjectFilter = "Brisane projects (*.brisane)";
-
-enum Column { number, tag, calculator, hazard, volume, total, cylinders, checks, column_count };
-
-QString from_utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
+const QString kEmptyProjectHint =
+    "No rooms yet.\n\nCalculate a room on the Clean Agent or CO2 page and press "
+    "\"Add to Project\", or open a project with File > Open.";
 
 Calculator calculator_of(const std::string& page_key) {
     return page_key == "co2" ? Calculator::co2 : Calculator::clean_agent;
@@ -48,11 +53,8 @@ const char* page_of(Calculator calculator) {
     return calculator == Calculator::co2 ? "co2" : "fm";
 }
 
-QTableWidgetItem* cell(const QString& text, Qt::Alignment align = Qt::AlignLeft) {
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    item->setTextAlignment(align | Qt::AlignVCenter);
-    return item;
+QString page_title(const std::string& page_key) {
+    return page_key == "co2" ? "CO2" : "Clean Agent";
 }
 
 // The option's position in the calculator's table, or the table's size when it has none.
@@ -61,17 +63,6 @@ std::size_t option_index(Calculator calculator, std::string_view key) {
     for (std::size_t i = 0; i < options.size(); ++i)
         if (options[i].key == key) return i;
     return options.size();
-}
-
-// The most serious design check of a computed room, in its level's word and colour.
-QTableWidgetItem* worst_check_cell(const ProjectRoom& room, const RoomRecord& record) {
-    const auto room_checks = room_design_checks(room, record);
-    if (!room_checks) return cell("");
-    const std::optional<CheckLevel> worst = worst_level(room_checks.value());
-    if (!worst) return cell("");
-    auto* item = cell(from_utf8(level_word(*worst)));
-    item->setForeground(level_colour(*worst));
-    return item;
 }
 
 void select_text(QComboBox* menu, const std::string& text) {
@@ -85,6 +76,17 @@ QString shown(const QString& text) {
     return QString::fromStdString(escaped(text.toStdString()));
 }
 
+QAction* table_action(QTableView* table, const QString& text, const char* name,
+                      QKeySequence keys = {}) {
+    auto* action = new QAction(text, table);
+    action->setObjectName(name);
+    action->setShortcut(keys);
+    // Only while the table has the focus: Delete in a field deletes a letter.
+    action->setShortcutContext(Qt::WidgetShortcut);
+    table->addAction(action);
+    return action;
+}
+
 }  // namespace
 
 void brisaneApp::setup_project_ui(QWidget* frame) {
@@ -93,31 +95,56 @@ void brisaneApp::setup_project_ui(QWidget* frame) {
     column->setSpacing(0);
     stack(column, page_heading(frame, "Project"), 10, 10);
 
-    project_table = new QTableWidget(0, column_count, frame);
+    project_table = new QTableView(frame);
     project_table->setObjectName("project_table");
     project_table->setAccessibleName("Rooms");
-    project_table->setHorizontalHeaderLabels({"No.", "Space Tag", "Calculator", "Agent / Hazard",
-                                              "Vol. (m\u00B3)", "Total (kg)", "Cyl.", "Checks"});
+    project_rows = new ProjectTableModel(*current_project, project_table);
+    project_rows->setObjectName("project_rows");
+    project_table->setModel(project_rows);
     project_table->verticalHeader()->hide();
     project_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    project_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    project_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     project_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The arrow keys move between rooms; Tab goes on to the buttons, as nothing in a
     // row can be edited.
     project_table->setTabKeyNavigation(false);
-    project_table->setFixedSize(625, 420);
+    // Leaves room for the totals below it within the window's height.
+    project_table->setFixedSize(625, 340);
     // One line a room; a long agent or hazard name is cut short, whole in its tooltip.
     project_table->setWordWrap(false);
     project_table->setTextElideMode(Qt::ElideRight);
     QHeaderView* header = project_table->horizontalHeader();
-    for (int c : {number, calculator, volume, total, cylinders, checks})
+    using C = ProjectTableModel::Column;
+    for (int c : {C::number, C::calculator, C::volume, C::total, C::cylinders, C::checks})
         header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(tag, QHeaderView::Interactive);
-    header->resizeSection(tag, 110);
-    header->setSectionResizeMode(hazard, QHeaderView::Stretch);
-    connect(project_table, &QTableWidget::cellDoubleClicked, this,
-            [this](int row, int) { open_project_room(row); });
+    header->setSectionResizeMode(C::tag, QHeaderView::Interactive);
+    header->resizeSection(C::tag, 110);
+    header->setSectionResizeMode(C::hazard, QHeaderView::Stretch);
+    connect(project_table, &QTableView::doubleClicked, this,
+            [this](const QModelIndex& index) { open_project_room(index.row()); });
+
+    project_hint = new QLabel(kEmptyProjectHint, project_table->viewport());
+    project_hint->setObjectName("project_hint");
+    project_hint->setWordWrap(true);
+    project_hint->setAlignment(Qt::AlignCenter);
+    project_hint->setEnabled(false);  // drawn in the muted colour of a hint
+    auto* hint_layout = new QVBoxLayout(project_table->viewport());
+    hint_layout->setContentsMargins(60, 0, 60, 0);
+    hint_layout->addWidget(project_hint);
     stack(column, project_table, 10, 10);
+
+    // The context menu and the keys of the table do what the buttons below it do.
+    project_table->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(table_action(project_table, "&Open Room", "table_open_action"), &QAction::triggered,
+            this, [this] { open_project_room(project_table->currentIndex().row()); });
+    connect(table_action(project_table, "&Remove", "table_remove_action", QKeySequence::Delete),
+            &QAction::triggered, this, [this] { remove_project_room(); });
+    connect(table_action(project_table, "Move &Up", "table_up_action",
+                         QKeySequence(Qt::CTRL | Qt::Key_Up)),
+            &QAction::triggered, this, [this] { move_project_room(-1); });
+    connect(table_action(project_table, "Move &Down", "table_down_action",
+                         QKeySequence(Qt::CTRL | Qt::Key_Down)),
+            &QAction::triggered, this, [this] { move_project_room(1); });
 
     auto* buttons = new QWidget(frame);
     auto* row = new QHBoxLayout(buttons);
@@ -131,18 +158,27 @@ void brisaneApp::setup_project_ui(QWidget* frame) {
         row->addWidget(button);
         return button;
     };
-    project_open_btn = add_button("Open Room", "project_open_btn",
-                                  [this] { open_project_room(project_table->currentRow()); });
+    project_open_btn = add_button("Open Room", "project_open_btn", [this] {
+        open_project_room(project_table->currentIndex().row());
+    });
     project_remove_btn =
         add_button("Remove", "project_remove_btn", [this] { remove_project_room(); });
     project_up_btn = add_button("Move Up", "project_up_btn", [this] { move_project_room(-1); });
     project_down_btn =
         add_button("Move Down", "project_down_btn", [this] { move_project_room(1); });
-    stack(column, buttons, 10, 10);
+    stack(column, buttons, 0, 10);
+
+    project_totals = new QLabel(frame);
+    project_totals->setObjectName("project_totals");
+    project_totals->setFont(ui_font("Consolas", 12));
+    project_totals->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    project_totals->setFixedWidth(625);
+    project_totals->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    stack(column, project_totals, 0, 0);
 
     project_report_btn = action_button(frame, "Project Report", "project_report_btn");
     connect(project_report_btn, &QPushButton::clicked, this, [this] { generate_project_report(); });
-    stack(column, project_report_btn, 20, 10);
+    stack(column, project_report_btn, 10, 10);
 
     project_progress = new QProgressBar(frame);
     project_progress->setObjectName("project_progress");
@@ -155,7 +191,16 @@ void brisaneApp::setup_project_ui(QWidget* frame) {
     project_progress->hide();
     stack(column, project_progress, 0, 10);
     column->addStretch(1);
-    refresh_project_table();
+
+    connect(project_rows, &QAbstractItemModel::modelReset, this,
+            [this] { update_project_buttons(); });
+    connect(project_rows, &QAbstractItemModel::rowsInserted, this,
+            [this] { update_project_buttons(); });
+    connect(project_rows, &QAbstractItemModel::rowsRemoved, this,
+            [this] { update_project_buttons(); });
+    connect(project_rows, &QAbstractItemModel::dataChanged, this,
+            [this] { update_project_buttons(); });
+    update_project_buttons();
 }
 
 void brisaneApp::ensure_project_page() {
@@ -165,9 +210,29 @@ void brisaneApp::ensure_project_page() {
 // The name belongs to the project from the start, whether or not its page was opened.
 void brisaneApp::watch_project_name() {
     connect(project_name, &QLineEdit::textEdited, this, [this](const QString& text) {
-        current_project->name = to_utf8(text);
-        set_project_modified(true);
+        undo_stack->push(
+            new RenameProject(current_project->name, to_utf8(text),
+                              [this](const std::string& name) { set_project_name(name); }));
     });
+}
+
+// Any change of a page's inputs may make it differ from the room it was opened from,
+// or agree with it again.
+void brisaneApp::watch_page_inputs() {
+    const auto changed = [this] { update_modified(); };
+    for (QLineEdit* field :
+         {static_cast<QLineEdit*>(space_tag_fm), static_cast<QLineEdit*>(fm_l),
+          static_cast<QLineEdit*>(fm_w), static_cast<QLineEdit*>(fm_h),
+          static_cast<QLineEdit*>(fm_temp), static_cast<QLineEdit*>(fm_max_temp),
+          static_cast<QLineEdit*>(fm_alt), static_cast<QLineEdit*>(fm_conc_entry),
+          static_cast<QLineEdit*>(s_factor), space_tag_co2, static_cast<QLineEdit*>(co2_l),
+          static_cast<QLineEdit*>(co2_w), static_cast<QLineEdit*>(co2_h),
+          static_cast<QLineEdit*>(co2_area), static_cast<QLineEdit*>(co2_height)})
+        connect(field, &QLineEdit::textChanged, this, changed);
+    for (QComboBox* menu : {agent_type, fire_class, co2_type, co2_subtype})
+        connect(menu, &QComboBox::currentIndexChanged, this, changed);
+    for (QCheckBox* box : {fm_occupied, co2_occupied})
+        connect(box, &QCheckBox::toggled, this, changed);
 }
 
 ProjectRoom brisaneApp::page_room(const std::string& page_key) const {
@@ -272,6 +337,50 @@ void brisaneApp::fill_page(const ProjectRoom& room) {
     co2_occupied->setChecked(given("occupied").value_or("true") != "false");
 }
 
+brisaneApp::PageOrigin& brisaneApp::page_origin(const std::string& page_key) {
+    return page_key == "co2" ? co2_origin : fm_origin;
+}
+
+bool brisaneApp::page_edited(const std::string& page_key) const {
+    const PageOrigin& origin = page_key == "co2" ? co2_origin : fm_origin;
+    if (origin.row < 0) return false;
+    // The project's room changed under the page (an undo) or the page's inputs did.
+    return current_project->rooms[static_cast<std::size_t>(origin.row)] != *origin.room ||
+           page_room(page_key) != *origin.filled;
+}
+
+void brisaneApp::tie_page(const std::string& page_key, int row) {
+    PageOrigin& origin = page_origin(page_key);
+    origin.row = row;
+    origin.room =
+        std::make_unique<ProjectRoom>(current_project->rooms[static_cast<std::size_t>(row)]);
+    origin.filled = std::make_unique<ProjectRoom>(page_room(page_key));
+    update_modified();
+}
+
+void brisaneApp::reset_pages() {
+    fm_origin.row = co2_origin.row = -1;
+    fill_page(ProjectRoom{{}, {}, Calculator::clean_agent});
+    co2_subtype->setCurrentIndex(0);
+    fill_page(ProjectRoom{{}, {}, Calculator::co2});
+    fm_res.clear();
+    fm_record.reset();
+    co_res.clear();
+    co_record.reset();
+    for (QPlainTextEdit* box : {fm_res_box, co2_res_box}) box->clear();
+    // As at start: empty, and hidden until a calculation fills them.
+    for (QListWidget* list : {fm_checks, co2_checks}) {
+        list->clear();
+        list->parentWidget()->hide();
+    }
+}
+
+QString brisaneApp::room_label(int row) const {
+    const std::string& tag = current_project->rooms[static_cast<std::size_t>(row)].space_tag;
+    const QString number = "Room " + QString::number(row + 1);
+    return tag.empty() ? number : number + " \"" + shown(QString::fromStdString(tag)) + "\"";
+}
+
 void brisaneApp::add_to_project(const std::string& page_key) {
     // The page's own calculation: its summary on success, its error dialog otherwise.
     if (page_key == "co2")
@@ -280,10 +389,34 @@ void brisaneApp::add_to_project(const std::string& page_key) {
         run_fm_calc();
     ProjectRoom room = page_room(page_key);
     if (!compute_room(room)) return;
+    ensure_project_page();
 
     auto& rooms = current_project->rooms;
-    int row = static_cast<int>(rooms.size());
-    if (!room.space_tag.empty()) {
+    const auto replace = [&](int row) {
+        const QString label = room_label(row);
+        ProjectRoom before = rooms[static_cast<std::size_t>(row)];
+        undo_stack->push(new ProjectEdit(
+            "Replace " + label, [this, row, after = room] { set_project_room(row, after); },
+            [this, row, before = std::move(before)] { set_project_room(row, before); }));
+        show_status(room_label(row) + " replaced");
+    };
+    if (const int origin = page_origin(page_key).row; origin >= 0) {
+        if (rooms[static_cast<std::size_t>(origin)] == room) {
+            show_status(room_label(origin) + " is in the project as the page shows it");
+            return;
+        }
+        const QString question =
+            "This page holds " + room_label(origin) +
+            " of the project, changed since it was opened.\nReplace it with this one? "
+            "No adds this one as a new room.";
+        if (services.dialogs->ask_yes_no(this, "Replace Room", question, true)) {
+            replace(origin);
+            tie_page(page_key, origin);
+            select_project_rows({origin});
+            return;
+        }
+        page_origin(page_key).row = -1;
+    } else if (!room.space_tag.empty()) {
         for (std::size_t i = 0; i < rooms.size(); ++i) {
             if (rooms[i].calculator != room.calculator || rooms[i].space_tag != room.space_tag)
                 continue;
@@ -295,112 +428,180 @@ void brisaneApp::add_to_project(const std::string& page_key) {
                          shown(QString::fromStdString(room.space_tag)))
                     .arg(i + 1);
             if (!services.dialogs->ask_yes_no(this, "Replace Room", question)) return;
-            rooms[i] = std::move(room);
-            row = static_cast<int>(i);
-            break;
+            replace(static_cast<int>(i));
+            select_project_rows({static_cast<int>(i)});
+            return;
         }
     }
-    if (row == static_cast<int>(rooms.size())) rooms.push_back(std::move(room));
-    set_project_modified(true);
-    ensure_project_page();
-    refresh_project_table();
-    project_table->selectRow(row);
+    const int row = static_cast<int>(rooms.size());
+    undo_stack->push(new ProjectEdit(
+        "Add Room " + QString::number(row + 1),
+        [this, row, room] { insert_project_room(row, room); },
+        [this, row] { take_project_room(row); }));
+    show_status(room_label(row) + " added to the project");
+    select_project_rows({row});
 }
 
 void brisaneApp::open_project_room(int row) {
     if (row < 0 || row >= static_cast<int>(current_project->rooms.size())) return;
     const ProjectRoom& room = current_project->rooms[static_cast<std::size_t>(row)];
+    const std::string page_key = page_of(room.calculator);
     fill_page(room);
-    show_frame(page_of(room.calculator));
+    tie_page(page_key, row);
+    show_frame(page_key);
     if (room.calculator == Calculator::co2)
         run_co2_calc();
     else
         run_fm_calc();
 }
 
+std::vector<int> brisaneApp::selected_project_rows() const {
+    std::vector<int> rows;
+    if (project_table == nullptr) return rows;
+    for (const QModelIndex& index : project_table->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    if (rows.empty() && project_table->currentIndex().isValid())
+        rows.push_back(project_table->currentIndex().row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void brisaneApp::select_project_rows(const std::vector<int>& rows) {
+    if (project_table == nullptr || rows.empty()) return;
+    QItemSelection selection;
+    for (int row : rows)
+        selection.select(project_rows->index(row, 0),
+                         project_rows->index(row, ProjectTableModel::column_count - 1));
+    project_table->selectionModel()->setCurrentIndex(project_rows->index(rows.front(), 0),
+                                                     QItemSelectionModel::NoUpdate);
+    project_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
 void brisaneApp::remove_project_room() {
     ensure_project_page();
-    const int row = project_table->currentRow();
-    auto& rooms = current_project->rooms;
-    if (row < 0 || row >= static_cast<int>(rooms.size())) return;
-    rooms.erase(rooms.begin() + row);
-    set_project_modified(true);
-    refresh_project_table();
-    if (!rooms.empty()) project_table->selectRow(std::min(row, static_cast<int>(rooms.size()) - 1));
+    const std::vector<int> rows = selected_project_rows();
+    if (rows.empty()) return;
+    std::vector<ProjectRoom> removed;
+    for (int row : rows) removed.push_back(current_project->rooms[static_cast<std::size_t>(row)]);
+    const QString what =
+        rows.size() == 1 ? room_label(rows.front()) : QString::number(rows.size()) + " rooms";
+    undo_stack->push(new ProjectEdit(
+        "Remove " + what,
+        [this, rows] {
+            for (auto row = rows.rbegin(); row != rows.rend(); ++row) take_project_room(*row);
+            const int next =
+                std::min(rows.front(), static_cast<int>(current_project->rooms.size()) - 1);
+            if (next >= 0) select_project_rows({next});
+        },
+        [this, rows, removed] {
+            for (std::size_t i = 0; i < rows.size(); ++i) insert_project_room(rows[i], removed[i]);
+            select_project_rows(rows);
+        }));
+    show_status(what + " removed");
 }
 
 void brisaneApp::move_project_room(int delta) {
     ensure_project_page();
-    const int row = project_table->currentRow();
+    const int row = project_table->currentIndex().row();
     const int to = row + delta;
+    if (row < 0 || to < 0 || to >= static_cast<int>(current_project->rooms.size())) return;
+    const QString what = room_label(row) + (delta < 0 ? " moved up" : " moved down");
+    undo_stack->push(new ProjectEdit(
+        delta < 0 ? "Move Up " + room_label(row) : "Move Down " + room_label(row),
+        [this, row, to] {
+            swap_project_rooms(row, to);
+            select_project_rows({to});
+        },
+        [this, row, to] {
+            swap_project_rooms(row, to);
+            select_project_rows({row});
+        }));
+    show_status(what);
+}
+
+// The ties of the pages follow their rooms as rooms come, go and move.
+void brisaneApp::insert_project_room(int row, ProjectRoom room) {
     auto& rooms = current_project->rooms;
-    if (row < 0 || to < 0 || to >= static_cast<int>(rooms.size())) return;
-    std::swap(rooms[static_cast<std::size_t>(row)], rooms[static_cast<std::size_t>(to)]);
-    set_project_modified(true);
-    refresh_project_table();
-    project_table->selectRow(to);
+    rooms.insert(rooms.begin() + row, std::move(room));
+    for (PageOrigin* origin : {&fm_origin, &co2_origin})
+        if (origin->row >= row) ++origin->row;
+    if (project_rows != nullptr) project_rows->room_inserted(row);
+    update_modified();
+}
+
+ProjectRoom brisaneApp::take_project_room(int row) {
+    auto& rooms = current_project->rooms;
+    ProjectRoom room = std::move(rooms[static_cast<std::size_t>(row)]);
+    rooms.erase(rooms.begin() + row);
+    for (PageOrigin* origin : {&fm_origin, &co2_origin}) {
+        if (origin->row == row)
+            origin->row = -1;  // the page holds a room the project no longer has
+        else if (origin->row > row)
+            --origin->row;
+    }
+    if (project_rows != nullptr) project_rows->room_removed(row);
+    update_modified();
+    return room;
+}
+
+void brisaneApp::set_project_room(int row, ProjectRoom room) {
+    current_project->rooms[static_cast<std::size_t>(row)] = std::move(room);
+    if (project_rows != nullptr) project_rows->room_changed(row);
+    update_modified();
+}
+
+void brisaneApp::swap_project_rooms(int a, int b) {
+    auto& rooms = current_project->rooms;
+    std::swap(rooms[static_cast<std::size_t>(a)], rooms[static_cast<std::size_t>(b)]);
+    for (PageOrigin* origin : {&fm_origin, &co2_origin}) {
+        if (origin->row == a)
+            origin->row = b;
+        else if (origin->row == b)
+            origin->row = a;
+    }
+    if (project_rows != nullptr) project_rows->rooms_swapped(a, b);
+    update_modified();
+}
+
+void brisaneApp::set_project_name(const std::string& name) {
+    current_project->name = name;
+    const QString text = QString::fromStdString(name);
+    // Typing has already put it there; an undo or a redo has not.
+    if (project_name->text() != text) project_name->setText(text);
+}
+
+void brisaneApp::set_project_details(const ProjectDetails& details) {
+    current_project->details = details;
+}
+
+void brisaneApp::edit_project_details() {
+    const auto edited = services.dialogs->ask_project_details(this, current_project->details);
+    if (!edited || *edited == current_project->details) return;
+    undo_stack->push(new ProjectEdit(
+        "Edit Project Details", [this, after = *edited] { set_project_details(after); },
+        [this, before = current_project->details] { set_project_details(before); }));
+    show_status("Project details changed");
 }
 
 void brisaneApp::refresh_project_table() {
     // A page not built yet fills itself from the project when it is.
     if (project_table == nullptr) return;
-    const auto& rooms = current_project->rooms;
-    // Columns sized to their contents would be measured again for every cell set:
-    // fill the table first, then measure once.
-    QHeaderView* header = project_table->horizontalHeader();
-    std::vector<QHeaderView::ResizeMode> modes;
-    for (int c = 0; c < column_count; ++c) {
-        modes.push_back(header->sectionResizeMode(c));
-        header->setSectionResizeMode(c, QHeaderView::Fixed);
-    }
-    fill_project_table();
-    for (int c = 0; c < column_count; ++c)
-        header->setSectionResizeMode(c, modes[static_cast<std::size_t>(c)]);
-    const bool has_rooms = !rooms.empty();
+    project_rows->reset();
+    update_project_buttons();
+}
+
+void brisaneApp::update_project_buttons() {
+    if (project_table == nullptr) return;
+    const bool has_rooms = !current_project->rooms.empty();
     for (QPushButton* button :
          {project_open_btn, project_remove_btn, project_up_btn, project_down_btn})
         button->setEnabled(has_rooms);
+    for (QAction* action : project_table->actions()) action->setEnabled(has_rooms);
     project_report_btn->setEnabled(has_rooms && !project_export_);
-}
-
-void brisaneApp::fill_project_table() {
-    const auto& rooms = current_project->rooms;
-    project_table->setRowCount(static_cast<int>(rooms.size()));
-    const Qt::Alignment right = Qt::AlignRight;
-    for (std::size_t i = 0; i < rooms.size(); ++i) {
-        const int row = static_cast<int>(i);
-        const ProjectRoom& room = rooms[i];
-        const auto record = compute_room(room);
-        const RoomFigures figures = record ? room_figures(record.value()) : requested_figures(room);
-        project_table->setItem(row, number, cell(QString::number(row + 1), right));
-        QTableWidgetItem* tag_cell = cell(QString::fromStdString(room.space_tag));
-        tag_cell->setToolTip(tag_cell->text());
-        project_table->setItem(row, tag, tag_cell);
-        project_table->setItem(row, calculator,
-                               cell(room.calculator == Calculator::co2 ? "CO2" : "Clean Agent"));
-        const QString what = room.calculator == Calculator::co2
-                                 ? from_utf8(figures.hazard)
-                                 : from_utf8(figures.system) + ", " + from_utf8(figures.hazard);
-        QTableWidgetItem* hazard_cell = cell(what);
-        hazard_cell->setToolTip(what);
-        project_table->setItem(row, hazard, hazard_cell);
-        if (!record) {
-            auto* failed = cell("failed");
-            failed->setToolTip(QString::fromStdString(record.message()));
-            project_table->setItem(row, volume, cell(""));
-            project_table->setItem(row, total, failed);
-            project_table->setItem(row, cylinders, cell(""));
-            continue;
-        }
-        project_table->setItem(row, volume,
-                               cell(from_utf8(format_fixed(figures.volume, 2)), right));
-        project_table->setItem(row, total, cell(from_utf8(format_fixed(figures.mass, 2)), right));
-        project_table->setItem(row, checks, worst_check_cell(room, record.value()));
-        project_table->setItem(
-            row, cylinders,
-            cell(figures.cylinders ? from_utf8(format_whole(*figures.cylinders)) : QString(),
-                 right));
-    }
+    project_hint->setVisible(!has_rooms);
+    project_totals->setText(
+        has_rooms ? QString::fromStdString(format_project_totals(project_rows->totals()))
+                  : QString());
 }
 
 void brisaneApp::generate_project_report() {
@@ -424,24 +625,27 @@ void brisaneApp::generate_project_report() {
     QTimer::singleShot(project_progress_delay_ms, project_progress, [this] {
         if (project_export_) project_progress->show();
     });
+    const std::filesystem::path target(chosen.toStdU16String());
     project_export_ = std::make_unique<ProjectExport>(
-        this, std::filesystem::path(chosen.toStdU16String()), std::move(request),
+        this, target, std::move(request),
         [this](std::size_t done, std::size_t) {
             project_progress->setValue(static_cast<int>(done));
         },
-        [this](const Outcome<std::monostate>& written) {
+        [this, target](const Outcome<std::monostate>& written) {
             project_export_.reset();
             project_progress->hide();
             project_report_btn->setEnabled(!current_project->rooms.empty());
-            if (written)
+            if (written) {
+                show_status("Report written to " + QString::fromStdU16String(target.u16string()));
                 services.dialogs->show_info(this, "Success", "PDF Exported Successfully");
-            else
+            } else
                 show_error("Failed to export PDF: " + written.message());
         });
 }
 
-void brisaneApp::set_project_modified(bool modified) {
-    project_modified = modified;
+void brisaneApp::update_modified() {
+    if (undo_stack == nullptr) return;  // the window is being taken down
+    project_modified = !undo_stack->isClean() || page_edited("fm") || page_edited("co2");
     update_window_title();
 }
 
@@ -460,10 +664,14 @@ bool brisaneApp::confirm_unsaved_changes() {
     const QString name = project_path.empty()
                              ? QString("The new project")
                              : "\"" + shown(QFileInfo(project_path).fileName()) + "\"";
-    switch (services.dialogs->ask_unsaved_changes(
-        this, name + " has unsaved changes. Save them before going on?")) {
+    QString text = name + " has unsaved changes.";
+    for (const std::string key : {"fm", "co2"})
+        if (page_edited(key))
+            text += " " + room_label(page_origin(key).row) + " was changed on the " +
+                    page_title(key) + " page.";
+    switch (services.dialogs->ask_unsaved_changes(this, text + " Save them before going on?")) {
         case UnsavedChoice::save:
-            return project_save();
+            return apply_page_edits() && project_save();
         case UnsavedChoice::discard:
             return true;
         case UnsavedChoice::cancel:
@@ -472,31 +680,78 @@ bool brisaneApp::confirm_unsaved_changes() {
     return false;
 }
 
-void brisaneApp::take_project(Project project, std::filesystem::path path) {
+bool brisaneApp::apply_page_edits() {
+    for (const std::string key : {"fm", "co2"}) {
+        if (!page_edited(key)) continue;
+        const int row = page_origin(key).row;
+        ProjectRoom room = page_room(key);
+        if (const auto computed = compute_room(room); !computed) {
+            show_error(computed.message());
+            return false;
+        }
+        ProjectRoom before = current_project->rooms[static_cast<std::size_t>(row)];
+        undo_stack->push(new ProjectEdit(
+            "Replace " + room_label(row), [this, row, room] { set_project_room(row, room); },
+            [this, row, before = std::move(before)] { set_project_room(row, before); }));
+        tie_page(key, row);
+    }
+    return true;
+}
+
+void brisaneApp::take_project(Project project, std::filesystem::path path,
+                              std::vector<RoomRow>* rows) {
     *current_project = std::move(project);
     project_path = std::move(path);
+    fm_origin.row = co2_origin.row = -1;
     project_name->setText(QString::fromStdString(current_project->name));
-    set_project_modified(false);
-    refresh_project_table();
+    undo_stack->clear();
+    if (rows != nullptr && project_rows != nullptr) {
+        project_rows->reset(std::move(*rows));
+        update_project_buttons();
+    } else {
+        refresh_project_table();
+    }
+    update_modified();
 }
 
 void brisaneApp::project_new() {
-    if (!confirm_unsaved_changes()) return;
+    if (project_load_ || !confirm_unsaved_changes()) return;
     take_project(Project{}, {});
+    reset_pages();
+    update_modified();
+    show_status("New project");
 }
 
 void brisaneApp::project_open() {
-    if (!confirm_unsaved_changes()) return;
+    if (project_load_ || !confirm_unsaved_changes()) return;
     const QString chosen = services.dialogs->ask_open_path(this, kProjectFilter);
     if (chosen.isEmpty()) return;
     const std::filesystem::path path(chosen.toStdU16String());
-    auto loaded = load_project(path);
-    if (!loaded) {
-        show_error(loaded.message());
-        return;
-    }
-    take_project(std::move(loaded.value()), path);
-    show_frame("project");
+    const QString file_name = QFileInfo(chosen).fileName();
+    show_status("Opening " + file_name + "\u2026");
+    // Nothing may change the project while the file that replaces it is read.
+    setEnabled(false);
+    // A small file opens before anyone could read a bar; a large one shows it.
+    QTimer::singleShot(project_progress_delay_ms, open_progress, [this] {
+        if (project_load_) open_progress->show();
+    });
+    project_load_ = std::make_unique<ProjectLoad>(
+        this, path, [this, path, file_name](Outcome<LoadedProject>& loaded) {
+            open_progress->hide();
+            project_load_.reset();
+            setEnabled(true);
+            if (!loaded) {
+                show_status({});
+                show_error(loaded.message());
+                return;
+            }
+            ensure_project_page();
+            take_project(std::move(loaded.value().project), path, &loaded.value().rows);
+            show_frame("project");
+            const auto rooms = current_project->rooms.size();
+            show_status("Opened " + file_name + ": " + QString::number(rooms) +
+                        (rooms == 1 ? " room" : " rooms"));
+        });
 }
 
 bool brisaneApp::project_save() {
@@ -523,8 +778,19 @@ bool brisaneApp::write_project_file(const std::filesystem::path& path) {
         return false;
     }
     project_path = path;
-    set_project_modified(false);
+    undo_stack->setClean();
+    update_modified();
+    show_status("Saved " + QFileInfo(path).fileName());
     return true;
+}
+
+void brisaneApp::project_quit() {
+    close();
+}
+
+void brisaneApp::show_status(const QString& text) {
+    status_line->setText(text);
+    status_line->setToolTip(text);  // whole, where the line is too short for it
 }
 
 void brisaneApp::closeEvent(QCloseEvent* event) {

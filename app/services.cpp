@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/project_details_dialog.hpp"
 #include "core/clock.hpp"
 #include "update/handover.hpp"
 
@@ -69,12 +70,12 @@ void add_button(QMessageBox& box, QMessageBox::StandardButton which, const QStri
 
 }  // namespace
 
-std::unique_ptr<QMessageBox> yes_no_box(QWidget* parent, const QString& title,
-                                        const QString& text) {
+std::unique_ptr<QMessageBox> yes_no_box(QWidget* parent, const QString& title, const QString& text,
+                                        bool default_yes) {
     auto box = message_box(parent, QMessageBox::Question, title, text);
     add_button(*box, QMessageBox::Yes, "&Yes");
     add_button(*box, QMessageBox::No, "&No");
-    box->setDefaultButton(QMessageBox::No);
+    box->setDefaultButton(default_yes ? QMessageBox::Yes : QMessageBox::No);
     box->setEscapeButton(QMessageBox::No);
     return box;
 }
@@ -89,8 +90,16 @@ std::unique_ptr<QMessageBox> unsaved_changes_box(QWidget* parent, const QString&
     return box;
 }
 
-bool Dialogs::ask_yes_no(QWidget* parent, const QString& title, const QString& text) {
-    return yes_no_box(parent, title, text)->exec() == QMessageBox::Yes;
+bool Dialogs::ask_yes_no(QWidget* parent, const QString& title, const QString& text,
+                         bool default_yes) {
+    return yes_no_box(parent, title, text, default_yes)->exec() == QMessageBox::Yes;
+}
+
+std::optional<ProjectDetails> Dialogs::ask_project_details(QWidget* parent,
+                                                           const ProjectDetails& details) {
+    ProjectDetailsDialog dialog(details, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.details();
 }
 
 UnsavedChoice Dialogs::ask_unsaved_changes(QWidget* parent, const QString& text) {

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "project/project.hpp"
 
 class QMessageBox;
 class QWidget;
@@ -28,15 +31,22 @@ class Dialogs {
                                   const QString& default_suffix, const QString& filter);
     // The chosen existing file, or an empty text when the user cancels.
     virtual QString ask_open_path(QWidget* parent, const QString& filter);
-    // A question answered Yes (true) or No (false).
-    virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text);
+    // A question answered Yes (true) or No (false); Enter gives Yes when `default_yes`.
+    virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
+                            bool default_yes = false);
     // Save, Discard or Cancel for the unsaved changes that `text` describes.
     virtual UnsavedChoice ask_unsaved_changes(QWidget* parent, const QString& text);
+    // The project's details as the user left them in the "Project Details" dialog, or
+    // nullopt when the dialog is cancelled.
+    virtual std::optional<ProjectDetails> ask_project_details(QWidget* parent,
+                                                              const ProjectDetails& details);
 };
 
 // The questions that Dialogs asks, built apart from their showing so that their
-// buttons can be looked at: each button has a mnemonic, and No or Save is the default.
-std::unique_ptr<QMessageBox> yes_no_box(QWidget* parent, const QString& title, const QString& text);
+// buttons can be looked at: each button has a mnemonic, and No (Yes when `default_yes`)
+// or Save is the default.
+std::unique_ptr<QMessageBox> yes_no_box(QWidget* parent, const QString& title, const QString& text,
+                                        bool default_yes = false);
 std::unique_ptr<QMessageBox> unsaved_changes_box(QWidget* parent, const QString& text);
 
 struct UpdateEndpoint {

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct ShownDialog {
     std::string kind;  // "error", "info", "question" or "unsaved"
     std::string title;
     std::string text;
+    bool default_yes = false;  // a question's answer under Enter
 };
 
 class FakeDialogs : public Dialogs {
@@ -37,9 +39,16 @@ public:
         open_filters.push_back(filter.toStdString());
         return QString::fromStdString(open_path);
     }
-    bool ask_yes_no(QWidget*, const QString& title, const QString& text) override {
-        shown.push_back({"question", title.toStdString(), text.toStdString()});
+    bool ask_yes_no(QWidget*, const QString& title, const QString& text,
+                    bool default_yes) override {
+        shown.push_back({"question", title.toStdString(), text.toStdString(), default_yes});
         return yes;
+    }
+    std::optional<ProjectDetails> ask_project_details(QWidget*,
+                                                      const ProjectDetails& details) override {
+        shown.push_back({"details", "Project Details", {}});
+        details_given.push_back(details);
+        return details_answer;
     }
     UnsavedChoice ask_unsaved_changes(QWidget*, const QString& text) override {
         shown.push_back({"unsaved", "Unsaved Changes", text.toStdString()});
@@ -55,6 +64,8 @@ public:
     std::vector<std::string> open_filters;
     std::string open_path;  // what the open dialog answers; empty = cancelled
     bool yes = true;        // the answer to every yes/no question
+    std::vector<ProjectDetails> details_given;     // what each details dialog showed
+    std::optional<ProjectDetails> details_answer;  // nullopt: the dialog is cancelled
     UnsavedChoice unsaved_choice = UnsavedChoice::cancel;
 };
 

@@ -9,7 +9,7 @@
 #include <QCloseEvent>
 #include <QInputMethodEvent>
 #include <QProgressBar>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -17,68 +17,10 @@
 #include "core/number.hpp"
 #include "project/project.hpp"
 #include "project/project_file.hpp"
-#include "tests/ui/window_fixture.hpp"
+#include "tests/ui/project_fixture.hpp"
 
 namespace brisane::testing {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class ProjectPageTest : public WindowTest {
-  protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        folder = fs::temp_directory_path() /
-                 ("brisane-project-ui-" + std::to_string(::getpid()) + "-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    void clean_agent_room(const QString& tag, const QString& l, const QString& w, const QString& h,
-                          const QString& agent = "HFC-227ea (FM-200)") {
-        window->show_frame("fm");
-        window->space_tag_fm->setText(tag);
-        pick(window->agent_type, agent);
-        for (auto [entry, text] :
-             {std::pair{window->fm_l, l}, {window->fm_w, w}, {window->fm_h, h}}) {
-            entry->delete_all();
-            type(entry, text);
-        }
-        QTest::mouseClick(window->fm_add_btn, Qt::LeftButton);
-    }
-    void co2_room(const QString& tag, const QString& l, const QString& w, const QString& h) {
-        window->show_frame("co2");
-        window->space_tag_co2->setText(tag);
-        for (auto [entry, text] :
-             {std::pair{window->co2_l, l}, {window->co2_w, w}, {window->co2_h, h}}) {
-            entry->delete_all();
-            type(entry, text);
-        }
-        QTest::mouseClick(window->co2_add_btn, Qt::LeftButton);
-    }
-    // The table as the page shows it, built as when the user opens the page.
-    QTableWidget* table() const {
-        window->ensure_project_page();
-        return window->project_table;
-    }
-    QString table_text(int row, int column) const {
-        const QTableWidgetItem* item = table()->item(row, column);
-        return item ? item->text() : QString();
-    }
-    int rows() const { return table()->rowCount(); }
-    void shortcut(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
-        QTest::keyClick(window.get(), key, modifiers);
-    }
-
-    fs::path folder;
-};
 
 TEST_F(ProjectPageTest, RoomsFromBothPagesFillTheTableAndMarkTheProjectChanged) {
     EXPECT_EQ(window->windowTitle(), "Brisane Design Tool (NFPA Edition)");
@@ -143,10 +85,10 @@ TEST_F(ProjectPageTest, TheDesignCheckInputsTravelWithTheRoomAndItsWorstLevelIsS
 
     window->fm_occupied->setChecked(true);
     window->fm_max_temp->write("40");
-    emit window->project_table->cellDoubleClicked(1, 0);
+    double_click(window->project_table, 1);
     EXPECT_FALSE(window->fm_occupied->isChecked());
     EXPECT_EQ(window->fm_max_temp->text(), "");
-    emit window->project_table->cellDoubleClicked(0, 0);
+    double_click(window->project_table, 0);
     EXPECT_TRUE(window->fm_occupied->isChecked());
     EXPECT_EQ(window->fm_max_temp->text(), "-5");
     EXPECT_EQ(window->fire_class->currentText(), "Class B");
@@ -202,12 +144,13 @@ TEST_F(ProjectPageTest, SavedProjectReopensInAFreshWindowAndRoomsOpenBackIntoThe
     ASSERT_TRUE(QTest::qWaitForWindowActive(&second));
     second_world.dialogs->open_path = file.string();
     QTest::keyClick(&second, Qt::Key_O, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(second.isEnabled(), 20000);  // read on a worker
     EXPECT_TRUE(second_world.dialogs->shown.empty());
     EXPECT_EQ(second.project_name->text(), QString::fromUtf8("مركز البيانات"));
-    ASSERT_EQ(second.project_table->rowCount(), 2);
+    ASSERT_EQ(second.project_table->model()->rowCount(), 2);
     EXPECT_TRUE(second.frame("project")->isVisible());
 
-    emit second.project_table->cellDoubleClicked(0, 0);
+    double_click(second.project_table, 0);
     EXPECT_TRUE(second.frame("fm")->isVisible());
     EXPECT_EQ(second.fm_l->text(), "12.5");
     EXPECT_EQ(second.agent_type->currentText(), "FK-5-1-12 (Novec 1230)");
@@ -254,9 +197,8 @@ TEST_F(ProjectPageTest, ABadFileIsRefusedAndTheWindowStaysAsItWas) {
         const fs::path file = folder / c.name;
         if (c.bytes != "-") std::ofstream(file, std::ios::binary) << c.bytes;
         world.dialogs->shown.clear();
-        world.dialogs->open_path = file.string();
         world.dialogs->unsaved_choice = UnsavedChoice::discard;
-        window->project_open();
+        open_file(*window, world, file);
         ASSERT_EQ(dialogs().size(), 2u) << c.name;  // the unsaved question, then the refusal
         EXPECT_EQ(dialogs()[1].title, "Error") << c.name;
         EXPECT_NE(dialogs()[1].text.find(c.expected), std::string::npos) << dialogs()[1].text;

@@ -1,0 +1,497 @@
+// Editing a project through the real window: every change undone and redone with the
+// "*" following, the table's keys and context menu, a page's edits of a room opened
+// from the project, New and Quit, what the status line and the page say, the project
+// details, and files too long or too large for the widgets' defaults.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QTimer>
+#include <QUndoStack>
+#include <functional>
+
+#include "app/project_details_dialog.hpp"
+#include "app/project_table.hpp"
+#include "project/project.hpp"
+#include "project/project_file.hpp"
+#include "tests/ui/project_fixture.hpp"
+
+namespace brisane::testing {
+namespace {
+
+const char* const kTitle = " - Brisane Design Tool (NFPA Edition)";
+
+class ProjectEditTest : public ProjectPageTest {
+  protected:
+    // Three rooms, saved: the project is clean.
+    void saved_project() {
+        clean_agent_room("Hall", "10", "8", "3");
+        clean_agent_room("Store", "4", "4", "3");
+        co2_room("Pump Room", "5", "4", "3");
+        file = folder / "site.brisane";
+        world.dialogs->save_path = file.string();
+        ASSERT_TRUE(window->project_save());
+        ASSERT_FALSE(window->project_modified);
+    }
+    std::string state() const { return project_file_text(*window->current_project); }
+    QString title() const { return window->windowTitle(); }
+    // A key pressed where the focus is, as the user presses it.
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : window.get(), key, modifiers);
+    }
+    void focus_table() {
+        window->show_frame("project");
+        table()->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return table()->hasFocus(); }));
+    }
+    QAction* table_action(const char* name) const { return table()->findChild<QAction*>(name); }
+
+    fs::path file;
+};
+
+TEST_F(ProjectEditTest, EveryChangeIsUndoneAndRedoneAndTheStarFollows) {
+    saved_project();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"add", [&] { clean_agent_room("Office", "6", "5", "3"); }},
+        {"replace",
+         [&] {
+             world.dialogs->yes = true;
+             clean_agent_room("Store", "5", "4", "3");
+         }},
+        {"remove",
+         [&] {
+             focus_table();
+             table()->selectRow(1);
+             key(Qt::Key_Delete);
+         }},
+        {"move",
+         [&] {
+             table()->selectRow(0);
+             QTest::mouseClick(window->project_down_btn, Qt::LeftButton);
+         }},
+        {"rename", [&] { type(window->project_name, "Depot"); }},
+        {"details",
+         [&] {
+             ProjectDetails details;
+             details.revision = "B";
+             details.checked_by = "R. Okafor";
+             world.dialogs->details_answer = details;
+             window->details_action->trigger();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = state();
+        c.change();
+        const std::string after = state();
+        ASSERT_NE(after, before);
+        EXPECT_EQ(title(), QString("site.brisane*") + kTitle);
+
+        focus_table();
+        key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(state(), before);
+        EXPECT_EQ(title(), QString("site.brisane") + kTitle);
+        key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(state(), after);
+        EXPECT_EQ(title(), QString("site.brisane*") + kTitle);
+        key(Qt::Key_Z, Qt::ControlModifier);
+        key(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(state(), after);
+        // What the table shows follows the project, not only the project itself.
+        ASSERT_EQ(rows(), static_cast<int>(window->current_project->rooms.size()));
+        for (int row = 0; row < rows(); ++row)
+            EXPECT_EQ(table_text(row, 1).toStdString(),
+                      window->current_project->rooms[static_cast<std::size_t>(row)].space_tag);
+        EXPECT_EQ(window->project_name->text().toStdString(), window->current_project->name);
+        window->undo_action->trigger();
+        EXPECT_EQ(state(), before);
+    }
+    EXPECT_FALSE(window->project_modified);
+}
+
+TEST_F(ProjectEditTest, TheEditMenuNamesTheStepAndItsKeys) {
+    saved_project();
+    const QMenu* edit = window->findChild<QMenu*>("edit_menu");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->title(), "&Edit");
+    EXPECT_EQ(window->undo_action->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+Z")});
+    EXPECT_EQ(window->redo_action->shortcuts(),
+              (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
+    EXPECT_TRUE(window->undo_action->isEnabled());  // the three rooms added
+    focus_table();
+    table()->selectRow(2);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(window->undo_action->text(), "&Undo Remove Room 3 \"Pump Room\"");
+    window->undo_stack->clear();
+    EXPECT_FALSE(window->undo_action->isEnabled());
+}
+
+TEST_F(ProjectEditTest, CtrlZInAFieldUndoesTheTypingThere) {
+    saved_project();
+    window->show_frame("fm");
+    window->fm_l->delete_all();
+    type(window->fm_l, "12");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_NE(window->fm_l->text(), "12");  // the field's own undo
+    EXPECT_EQ(window->current_project->rooms.size(), 3u);
+
+    type(window->project_name, "Depot");
+    EXPECT_TRUE(window->project_modified);
+    key(Qt::Key_Z, Qt::ControlModifier);  // in the name field: its typing goes
+    EXPECT_EQ(window->project_name->text(), "");
+    EXPECT_EQ(window->current_project->name, "");
+    EXPECT_FALSE(window->project_modified);
+    EXPECT_EQ(window->current_project->rooms.size(), 3u);
+}
+
+TEST_F(ProjectEditTest, DeleteRemovesEverySelectedRoomAndEnterOpensTheCurrentOne) {
+    saved_project();
+    focus_table();
+    table()->selectRow(0);
+    QTest::keyClick(table(), Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
+    table()->selectionModel()->select(table()->model()->index(2, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    key(Qt::Key_Delete);
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(table_text(0, 1), "Store");
+    EXPECT_EQ(window->status_line->text(), "2 rooms removed");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(table_text(0, 1), "Hall");
+    EXPECT_EQ(table_text(2, 1), "Pump Room");
+
+    focus_table();
+    table()->selectRow(2);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(window->frame("co2")->isVisible());
+    EXPECT_EQ(window->space_tag_co2->text(), "Pump Room");
+    EXPECT_FALSE(window->co_res.empty());
+
+    // Delete in a field deletes a letter, not a room.
+    window->show_frame("fm");
+    window->space_tag_fm->setText("Hall");
+    window->space_tag_fm->setFocus();
+    window->space_tag_fm->setCursorPosition(0);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(window->space_tag_fm->text(), "all");
+    EXPECT_EQ(window->current_project->rooms.size(), 3u);
+}
+
+TEST_F(ProjectEditTest, TheContextMenuOpensRemovesAndMovesRooms) {
+    saved_project();
+    focus_table();
+    EXPECT_EQ(table()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QStringList texts;
+    for (const QAction* action : table()->actions()) texts << action->text();
+    EXPECT_EQ(texts, (QStringList{"&Open Room", "&Remove", "Move &Up", "Move &Down"}));
+
+    table()->selectRow(0);
+    table_action("table_down_action")->trigger();
+    EXPECT_EQ(table_text(1, 1), "Hall");
+    EXPECT_EQ(window->status_line->text(), "Room 1 \"Hall\" moved down");
+    table_action("table_up_action")->trigger();
+    EXPECT_EQ(table_text(0, 1), "Hall");
+    table()->selectRow(1);
+    table_action("table_remove_action")->trigger();
+    EXPECT_EQ(rows(), 2);
+    table()->selectRow(0);
+    table_action("table_open_action")->trigger();
+    EXPECT_TRUE(window->frame("fm")->isVisible());
+    EXPECT_EQ(window->space_tag_fm->text(), "Hall");
+}
+
+TEST_F(ProjectEditTest, AnEditedRoomMarksTheWindowAndTheQuestionNamesIt) {
+    saved_project();
+    window->open_project_room(0);
+    EXPECT_FALSE(window->project_modified);
+    window->fm_l->delete_all();
+    window->fm_l->write("11");
+    EXPECT_TRUE(window->project_modified);
+    EXPECT_EQ(title(), QString("site.brisane*") + kTitle);
+    window->fm_l->delete_all();
+    window->fm_l->write("10");  // as it was: nothing left unsaved
+    EXPECT_FALSE(window->project_modified);
+    window->fm_l->delete_all();
+    window->fm_l->write("11");
+
+    world.dialogs->unsaved_choice = UnsavedChoice::cancel;
+    QCloseEvent refused;
+    QCoreApplication::sendEvent(window.get(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    ASSERT_EQ(dialogs().back().kind, "unsaved");
+    EXPECT_EQ(dialogs().back().text,
+              "\"site.brisane\" has unsaved changes. Room 1 \"Hall\" was changed on the Clean "
+              "Agent page. Save them before going on?");
+
+    // Save puts the page's room into the file.
+    world.dialogs->unsaved_choice = UnsavedChoice::save;
+    QCloseEvent saved;
+    QCoreApplication::sendEvent(window.get(), &saved);
+    EXPECT_TRUE(saved.isAccepted());
+    const auto reread = load_project(file);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->rooms[0].texts.value(fm_opt::length), "11");
+    EXPECT_EQ(reread->rooms.size(), 3u);
+}
+
+TEST_F(ProjectEditTest, AddToProjectOnAnOpenedRoomReplacesItWithYesAsTheDefault) {
+    saved_project();
+    window->open_project_room(1);
+    window->fm_h->delete_all();
+    window->fm_h->write("3.5");
+    world.dialogs->yes = true;
+    QTest::mouseClick(window->fm_add_btn, Qt::LeftButton);
+    ASSERT_EQ(dialogs().back().kind, "question");
+    EXPECT_TRUE(dialogs().back().default_yes);
+    EXPECT_NE(dialogs().back().text.find("Room 2 \"Store\""), std::string::npos);
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(table_text(1, 4), "56.00");
+    EXPECT_EQ(window->status_line->text(), "Room 2 \"Store\" replaced");
+    EXPECT_TRUE(window->project_modified);  // replaced, not yet saved
+
+    // No keeps the room and adds the page's as a new one.
+    window->fm_h->delete_all();
+    window->fm_h->write("4");
+    world.dialogs->yes = false;
+    QTest::mouseClick(window->fm_add_btn, Qt::LeftButton);
+    ASSERT_EQ(rows(), 4);
+    EXPECT_EQ(table_text(1, 4), "56.00");
+    EXPECT_EQ(table_text(3, 4), "64.00");
+
+    // Undoing the replacement leaves the page differing from the room again, saved or not.
+    window->open_project_room(1);
+    window->fm_h->delete_all();
+    window->fm_h->write("2");
+    world.dialogs->yes = true;
+    QTest::mouseClick(window->fm_add_btn, Qt::LeftButton);
+    window->undo_action->trigger();
+    ASSERT_TRUE(window->project_save());
+    EXPECT_TRUE(window->project_modified);
+    window->redo_action->trigger();
+    ASSERT_TRUE(window->project_save());
+    EXPECT_FALSE(window->project_modified);
+}
+
+TEST_F(ProjectEditTest, NewPutsBothPagesBackToTheirStart) {
+    FakeWorld fresh_world;
+    brisaneApp fresh(fresh_world.services());
+    clean_agent_room("Hall", "10", "8", "3", "HFC-125");
+    window->fm_max_temp->write("40");
+    window->fm_occupied->setChecked(false);
+    window->show_frame("co2");
+    pick(window->co2_type, "Deep Seated");
+    co2_room("Archive", "5", "4", "3");
+    window->co2_area->delete_all();
+    window->co2_area->write("0.5");
+    type(window->project_name, "Depot");
+
+    world.dialogs->unsaved_choice = UnsavedChoice::discard;
+    QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(rows(), 0);
+    for (const char* page : {"fm", "co2"})
+        EXPECT_EQ(window->page_room(page), fresh.page_room(page)) << page;
+    EXPECT_EQ(window->co2_type->currentText(), fresh.co2_type->currentText());
+    EXPECT_EQ(window->co2_subtype->currentIndex(), fresh.co2_subtype->currentIndex());
+    EXPECT_EQ(window->co2_subtype->isEnabled(), fresh.co2_subtype->isEnabled());
+    EXPECT_EQ(window->fm_conc_entry->text(), fresh.fm_conc_entry->text());
+    EXPECT_TRUE(window->fm_res.empty());
+    EXPECT_TRUE(window->co_res.empty());
+    EXPECT_FALSE(window->fm_record.has_value());
+    EXPECT_FALSE(window->co_record.has_value());
+    EXPECT_TRUE(window->fm_res_box->toPlainText().isEmpty());
+    EXPECT_TRUE(window->co2_res_box->toPlainText().isEmpty());
+    EXPECT_EQ(window->fm_checks->count(), 0);
+    EXPECT_FALSE(window->fm_checks->parentWidget()->isVisible());
+    EXPECT_FALSE(window->co2_checks->parentWidget()->isVisible());
+    EXPECT_EQ(window->project_name->text(), "");
+    EXPECT_FALSE(window->project_modified);
+    EXPECT_EQ(window->status_line->text(), "New project");
+
+    // The start state adds nothing by one click either: the page's calculation fails.
+    window->show_frame("fm");
+    QTest::mouseClick(window->fm_add_btn, Qt::LeftButton);
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(ProjectEditTest, QuitAsksAsClosingDoes) {
+    clean_agent_room("Hall", "10", "8", "3");
+    EXPECT_EQ(window->quit_action->shortcut(), QKeySequence("Ctrl+Q"));
+    world.dialogs->unsaved_choice = UnsavedChoice::cancel;
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(dialogs().back().kind, "unsaved");
+    EXPECT_TRUE(window->isVisible());
+    world.dialogs->unsaved_choice = UnsavedChoice::discard;
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(ProjectEditTest, TheStatusLineTheHintAndTheTotalsSayWhatIsThere) {
+    window->show_frame("project");
+    EXPECT_TRUE(window->project_hint->isVisible());
+    EXPECT_NE(window->project_hint->text().indexOf("Add to Project"), -1);
+    EXPECT_EQ(window->project_totals->text(), "");
+
+    clean_agent_room("Server Hall", "10", "8", "3");
+    clean_agent_room("", "4", "4", "3", "FK-5-1-12 (Novec 1230)");
+    EXPECT_EQ(window->status_line->text(), "Room 2 added to the project");
+    co2_room("Generator", "5", "4", "3");
+    EXPECT_EQ(window->status_line->text(), "Room 3 \"Generator\" added to the project");
+    window->show_frame("project");
+    EXPECT_FALSE(window->project_hint->isVisible());
+    EXPECT_EQ(window->project_totals->text().toStdString(),
+              format_project_totals(compute_project(*window->current_project).totals));
+    EXPECT_NE(window->project_totals->text().indexOf("CO2 Cylinders"), -1);
+    EXPECT_NE(window->project_totals->text().indexOf("FK-5-1-12"), -1);
+
+    using C = ProjectTableModel::Column;
+    for (int column : {C::number, C::volume, C::total, C::cylinders}) {
+        const auto align = table()->model()->index(2, column).data(Qt::TextAlignmentRole);
+        EXPECT_TRUE(align.value<Qt::Alignment>() & Qt::AlignRight) << column;
+    }
+    EXPECT_FALSE(
+        table()->model()->index(2, C::tag).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+        Qt::AlignRight);
+
+    world.dialogs->save_path = (folder / "data-centre.brisane").string();
+    window->project_save();
+    EXPECT_EQ(window->status_line->text(), "Saved data-centre.brisane");
+    const fs::path pdf = folder / "hall.pdf";
+    world.dialogs->save_path = pdf.string();
+    window->show_frame("fm");
+    QTest::mouseClick(window->fm_pdf_btn, Qt::LeftButton);
+    EXPECT_EQ(window->status_line->text().toStdString(), "Report written to " + pdf.string());
+
+    // The status line lives in the menu bar's corner: the pages keep their height.
+    EXPECT_EQ(window->status_line->window(), window.get());
+    EXPECT_NE(window->findChild<QMenuBar*>()->cornerWidget(Qt::TopRightCorner), nullptr);
+}
+
+TEST_F(ProjectEditTest, DetailsAreEditedThroughTheDialogAndSaved) {
+    saved_project();
+    ProjectDetails details;
+    details.project_no = "P-2291";
+    details.document_no = "FS-CALC-004";
+    details.revision = "C";
+    details.prepared_by = "A. Lindqvist";
+    details.checked_by = "R. Okafor";
+    details.approved_by = "M. Haddad";
+    world.dialogs->details_answer = details;
+    window->details_action->trigger();
+    ASSERT_EQ(world.dialogs->details_given.size(), 1u);
+    EXPECT_TRUE(world.dialogs->details_given[0].empty());
+    EXPECT_EQ(window->current_project->details, details);
+    EXPECT_TRUE(window->project_modified);
+    ASSERT_TRUE(window->project_save());
+    const auto reread = load_project(file);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->details, details);
+
+    // Cancelled, or left as it was: no step, nothing unsaved.
+    world.dialogs->details_answer.reset();
+    window->details_action->trigger();
+    world.dialogs->details_answer = details;
+    window->details_action->trigger();
+    EXPECT_EQ(world.dialogs->details_given.back(), details);
+    EXPECT_FALSE(window->project_modified);
+}
+
+TEST(ProjectDetailsDialog, ShowsEachDetailUnderItsLabelAndGivesBackWhatIsTyped) {
+    ProjectDetails start;
+    start.revision = "A";
+    ProjectDetailsDialog dialog(start);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.windowTitle(), "Project Details");
+    for (const ProjectDetailField& detail : kProjectDetailFields) {
+        QLineEdit* field = dialog.field(detail.key);
+        ASSERT_NE(field, nullptr) << detail.key;
+        const QLabel* label = nullptr;
+        for (const QLabel* candidate : dialog.findChildren<QLabel*>())
+            if (candidate->buddy() == field) label = candidate;
+        ASSERT_NE(label, nullptr) << detail.key;
+        EXPECT_EQ(label->text().toStdString(), std::string(detail.label) + ":");
+    }
+    EXPECT_EQ(dialog.field("revision")->text(), "A");
+    const QString long_name(40000, QChar(u'\u00E9'));
+    dialog.field("prepared_by")->setFocus();
+    QTest::keyClicks(dialog.field("prepared_by"), "A. Lindqvist");
+    dialog.field("approved_by")->setText(long_name);
+    const ProjectDetails typed = dialog.details();
+    EXPECT_EQ(typed.revision, "A");
+    EXPECT_EQ(typed.prepared_by, "A. Lindqvist");
+    EXPECT_EQ(QString::fromStdString(typed.approved_by), long_name);
+    EXPECT_EQ(typed.project_no, "");
+}
+
+// Longer than a line edit's default limit of 32,767 characters: kept whole, and saved
+// back byte for byte.
+TEST_F(ProjectEditTest, ANameOrTagLongerThanTheEntrysDefaultIsKeptWhole) {
+    Project project;
+    project.name = std::string(40000, 'n');
+    ProjectRoom room;
+    room.calculator = Calculator::clean_agent;
+    room.space_tag = std::string(35000, 't') + "\u00E9";
+    for (auto [option, text] :
+         {std::pair{fm_opt::length, "4"}, {fm_opt::width, "4"}, {fm_opt::height, "3"}})
+        room.texts.set(option, text);
+    project.rooms.push_back(room);
+    file = folder / "long.brisane";
+    ASSERT_TRUE(save_project(file, project));
+    const std::string bytes = read_bytes(file);
+
+    open_file(*window, world, file);
+    EXPECT_EQ(window->project_name->text().size(), 40000);
+    EXPECT_FALSE(window->project_modified);
+    window->open_project_room(0);
+    EXPECT_EQ(window->space_tag_fm->text().toStdString(), room.space_tag);
+    EXPECT_FALSE(window->project_modified);
+    ASSERT_TRUE(window->project_save());
+    EXPECT_EQ(read_bytes(file), bytes);
+}
+
+// A file of half a million rooms is read on a worker: the window goes on meanwhile and
+// shows that it is busy.
+TEST_F(ProjectEditTest, ALargeFileOpensWhileTheWindowGoesOn) {
+    Project project;
+    ProjectRoom room;
+    room.calculator = Calculator::co2;
+    for (auto [option, text] :
+         {std::pair{co2_opt::length, "5"}, {co2_opt::width, "4"}, {co2_opt::height, "3"}})
+        room.texts.set(option, text);
+    project.rooms.assign(200000, room);
+    file = folder / "large.brisane";
+    ASSERT_TRUE(save_project(file, project));
+
+    window->project_progress_delay_ms = 0;
+    int turns = 0;
+    bool busy_seen = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        ++turns;
+        busy_seen = busy_seen || window->open_progress->isVisible();
+    });
+    watch.start(1);
+    open_file(*window, world, file);
+    EXPECT_TRUE(dialogs().empty()) << dialogs().front().text;
+    EXPECT_GT(turns, 1);
+    EXPECT_TRUE(busy_seen);
+    EXPECT_FALSE(window->open_progress->isVisible());
+    ASSERT_EQ(rows(), 200000);
+    EXPECT_EQ(table_text(199999, 0), "200000");
+    EXPECT_EQ(window->status_line->text(), "Opened large.brisane: 200000 rooms");
+    EXPECT_EQ(window->project_totals->text().toStdString(),
+              format_project_totals(compute_project(*window->current_project).totals));
+}
+
+}  // namespace
+}  // namespace brisane::testing
