@@ -10,6 +10,8 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QTimer>
 #include <QUndoStack>
@@ -403,6 +405,16 @@ TEST_F(ProjectEditTest, DetailsAreEditedThroughTheDialogAndSaved) {
     window->details_action->trigger();
     EXPECT_EQ(world.dialogs->details_given.back(), details);
     EXPECT_FALSE(window->project_modified);
+}
+
+// The real question behind the fakes: Enter answers as the caller asked.
+TEST(YesNoQuestion, EnterGivesTheDefaultTheCallerNames) {
+    for (bool default_yes : {false, true}) {
+        const auto box = yes_no_box(nullptr, "Replace Room", "Replace it?", default_yes);
+        const auto expected = default_yes ? QMessageBox::Yes : QMessageBox::No;
+        EXPECT_EQ(box->defaultButton(), box->button(expected)) << default_yes;
+        EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::No)) << default_yes;
+    }
 }
 
 TEST(ProjectDetailsDialog, ShowsEachDetailUnderItsLabelAndGivesBackWhatIsTyped) {
