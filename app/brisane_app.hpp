@@ -85,6 +85,12 @@ class brisaneApp : public QWidget {
     void run_fm_calc();
     // CO2 page
     void run_co2_calc();
+    // Both pages (result_notice.cpp): whether the page's inputs differ from those of its
+    // last summary, and the notice beside the result box that says so.
+    bool result_out_of_date(const std::string& page_key) const;
+    void refresh_result_notice(const std::string& page_key);
+    // The page's "Generate PDF": asks first when the result is out of date.
+    void export_page_result(const std::string& page_key);
     // Report (report_action.cpp)
     // Project (project_page.cpp): the page "project" and the project's file actions.
     void setup_project_ui(QWidget* frame);
@@ -184,6 +190,7 @@ class brisaneApp : public QWidget {
     QPushButton* fm_add_btn = nullptr;
     QListWidget* fm_checks = nullptr;
     QLabel* class_def = nullptr;
+    QLabel* fm_res_stale = nullptr;  // the out-of-date notice beside fm_res_box
 
     // CO2 page.
     std::string co_res;
@@ -203,6 +210,7 @@ class brisaneApp : public QWidget {
     QPushButton* co2_pdf_btn = nullptr;
     QPushButton* co2_add_btn = nullptr;
     QListWidget* co2_checks = nullptr;
+    QLabel* co2_res_stale = nullptr;  // the out-of-date notice beside co2_res_box
 
     // Project page, and the project it shows: never a result, only the rooms' inputs.
     QTableView* project_table = nullptr;
@@ -267,6 +275,9 @@ class brisaneApp : public QWidget {
     static const std::vector<SurfaceStep>& co2_factor_table();
     static const std::vector<DeepSeatedHazard>& deep_seated_table();
     void build_file_menu(QGridLayout* grid);
+    // Makes the notice of the page `page_key`, below `box` in `column`, and has every
+    // input of the page keep it up to date.
+    QLabel* make_result_notice(const std::string& page_key, QVBoxLayout* column, QWidget* box);
     std::optional<std::string> page_field_text(Calculator calculator, std::string_view key) const;
     NumericEntry* page_entry(Calculator calculator, std::string_view key) const;
     void build_edit_menu(QMenuBar* bar);

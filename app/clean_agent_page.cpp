@@ -111,10 +111,11 @@ void brisaneApp::setup_fm_ui(QWidget* frame) {
     fm_res_box = result_box(frame, "fm_res_box", 550, 180);
     fm_res_box->setAccessibleName("Result");
     stack(column, fm_res_box, 10, 10);
+    fm_res_stale = make_result_notice("fm", column, fm_res_box);
 
     fm_pdf_btn = action_button(frame, "Generate PDF", "fm_pdf_btn");
     connect(fm_pdf_btn, &QPushButton::clicked, this,
-            [this] { generate_pdf("Clean Agent", fm_record); });
+            [this] { export_page_result("fm"); });
     stack(column, fm_pdf_btn, 20, 10);
 
     fm_add_btn = action_button(frame, "Add to Project", "fm_add_btn");

@@ -111,9 +111,10 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     co2_res_box = result_box(frame, "co2_res_box", 500, 170);
     co2_res_box->setAccessibleName("Result");
     stack(column, co2_res_box, 10, 10);
+    co2_res_stale = make_result_notice("co2", column, co2_res_box);
 
     co2_pdf_btn = action_button(frame, "Generate PDF", "co2_pdf_btn");
-    connect(co2_pdf_btn, &QPushButton::clicked, this, [this] { generate_pdf("CO2", co_record); });
+    connect(co2_pdf_btn, &QPushButton::clicked, this, [this] { export_page_result("co2"); });
     stack(column, co2_pdf_btn, 20, 10);
 
     co2_add_btn = action_button(frame, "Add to Project", "co2_add_btn");
