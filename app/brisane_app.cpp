@@ -213,6 +213,7 @@ void brisaneApp::build_edit_menu(QMenuBar* bar) {
 // What the last action did, in one line at the right of the menu bar: it takes no
 // height from the pages.
 void brisaneApp::build_status_line(QMenuBar* bar) {
+    constexpr int STATUS_LINE_WIDTH = 520;
     auto* area = new QWidget(bar);
     area->setObjectName("status_area");
     auto* row = new QHBoxLayout(area);
@@ -222,7 +223,9 @@ void brisaneApp::build_status_line(QMenuBar* bar) {
     status_line->setObjectName("status_line");
     // A long message is cut at the window's edge rather than widening the window.
     status_line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    status_line->setMinimumWidth(0);
+    // The menu bar gives its corner what that asks for: the width beside the menus.
+    status_line->setMinimumWidth(STATUS_LINE_WIDTH);
+    status_line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(status_line, 1);
     open_progress = new QProgressBar(area);
     open_progress->setObjectName("open_progress");

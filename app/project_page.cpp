@@ -108,8 +108,7 @@ void brisaneApp::setup_project_ui(QWidget* frame) {
     // The arrow keys move between rooms; Tab goes on to the buttons, as nothing in a
     // row can be edited.
     project_table->setTabKeyNavigation(false);
-    // Leaves room for the totals below it within the window's height.
-    project_table->setFixedSize(625, 340);
+    project_table->setFixedSize(625, 420);
     // One line a room; a long agent or hazard name is cut short, whole in its tooltip.
     project_table->setWordWrap(false);
     project_table->setTextElideMode(Qt::ElideRight);
