@@ -227,14 +227,21 @@ void brisaneApp::build_status_line(QMenuBar* bar) {
     status_line->setMinimumWidth(STATUS_LINE_WIDTH);
     status_line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(status_line, 1);
-    open_progress = new QProgressBar(area);
-    open_progress->setObjectName("open_progress");
-    open_progress->setRange(0, 0);  // a file is read in one go: busy, not a fraction
-    open_progress->setFixedSize(120, 12);
-    open_progress->setTextVisible(false);
-    open_progress->hide();
-    row->addWidget(open_progress);
     bar->setCornerWidget(area, Qt::TopRightCorner);
+}
+
+// Built the first time a file takes long to read: nothing of it is on view before.
+void brisaneApp::show_open_progress() {
+    if (open_progress == nullptr) {
+        QWidget* area = status_line->parentWidget();
+        open_progress = new QProgressBar(area);
+        open_progress->setObjectName("open_progress");
+        open_progress->setRange(0, 0);  // a file is read in one go: busy, not a fraction
+        open_progress->setFixedSize(120, 12);
+        open_progress->setTextVisible(false);
+        area->layout()->addWidget(open_progress);
+    }
+    open_progress->show();
 }
 
 QWidget* brisaneApp::frame(const std::string& key) const {

@@ -282,6 +282,7 @@ class brisaneApp : public QWidget {
     NumericEntry* page_entry(Calculator calculator, std::string_view key) const;
     void build_edit_menu(QMenuBar* bar);
     void build_status_line(QMenuBar* bar);
+    void show_open_progress();
     void fill_page(const ProjectRoom& room);
     void watch_project_name();
     // Ties each calculator page's inputs to the unsaved state.

@@ -731,12 +731,12 @@ void brisaneApp::project_open() {
     // Nothing may change the project while the file that replaces it is read.
     setEnabled(false);
     // A small file opens before anyone could read a bar; a large one shows it.
-    QTimer::singleShot(project_progress_delay_ms, open_progress, [this] {
-        if (project_load_) open_progress->show();
+    QTimer::singleShot(project_progress_delay_ms, this, [this] {
+        if (project_load_) show_open_progress();
     });
     project_load_ = std::make_unique<ProjectLoad>(
         this, path, [this, path, file_name](Outcome<LoadedProject>& loaded) {
-            open_progress->hide();
+            if (open_progress != nullptr) open_progress->hide();
             project_load_.reset();
             setEnabled(true);
             if (!loaded) {

@@ -490,7 +490,7 @@ TEST_F(ProjectEditTest, ALargeFileOpensWhileTheWindowGoesOn) {
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         ++turns;
-        busy_seen = busy_seen || window->open_progress->isVisible();
+        busy_seen = busy_seen || (window->open_progress && window->open_progress->isVisible());
     });
     watch.start(1);
     open_file(*window, world, file);
