@@ -443,8 +443,21 @@ void brisaneApp::add_to_project(const std::string& page_key) {
 
 void brisaneApp::open_project_room(int row) {
     if (row < 0 || row >= static_cast<int>(current_project->rooms.size())) return;
+    const std::string page_key =
+        page_of(current_project->rooms[static_cast<std::size_t>(row)].calculator);
+    // Filling the page would drop what was changed on it since its room was opened.
+    if (page_edited(page_key) && page_origin(page_key).row != row) {
+        const int edited = page_origin(page_key).row;
+        const QString question = room_label(edited) + " was changed on the " +
+                                 page_title(page_key) +
+                                 " page since it was opened.\nPut the changes into the project "
+                                 "before opening " +
+                                 room_label(row) + "? No drops them.";
+        if (services.dialogs->ask_yes_no(this, "Changed Room", question, true) &&
+            !apply_page_edits())
+            return;
+    }
     const ProjectRoom& room = current_project->rooms[static_cast<std::size_t>(row)];
-    const std::string page_key = page_of(room.calculator);
     fill_page(room);
     tie_page(page_key, row);
     show_frame(page_key);

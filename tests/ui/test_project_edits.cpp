@@ -11,8 +11,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 #include <QUndoStack>
 #include <functional>
@@ -282,6 +282,31 @@ TEST_F(ProjectEditTest, AddToProjectOnAnOpenedRoomReplacesItWithYesAsTheDefault)
     window->redo_action->trigger();
     ASSERT_TRUE(window->project_save());
     EXPECT_FALSE(window->project_modified);
+}
+
+TEST_F(ProjectEditTest, OpeningAnotherRoomOnAnEditedPageAsksFirst) {
+    saved_project();
+    window->open_project_room(0);
+    window->fm_l->delete_all();
+    window->fm_l->write("11");
+    world.dialogs->yes = true;
+    window->open_project_room(1);
+    ASSERT_EQ(dialogs().back().kind, "question");
+    EXPECT_TRUE(dialogs().back().default_yes);
+    EXPECT_NE(dialogs().back().text.find("Room 1 \"Hall\" was changed"), std::string::npos);
+    EXPECT_EQ(window->current_project->rooms[0].texts.value(fm_opt::length), "11");
+    EXPECT_EQ(window->space_tag_fm->text(), "Store");
+
+    window->fm_l->delete_all();
+    window->fm_l->write("9");
+    world.dialogs->yes = false;  // dropped
+    window->open_project_room(0);
+    EXPECT_EQ(window->current_project->rooms[1].texts.value(fm_opt::length), "4");
+    EXPECT_EQ(window->fm_l->text(), "11");
+    // Opening the room the page already holds asks nothing.
+    const std::size_t asked = dialogs().size();
+    window->open_project_room(0);
+    EXPECT_EQ(dialogs().size(), asked);
 }
 
 TEST_F(ProjectEditTest, NewPutsBothPagesBackToTheirStart) {
