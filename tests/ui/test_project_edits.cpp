@@ -17,6 +17,7 @@
 #include <QUndoStack>
 #include <functional>
 
+#include "app/page_widgets.hpp"
 #include "app/project_details_dialog.hpp"
 #include "app/project_table.hpp"
 #include "project/project.hpp"
@@ -470,30 +471,61 @@ TEST(ProjectDetailsDialog, ShowsEachDetailUnderItsLabelAndGivesBackWhatIsTyped) 
     EXPECT_EQ(typed.project_no, "");
 }
 
-// Longer than a line edit's default limit of 32,767 characters: kept whole, and saved
-// back byte for byte.
-TEST_F(ProjectEditTest, ANameOrTagLongerThanTheEntrysDefaultIsKeptWhole) {
-    Project project;
-    project.name = std::string(40000, 'n');
-    ProjectRoom room;
-    room.calculator = Calculator::clean_agent;
-    room.space_tag = std::string(35000, 't') + "\u00E9";
-    for (auto [option, text] :
-         {std::pair{fm_opt::length, "4"}, {fm_opt::width, "4"}, {fm_opt::height, "3"}})
-        room.texts.set(option, text);
-    project.rooms.push_back(room);
-    file = folder / "long.brisane";
-    ASSERT_TRUE(save_project(file, project));
-    const std::string bytes = read_bytes(file);
+// Names and tags the widgets could alter on their way through: longer than a line
+// edit's default limit of 32,767 characters, with a NUL, with controls and a bidi
+// override. Each is kept whole, and saved back byte for byte without being marked.
+TEST_F(ProjectEditTest, ANameOrTagIsKeptWholeThroughTheWindow) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string tag;
+    };
+    const Case cases[] = {
+        {"longer than the default limit", std::string(40000, 'n'),
+         std::string(35000, 't') + "\u00E9"},
+        {"a NUL inside", std::string("Depot\0North", 11), std::string("Hall\0B", 6)},
+        {"controls and a bidi override", "Site\u202E\u009B\x1B[2J", "Tag\t\u200F1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project project;
+        project.name = c.name;
+        ProjectRoom room;
+        room.space_tag = c.tag;
+        for (auto [option, text] :
+             {std::pair{fm_opt::length, "4"}, {fm_opt::width, "4"}, {fm_opt::height, "3"}})
+            room.texts.set(option, text);
+        project.rooms.push_back(room);
+        file = folder / "names.brisane";
+        ASSERT_TRUE(save_project(file, project));
+        const std::string bytes = read_bytes(file);
 
-    open_file(*window, world, file);
-    EXPECT_EQ(window->project_name->text().size(), 40000);
-    EXPECT_FALSE(window->project_modified);
-    window->open_project_room(0);
-    EXPECT_EQ(window->space_tag_fm->text().toStdString(), room.space_tag);
-    EXPECT_FALSE(window->project_modified);
-    ASSERT_TRUE(window->project_save());
-    EXPECT_EQ(read_bytes(file), bytes);
+        world.dialogs->unsaved_choice = UnsavedChoice::discard;
+        open_file(*window, world, file);
+        EXPECT_EQ(to_utf8(window->project_name->text()), c.name);
+        EXPECT_FALSE(window->project_modified);
+        window->open_project_room(0);
+        EXPECT_EQ(to_utf8(window->space_tag_fm->text()), c.tag);
+        EXPECT_FALSE(window->project_modified);
+        ASSERT_TRUE(window->project_save());
+        EXPECT_EQ(read_bytes(file), bytes);
+    }
+}
+
+// Closed while its file is still being read: the worker's answer finds no window.
+TEST_F(ProjectEditTest, AWindowClosedWhileAFileIsReadTakesNothingDown) {
+    Project project;
+    ProjectRoom room;
+    room.calculator = Calculator::co2;
+    project.rooms.assign(100000, room);
+    file = folder / "closing.brisane";
+    ASSERT_TRUE(save_project(file, project));
+    world.dialogs->open_path = file.string();
+    window->project_open();
+    EXPECT_FALSE(window->isEnabled());
+    window.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs().empty());
 }
 
 // A file of half a million rooms is read on a worker: the window goes on meanwhile and
