@@ -187,6 +187,7 @@ void brisaneApp::build_file_menu(QGridLayout* grid) {
     add(quit_action, "&Quit", "quit_action", QKeySequence(Qt::CTRL | Qt::Key_Q),
         [this] { project_quit(); });
     build_edit_menu(bar);
+    build_help_menu(bar);
     build_status_line(bar);
     grid->setMenuBar(bar);
 }

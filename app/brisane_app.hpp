@@ -68,6 +68,9 @@ class brisaneApp : public QWidget {
     // Fetches, verifies and stages the signed announcement's package, posting the outcome.
     void download_logic(const PackageReference& package);
     void finalize_update();
+    // Help > Check for Updates: the same signed check as at start, ending in the offer,
+    // "... is the latest version." or "Could not check for updates: ...".
+    void check_for_updates_now();
     // Shell
     void universal_enter_handler();
     // Clean agent page (clean_agent_page.cpp)
@@ -235,6 +238,9 @@ class brisaneApp : public QWidget {
     QAction* quit_action = nullptr;
     QAction* undo_action = nullptr;
     QAction* redo_action = nullptr;
+    QAction* about_action = nullptr;
+    // Disabled while a check asked for runs.
+    QAction* check_updates_action = nullptr;
     // Every change to the project, to undo and redo; clean when it is saved.
     QUndoStack* undo_stack = nullptr;
     QLabel* status_line = nullptr;
@@ -281,6 +287,8 @@ class brisaneApp : public QWidget {
     std::optional<std::string> page_field_text(Calculator calculator, std::string_view key) const;
     NumericEntry* page_entry(Calculator calculator, std::string_view key) const;
     void build_edit_menu(QMenuBar* bar);
+    // Help (help_menu.cpp): About and Check for Updates.
+    void build_help_menu(QMenuBar* bar);
     void build_status_line(QMenuBar* bar);
     void show_open_progress();
     void fill_page(const ProjectRoom& room);

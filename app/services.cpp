@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/project_details_dialog.hpp"
+#include "app/about_dialog.hpp"
 #include "core/clock.hpp"
 #include "update/handover.hpp"
 
@@ -107,6 +108,10 @@ UnsavedChoice Dialogs::ask_unsaved_changes(QWidget* parent, const QString& text)
     if (answer == QMessageBox::Save) return UnsavedChoice::save;
     if (answer == QMessageBox::Discard) return UnsavedChoice::discard;
     return UnsavedChoice::cancel;
+}
+
+void Dialogs::show_about(QWidget* parent, const std::string& version) {
+    make_about_dialog(parent, version)->exec();
 }
 
 Services Services::production() {

@@ -36,6 +36,8 @@ class Dialogs {
                             bool default_yes = false);
     // Save, Discard or Cancel for the unsaved changes that `text` describes.
     virtual UnsavedChoice ask_unsaved_changes(QWidget* parent, const QString& text);
+    // Help > About for the program of `version`.
+    virtual void show_about(QWidget* parent, const std::string& version);
     // The project's details as the user left them in the "Project Details" dialog, or
     // nullopt when the dialog is cancelled.
     virtual std::optional<ProjectDetails> ask_project_details(QWidget* parent,

@@ -7,6 +7,7 @@
 // there, so a window destroyed while a thread still waits on the network is
 // simply not called any more.
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QFont>
 #include <QLabel>
@@ -128,14 +129,22 @@ void show_progress(brisaneApp& window, std::uint64_t count, std::uint64_t total)
     window.upd_progress->setValue(static_cast<int>(std::lround(scaled)));
 }
 
-void run_check(const std::shared_ptr<UpdateChannel>& channel) {
-    if (channel->manifest_url.empty()) return;
+// What one check learnt of the signed announcement.
+struct Announcement {
+    std::string version;
+    bool newer = false;  // than the running program
+};
+
+// Fetches and verifies the announcement, keeps its package and posts the offer when it
+// is newer; the start's check and the one asked for differ only in what they say after.
+Outcome<Announcement> check_announcement(const std::shared_ptr<UpdateChannel>& channel) {
+    if (channel->manifest_url.empty()) return Failure{"this build has no update address"};
     const auto body = http_get_body(channel->manifest_url, manifest_http_settings(channel->ca_file),
                                     kMaxManifestBytes);
-    if (!body) return;
+    if (!body) return body.failure();
     // An announcement that is not signed by our key counts as no announcement.
     const auto offer = read_manifest(*body, channel->public_key_b64);
-    if (!offer) return;
+    if (!offer) return offer.failure();
     {
         std::lock_guard lock(channel->mutex);
         channel->package = offer->package;
@@ -143,10 +152,37 @@ void run_check(const std::shared_ptr<UpdateChannel>& channel) {
     post_to_window(channel,
                    [url = offer->package.url](brisaneApp& window) { window.download_url = url; });
     const auto newer = is_newer_version(offer->version, channel->current_version);
-    if (!newer || !*newer) return;
-    post_to_window(channel, [version = offer->version](brisaneApp& window) {
-        window.show_update_ui(version);
-    });
+    if (!newer) return newer.failure();
+    if (*newer) {
+        post_to_window(channel, [version = offer->version](brisaneApp& window) {
+            window.show_update_ui(version);
+        });
+    }
+    return Announcement{offer->version, *newer};
+}
+
+// The check at start says nothing unless there is something newer.
+void run_check(const std::shared_ptr<UpdateChannel>& channel) {
+    (void)check_announcement(channel);
+}
+
+// The end of a check asked for: the offer in the panel (posted before this), or a word
+// that there is nothing newer, or why there was no answer.
+void report_check(brisaneApp& window, const Outcome<Announcement>& answer) {
+    window.check_updates_action->setEnabled(true);
+    if (!answer) {
+        // The description may quote the server: shown escaped, like the download's.
+        window.services.dialogs->show_error(
+            &window, "Error",
+            QString::fromStdString("Could not check for updates: " + escaped(answer.message())));
+    } else if (answer->newer) {
+        window.update_btn->setFocus(Qt::OtherFocusReason);
+    } else {
+        window.services.dialogs->show_info(
+            &window, "Check for Updates",
+            QString::fromStdString("Brisane Design Tool " + window.CURRENT_VERSION +
+                                   " is the latest version."));
+    }
 }
 
 // The package of the signed announcement, as it stands now; the only address ever fetched.
@@ -222,6 +258,17 @@ void brisaneApp::check_for_updates() {
             return;
         }
         run_check(channel);
+    }).detach();
+}
+
+void brisaneApp::check_for_updates_now() {
+    const auto channel = shared_channel(*this, update_channel_);
+    check_updates_action->setEnabled(false);
+    std::thread([channel] {
+        auto answer = check_announcement(channel);
+        post_to_window(channel, [answer = std::move(answer)](brisaneApp& window) {
+            report_check(window, answer);
+        });
     }).detach();
 }
 

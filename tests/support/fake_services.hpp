@@ -15,7 +15,7 @@
 namespace brisane::testing {
 
 struct ShownDialog {
-    std::string kind;  // "error", "info", "question" or "unsaved"
+    std::string kind;  // "error", "info", "question", "unsaved" or "about"
     std::string title;
     std::string text;
     bool default_yes = false;  // a question's answer under Enter
@@ -49,6 +49,9 @@ public:
         shown.push_back({"details", "Project Details", {}});
         details_given.push_back(details);
         return details_answer;
+    }
+    void show_about(QWidget*, const std::string& version) override {
+        shown.push_back({"about", "About Brisane Design Tool", version});
     }
     UnsavedChoice ask_unsaved_changes(QWidget*, const QString& text) override {
         shown.push_back({"unsaved", "Unsaved Changes", text.toStdString()});

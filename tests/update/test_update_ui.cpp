@@ -654,5 +654,100 @@ TEST_F(UpdateWindow, UpdateNowReplacesTheInstallationAndStartsTheNewProgram) {
     EXPECT_TRUE(testing::owner_may_execute(folder() / "Brisane.exe"));
 }
 
+// Help > Check for Updates: the same signed check, asked for, ending in what it found.
+class UpdateOnDemand : public UpdateWindow {
+  protected:
+    // A window whose check at start found nothing newer, so that what follows is the
+    // check asked for.
+    void open_window_on(const std::string& version_at_start) {
+        serve_manifest(manifest(version_at_start));
+        open_window();
+        wait_for_check_to_end();
+        ASSERT_TRUE(panel_hidden());
+        ASSERT_TRUE(dialogs().empty());
+    }
+
+    // Asks, and waits for the check's last closure.
+    void check_now() {
+        const int fetched = server_->finished_count("/version.json");
+        window_->check_updates_action->trigger();
+        // One check at a time: the entry waits for the answer.
+        EXPECT_FALSE(window_->check_updates_action->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return server_->finished_count("/version.json") > fetched &&
+                       window_->check_updates_action->isEnabled();
+            },
+            15000));
+    }
+};
+
+TEST_F(UpdateOnDemand, ANewerVersionEndsInTheOffer) {
+    open_window_on("1.0.1");
+    serve_manifest(manifest("1.0.2"));
+    check_now();
+    wait_for_offer();
+    EXPECT_EQ(window_->new_ver_label->text(), "Version 1.0.2 available!");
+    EXPECT_EQ(window_->download_url, server_->url("/p.zip"));
+    EXPECT_TRUE(dialogs().empty());
+}
+
+TEST_F(UpdateOnDemand, NothingNewerSaysThatThisIsTheLatestVersion) {
+    for (const char* announced : {"1.0.1", "1.0.0"}) {
+        SCOPED_TRACE(announced);
+        dialogs().clear();
+        open_window_on("1.0.1");
+        serve_manifest(manifest(announced));
+        check_now();
+        ASSERT_EQ(dialogs().size(), 1u);
+        EXPECT_EQ(dialogs()[0].kind, "info");
+        EXPECT_EQ(dialogs()[0].title, "Check for Updates");
+        EXPECT_EQ(dialogs()[0].text, "Brisane Design Tool 1.0.1 is the latest version.");
+        EXPECT_TRUE(panel_hidden());
+    }
+}
+
+struct FailedCheck {
+    const char* name;
+    std::function<std::string(const std::string& good)> body;
+    int status;
+    const char* reason;  // a part of what the message says went wrong
+};
+
+class FailedOnDemand : public UpdateOnDemand, public ::testing::WithParamInterface<FailedCheck> {};
+
+TEST_P(FailedOnDemand, SaysWhyThereIsNoAnswer) {
+    open_window_on("1.0.1");
+    serve_manifest(GetParam().body(manifest("1.0.2")), GetParam().status);
+    check_now();
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].kind, "error");
+    EXPECT_EQ(dialogs()[0].title, "Error");
+    EXPECT_EQ(dialogs()[0].text.rfind("Could not check for updates: ", 0), 0u) << dialogs()[0].text;
+    EXPECT_NE(dialogs()[0].text.find(GetParam().reason), std::string::npos) << dialogs()[0].text;
+    EXPECT_TRUE(panel_hidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedOnDemand,
+    ::testing::Values(
+        FailedCheck{"error_status", [](const std::string& good) { return good; }, 503, "503"},
+        FailedCheck{"not_json",
+                    [](const std::string&) { return std::string("<h1>Bad Gateway</h1>"); }, 200,
+                    "JSON"},
+        FailedCheck{"unsigned_version",
+                    [](const std::string& good) { return with_member(good, "version", "9.9.9"); },
+                    200, "signature"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateOnDemand, AServerThatCannotBeReachedEndsInTheMessage) {
+    open_window_on("1.0.1");
+    server_.reset();  // nobody listens at the address any more
+    window_->check_updates_action->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs().empty(); }, 20000));
+    EXPECT_EQ(dialogs()[0].text.rfind("Could not check for updates: ", 0), 0u) << dialogs()[0].text;
+    EXPECT_TRUE(window_->check_updates_action->isEnabled());
+}
+
 }  // namespace
 }  // namespace brisane
