@@ -202,6 +202,11 @@ void brisaneApp::build_edit_menu(QMenuBar* bar) {
     redo_action->setObjectName("redo_action");
     redo_action->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    // Run after the stack's own step, so the other side's text is the step just taken.
+    connect(undo_action, &QAction::triggered, this,
+            [this] { show_status("Undone: " + undo_stack->redoText()); });
+    connect(redo_action, &QAction::triggered, this,
+            [this] { show_status("Redone: " + undo_stack->undoText()); });
     for (QAction* action : {undo_action, redo_action}) {
         // With the menu closed too; a field with the focus takes Ctrl+Z for its own
         // typing first, as a text field does everywhere.

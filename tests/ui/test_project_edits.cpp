@@ -135,6 +135,10 @@ TEST_F(ProjectEditTest, TheEditMenuNamesTheStepAndItsKeys) {
     table()->selectRow(2);
     key(Qt::Key_Delete);
     EXPECT_EQ(window->undo_action->text(), "&Undo Remove Room 3 \"Pump Room\"");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window->status_line->text(), "Undone: Remove Room 3 \"Pump Room\"");
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(window->status_line->text(), "Redone: Remove Room 3 \"Pump Room\"");
     window->undo_stack->clear();
     EXPECT_FALSE(window->undo_action->isEnabled());
 }
