@@ -9,7 +9,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "app/project_table.hpp"
 #include "project/project_file.hpp"
 #include "report/pdf_report.hpp"
 
@@ -169,6 +171,31 @@ void BM_OpenAFileNearTheCap(benchmark::State& state) {
     fs::remove(path);
 }
 BENCHMARK(BM_OpenAFileNearTheCap)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What the window's worker does with such a file: read it and compute the table's figures
+// of every room, which the window keeps beside the project.
+void BM_OpenAFileNearTheCapForTheWindow(benchmark::State& state) {
+    const fs::path path = file_near_the_cap();
+    if (path.empty()) state.SkipWithError("save failed");
+    const double bytes = static_cast<double>(fs::file_size(path));
+    double held = 0;
+    for (auto _ : state) {
+        const std::size_t before = heap_in_use();
+        const auto project = load_project(path);
+        if (!project.ok()) {
+            state.SkipWithError(project.message().c_str());
+            break;
+        }
+        const std::vector<RoomRow> rows = compute_room_rows(project.value().rooms);
+        held = static_cast<double>(heap_in_use() - before);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["bytes"] = bytes;
+    state.counters["held_per_file_byte"] = held / bytes;
+    state.counters["peak_rss_MiB"] = max_rss_mib();
+    fs::remove(path);
+}
+BENCHMARK(BM_OpenAFileNearTheCapForTheWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
