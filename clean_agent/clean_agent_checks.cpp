@@ -12,13 +12,23 @@ double specific_volume(const AgentRecord& agent, double temp) {
     return agent.ka + (agent.kb * temp);
 }
 
+// How much more agent the stepped altitude correction leaves than the air's pressure
+// calls for: the table's steps lag behind the thinning air, so the mass supplied reaches
+// more than the design concentration. Never below 1: a step that corrects more than the
+// air does leaves the peak as the sea-level figure gives it.
+double altitude_excess(double correction_factor, double pressure_ratio) {
+    return std::max(1.0, correction_factor / pressure_ratio);
+}
+
 // The concentration that the mass supplied reaches when the room is at `temp`:
-// the design ratio C/(100-C), raised by the safety factor and by the vapour's
-// expansion from the minimum temperature, turned back into per cent.
-double peak_concentration(const FmResult& r, const AgentRecord& agent, double temp) {
+// the design ratio C/(100-C), raised by the safety factor, by the vapour's expansion
+// from the minimum temperature and by the altitude excess, turned back into per cent.
+double peak_concentration(const FmResult& r, const AgentRecord& agent, double temp, double excess) {
     const double ratio = r.conc / (100 - r.conc);
     const double expansion = specific_volume(agent, temp) / r.s;
-    const double x = (ratio * (1 + r.s_factor)) * expansion;
+    const double at_sea_level = (ratio * (1 + r.s_factor)) * expansion;
+    // No agent stays none however thin the air (an infinite excess would make it not a number).
+    const double x = at_sea_level == 0 ? at_sea_level : at_sea_level * excess;
     if (std::isinf(x)) return 100;
     return (100 * x) / (1 + x) + 0.0;  // + 0.0: no "-0.00 %" for a concentration of "-0"
 }
@@ -27,7 +37,9 @@ void add_peak_check(DesignChecks& checks, const FmResult& r, const AgentRecord& 
                     const AgentExposureLimits& limits, double min_temp,
                     std::optional<double> max_temp, bool occupied) {
     const double temp = max_temp ? std::max(min_temp, *max_temp) : min_temp;
-    const double value = peak_concentration(r, agent, temp);
+    const double pressure_ratio = standard_pressure_ratio(r.alt);
+    const double value =
+        peak_concentration(r, agent, temp, altitude_excess(r.cor_factor, pressure_ratio));
     const bool above_noael_limit = value > limits.noael;
     const CheckLevel level = !above_noael_limit ? CheckLevel::ok
                              : occupied         ? CheckLevel::warning
@@ -38,7 +50,7 @@ void add_peak_check(DesignChecks& checks, const FmResult& r, const AgentRecord& 
                                          : PeakTemperature::minimum_above_maximum;
     checks.add(level, value,
                PeakConcentration{value, temp, taken_at, limits.agent, limits.noael, limits.loael,
-                                 occupied, r.cor_factor, 1.0, r.alt});
+                                 occupied, r.cor_factor, pressure_ratio, r.alt});
 }
 
 std::size_t class_index(std::string_view f_class) {
@@ -78,6 +90,11 @@ std::size_t agent_index(std::string_view agent) {
 }
 
 }  // namespace
+
+double standard_pressure_ratio(double altitude) {
+    const double base = 1 - (2.25577e-5 * altitude);
+    return base > 0 ? std::pow(base, 5.25588) : 0.0;
+}
 
 const AgentExposureLimits* find_exposure_limits(std::string_view agent) {
     for (const auto& limits : AGENT_EXPOSURE_LIMITS)

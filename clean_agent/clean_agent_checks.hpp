@@ -29,13 +29,19 @@ inline constexpr std::array<AgentExposureLimits, 3> AGENT_EXPOSURE_LIMITS{{
 
 const AgentExposureLimits* find_exposure_limits(std::string_view agent);
 
+// The standard atmosphere's pressure at `altitude` m over that at sea level:
+// (1 - 2.25577e-5 h)^5.25588; 0 above the height where the formula's base reaches 0.
+double standard_pressure_ratio(double altitude);
+
 // What the checks need beyond the calculation's own inputs.
 struct FmCheckInputs {
     std::string_view max_temp;  // empty: no maximum temperature given
     bool occupied = true;       // a normally occupied space
 };
 
-// The checks in their order: "peak-concentration" always, then
+// The checks in their order: "peak-concentration" always (the concentration the
+// supplied agent reaches at the maximum temperature, raised where the altitude
+// correction applied exceeds the air's pressure ratio), then
 // "below-default-concentration", "temperature-order" and
 // "altitude-beyond-table" where they apply.
 DesignChecks fm_design_checks(const FmResult& r, std::optional<double> max_temp, bool occupied);

@@ -97,6 +97,8 @@ bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
 
     r.base_weight = r.vol * r.factor;
     r.h_open = h_open;
+    r.h = h;
+    r.area_open = area_open;
     r.leak_rate = get_leakage_rate(r.conc, h_open);
     const double leakage = area_open * r.leak_rate;
     r.extra_weight = leakage * 1.0;

@@ -79,6 +79,8 @@ struct Co2Result {
     double total_weight;
     double No_of_cylinders;  // a whole number of any size, held exactly as the double ceiling
     double h_open;           // opening height, m, as read (not shown in the summary)
+    double h;                // room height, m, as read (not shown in the summary)
+    double area_open;        // opening area, m², as read (not shown in the summary)
 };
 
 // The numbers of the fields of Co2Inputs, once read.

@@ -28,9 +28,20 @@ struct Co2CheckInputs {
     bool occupied = true;  // a normally occupied space
 };
 
+// The quantity a design takes once NFPA 12's minimum stands in for a smaller base
+// weight ("surface-minimum", "electrical-minimum"); the calculation's own total and
+// cylinders where no minimum applies.
+struct Co2DesignQuantity {
+    double total;      // kg
+    double cylinders;  // 45 kg cylinders of that total
+};
+
+Co2DesignQuantity co2_design_quantity(const Co2Result& r, const Co2Factors& co2_factors);
+
 // The checks of a calculation that succeeded, in their order, each only where
 // it applies: "surface-minimum", "conversion-factor", "electrical-minimum",
-// "hazard-label-volume", "opening-beyond-curve", then "life-safety" always.
+// "hazard-label-volume", "opening-beyond-curve", "opening-above-room",
+// "leakage-duration", then "life-safety" always.
 DesignChecks check_co2_design(const Co2Result& r, const Co2Factors& co2_factors,
                               const Co2CheckInputs& extra);
 // The same into `checks`, for callers that check room after room.

@@ -73,7 +73,8 @@ void write_within_noael(TextWriter& out, const PeakConcentration& c) {
     write_number(out, c.noael);
     out.put(" % for "sv);
     out.put(c.agent);
-    out.put(": NFPA 2001 permits it in a normally occupied space"sv);
+    out.put(c.occupied ? ": NFPA 2001 permits it in a normally occupied space"sv
+                       : ": NFPA 2001 permits it in a space that is not normally occupied"sv);
 }
 
 void write_above_noael(TextWriter& out, const PeakConcentration& c) {

@@ -72,7 +72,18 @@ const FmCase kFmCases[] = {
     {"Fm200ClassBHighSiteNoMaximum",
      {kFm200, "Class B", "10", "8", "3", "20", "3000", "8.61", "10"},
      {"", true},
-     {{"peak-concentration", warning, 9.39}, {"altitude-beyond-table", note, std::nullopt}}},
+     {{"peak-concentration", warning, 10.10}, {"altitude-beyond-table", note, std::nullopt}}},
+    // The step of 910 m applies 0.89 at 1200 m, where the air's pressure is 0.866 of sea
+    // level's: the agent reaches more than the NOAEL.
+    {"Fm200AboveTheNoaelAtAltitude",
+     {kFm200, "Class A", "10", "10", "3", "20", "1200", "8.2", "10"},
+     {"", true},
+     {{"peak-concentration", warning, 9.17}}},
+    // At 2000 m the step's 0.78 is below the pressure ratio 0.785: no excess.
+    {"NovecColdAndHighWithoutExcess",
+     {kNovec, "Class A", "10", "8", "3", "-10", "2000", "4.50", "10"},
+     {"40", true},
+     {{"peak-concentration", ok, 5.93}}},
     {"NovecBelowFreezing",
      {kNovec, "Class A", "10", "8", "3", "-10", "0", "4.50", "10"},
      {"40", true},
@@ -154,8 +165,15 @@ TEST(FmDesignChecks, TextsStateTheNumbersAndTheRule) {
     const FmInputs fm200{kFm200, "Class B", "10", "8", "3", "20", "3000", "8.61", "10"};
     const auto high = fm_checks(fm200, {"", true}).value();
     EXPECT_EQ(high[0].text(),
-              "Peak concentration 9.39 % at 20.00 \u00B0C (no maximum temperature given: the "
-              "minimum) is above the NOAEL of 9.00 % for HFC-227ea (FM-200), not above the LOAEL "
+              "Peak concentration 10.10 % at 20.00 \u00B0C (no maximum temperature given: the "
+              "minimum) with the altitude correction 0.75 above the air's pressure ratio 0.69 at "
+              "3000.00 m is above the NOAEL of 9.00 % for HFC-227ea (FM-200), not above the LOAEL "
+              "of 10.50 %: NFPA 2001 permits a normally occupied space only with exposure limited");
+    const FmInputs at_1200{kFm200, "Class A", "10", "10", "3", "20", "1200", "8.2", "10"};
+    EXPECT_EQ(fm_checks(at_1200, {"", true}).value()[0].text(),
+              "Peak concentration 9.17 % at 20.00 \u00B0C (no maximum temperature given: the "
+              "minimum) with the altitude correction 0.89 above the air's pressure ratio 0.87 at "
+              "1200.00 m is above the NOAEL of 9.00 % for HFC-227ea (FM-200), not above the LOAEL "
               "of 10.50 %: NFPA 2001 permits a normally occupied space only with exposure limited");
     EXPECT_EQ(high[1].text(),
               "Altitude 3000.00 m is above 2130.00 m, the top of the altitude table: the "
@@ -174,6 +192,13 @@ TEST(FmDesignChecks, TextsStateTheNumbersAndTheRule) {
     EXPECT_EQ(low[2].text(),
               "Maximum temperature 15.00 \u00B0C is below the minimum temperature 20.00 \u00B0C: "
               "the peak concentration is taken at the minimum; check both temperatures");
+
+    // Within the NOAEL, a space that is not normally occupied is spoken of as such.
+    const FmInputs defaults{kFm200, "Class A", "10", "8", "3", "20", "0", "6.70", "10"};
+    EXPECT_EQ(fm_checks(defaults, {"", false}).value()[0].text(),
+              "Peak concentration 7.32 % at 20.00 \u00B0C (no maximum temperature given: the "
+              "minimum) is within the NOAEL of 9.00 % for HFC-227ea (FM-200): NFPA 2001 permits "
+              "it in a space that is not normally occupied");
 
     const FmInputs novec{kNovec, "Class A", "10", "8", "3", "20", "0", "9.5", "10"};
     EXPECT_NE(fm_checks(novec, {"", true})
@@ -264,11 +289,28 @@ const Co2Case kCo2Cases[] = {
      true,
      {{"electrical-minimum", warning, 91},
       {"hazard-label-volume", note, std::nullopt},
+      {"leakage-duration", note, std::nullopt},
       {"life-safety", warning, std::nullopt}}},
     {"RecordStorageOpeningAboveTheCurve",
      {kRecords, "3", "3", "5", "0.1", "6"},
      true,
-     {{"opening-beyond-curve", note, std::nullopt}, {"life-safety", warning, std::nullopt}}},
+     {{"opening-beyond-curve", note, std::nullopt},
+      {"opening-above-room", warning, 5.00},
+      {"leakage-duration", note, std::nullopt},
+      {"life-safety", warning, std::nullopt}}},
+    // An opening as high as the room is not above it; a deep-seated hazard without an
+    // opening leaks nothing.
+    {"RecordStorageOpeningAtTheCeiling",
+     {kRecords, "3", "3", "5", "0", "5"},
+     true,
+     {{"life-safety", warning, std::nullopt}}},
+    // A surface fire needs no holding time: one minute of leakage is its compensation.
+    {"SurfaceOpeningAboveTheRoom",
+     {kSurface, "10", "8", "3", "0.5", "3.2"},
+     false,
+     {{"conversion-factor", note, 236.04},
+      {"opening-above-room", warning, 3.00},
+      {"life-safety", note, std::nullopt}}},
     {"WorkedExampleOne",
      {kSurface, "10", "8", "3", "0.5", "1.2"},
      true,
@@ -300,11 +342,16 @@ const Co2Case kCo2Cases[] = {
     {"FurStorageOpeningOnTheLastPoint",
      {kFur, "2", "2", "2", "0.1", "5.0"},
      true,
-     {{"life-safety", warning, std::nullopt}}},
+     {{"opening-above-room", warning, 2.00},
+      {"leakage-duration", note, std::nullopt},
+      {"life-safety", warning, std::nullopt}}},
     {"FurStorageOpeningAboveTheLastPoint",
      {kFur, "2", "2", "2", "0.1", "5.01"},
      true,
-     {{"opening-beyond-curve", note, std::nullopt}, {"life-safety", warning, std::nullopt}}},
+     {{"opening-beyond-curve", note, std::nullopt},
+      {"opening-above-room", warning, 2.00},
+      {"leakage-duration", note, std::nullopt},
+      {"life-safety", warning, std::nullopt}}},
     {"EmptySurfaceRoomNeedsNoMinimum",
      {kSurface, "0", "8", "3", "0", "0"},
      true,
@@ -352,6 +399,10 @@ TEST(Co2DesignChecks, TextsStateTheNumbersAndTheRule) {
         "The hazard \u201CElectrical (Gen) < 56.6m\u00B3\u201D names volumes below 56.60 m\u00B3, "
         "the volume is 60.00 m\u00B3: the flooding factor follows the volume, 1.33 kg/m\u00B3");
     EXPECT_EQ(example[2].text(),
+              "Compensation 32.78 kg for 0.20 m\u00B2 of openings covers one minute of leakage, "
+              "while NFPA 12 requires the 50.00 % of a deep-seated hazard to be held for the "
+              "whole holding time: compensate for it");
+    EXPECT_EQ(example[3].text(),
               "CO2 at the 50.00 % design concentration is lethal: NFPA 12 requires a lock-out, a "
               "pre-discharge alarm with a time delay, and warning signs (the space is not "
               "normally occupied)");
@@ -367,7 +418,42 @@ TEST(Co2DesignChecks, TextsStateTheNumbersAndTheRule) {
     EXPECT_EQ(records[0].text(),
               "Opening height 6.00 m is above 5.00 m, the top of the 65.00 % leakage curve: its "
               "last rate, 332.00 kg/min/m\u00B2, is used without extrapolation");
+    EXPECT_EQ(records[1].text(),
+              "Opening height 6.00 m is above the room height 5.00 m: the leakage curve takes the "
+              "height of the CO2 column above the opening's centre, which the room cannot exceed");
 }
+
+struct DesignQuantityCase {
+    const char* name;
+    Co2Inputs in;
+    double total;
+    double cylinders;
+};
+
+// The minimum in place of the base weight, the compensation added; without a minimum the
+// summary's own total and count.
+const DesignQuantityCase kDesignQuantities[] = {
+    {"SurfaceStepFive", {kSurface, "10", "13", "1", "0", "0"}, 113.50, 3},
+    {"SurfaceStepSix", {kSurface, "1416", "1", "1", "0", "0"}, 1135.00, 26},
+    {"WorkedExampleTwo", {kElectricalSmall, "5", "4", "3", "0.2", "2.5"}, 123.78, 3},
+    {"WorkedExampleOne", {kSurface, "10", "8", "3", "0.5", "1.2"}, 230.80, 6},
+    {"SurfaceWithOpenings", {kSurface, "10", "13", "1", "1", "3"}, 239.50, 6},
+    {"SmallElectricalNeedsNoMinimum", {kElectricalSmall, "4", "4", "3", "0", "0"}, 76.80, 2},
+};
+
+class Co2DesignQuantities : public ::testing::TestWithParam<DesignQuantityCase> {};
+
+TEST_P(Co2DesignQuantities, TakeTheMinimumsWhereTheyApply) {
+    const Co2Factors factors = default_co2_factors();
+    const auto result = compute_co2_quantity(GetParam().in, factors);
+    ASSERT_TRUE(result.ok()) << result.message();
+    const Co2DesignQuantity design = co2_design_quantity(result.value(), factors);
+    EXPECT_NEAR(design.total, GetParam().total, 0.005);
+    EXPECT_EQ(design.cylinders, GetParam().cylinders);
+}
+
+INSTANTIATE_TEST_SUITE_P(DesignChecks, Co2DesignQuantities, ::testing::ValuesIn(kDesignQuantities),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The minimum's total keeps the openings' compensation weight.
 TEST(Co2DesignChecks, MinimumTotalAddsTheCompensation) {

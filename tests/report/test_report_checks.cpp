@@ -200,7 +200,7 @@ TEST_F(ReportChecksTest, PrintTheCleanAgentChecksOfTheCalculation) {
     const auto printed = printed_checks(body_after(lines, heading));
     ASSERT_EQ(printed.size(), 2u);
     EXPECT_EQ(printed[0].first, "Note");
-    EXPECT_EQ(printed[0].second.rfind("Peak concentration 9.39 % at -10.00 \u00B0C", 0), 0u)
+    EXPECT_EQ(printed[0].second.rfind("Peak concentration 10.10 % at -10.00 \u00B0C", 0), 0u)
         << printed[0].second;
     EXPECT_EQ(printed[1].first, "Note");
     EXPECT_NE(line_starting(lines, "Specific Volume"), nullptr);

@@ -241,7 +241,8 @@ TEST_F(Navigation, BothPagesStayWholeWithTheirDesignChecksShown) {
     }
     QTest::mouseClick(window->co2_calc_btn, Qt::LeftButton);
     ASSERT_TRUE(dialogs().empty());
-    EXPECT_EQ(window->co2_checks->count(), 4);
+    // The minimum, the conversion, the opening above the curve and above the room, life safety.
+    EXPECT_EQ(window->co2_checks->count(), 5);
 
     for (const std::string key : {"fm", "co2"}) {
         SCOPED_TRACE(key);
