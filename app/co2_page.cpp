@@ -89,10 +89,16 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     grid->addWidget(co2_area, 1, 1, Qt::AlignLeft);
     co2_area->insert_text(0, "0");
     auto* height_label = padded_label(openings, "Opening Height (m):", 10, 0);
+    height_label->setObjectName("co2_height_label");
     grid->addWidget(height_label, 2, 0, Qt::AlignLeft);
     co2_height = new NumericEntry(vcmd, openings);
     co2_height->setObjectName("co2_height");
     caption_field(height_label, co2_height);
+    // The leakage curve reads the CO2 column above the opening, not the opening's elevation.
+    const QString height_meaning =
+        "Height of the CO2 column above the opening's centre (the leakage curve's height)";
+    height_label->setToolTip(height_meaning);
+    co2_height->setToolTip(height_meaning);
     grid->addWidget(co2_height, 2, 1, Qt::AlignLeft);
     co2_height->insert_text(0, "0");
     // Indented like the labels above it.

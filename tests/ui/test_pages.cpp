@@ -1,7 +1,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QToolTip>
 
 #include "co2/co2_calc.hpp"
 #include "tests/ui/window_fixture.hpp"
@@ -128,6 +130,28 @@ TEST_F(CleanAgentPage, AFailureKeepsTheLastSummaryAndTheBoxIsTheUsersOwn) {
 }
 
 using Co2Page = WindowTest;
+
+// Which height the leakage curve takes is said where the height is typed: hovering the
+// field or its caption shows it.
+TEST_F(Co2Page, OpeningHeightSaysWhichHeightItIs) {
+    const QString meaning =
+        "Height of the CO2 column above the opening's centre (the leakage curve's height)";
+    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
+    auto* label = window->findChild<QLabel*>("co2_height_label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Opening Height (m):");
+    for (QWidget* widget :
+         {static_cast<QWidget*>(window->co2_height), static_cast<QWidget*>(label)}) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_EQ(widget->toolTip(), meaning);
+        QToolTip::hideText();
+        QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(widget, &hover);
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), meaning);
+    }
+    QToolTip::hideText();
+}
 
 TEST_F(Co2Page, FreshStateAndDefaults) {
     EXPECT_EQ(window->co2_type->currentText(), "Surface Fire");
