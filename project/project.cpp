@@ -13,6 +13,7 @@ namespace {
 constexpr std::string_view kCo2System = "CO2 Total Flooding";
 constexpr std::string_view kCo2Total = "CO2";
 constexpr std::string_view kCo2Cylinders = "CO2 Cylinders";
+constexpr std::string_view kCo2WithMinimums = "CO2 with NFPA 12 minimums";
 // As wide as the longest agent name, so that the colons line up.
 constexpr std::size_t kTotalsLabelWidth = 22;
 
@@ -178,6 +179,9 @@ void add_to_totals(ProjectTotals& totals, const Outcome<RoomRecord>& room) {
     const auto& co2 = std::get<Co2Result>(room.value());
     totals.co2_mass += co2.total_weight;
     totals.co2_cylinders += co2.No_of_cylinders;
+    const Co2DesignQuantity design = room_design_quantity(co2);
+    totals.co2_design_mass += design.total;
+    totals.co2_design_cylinders += design.cylinders;
     ++totals.co2_rooms;
 }
 
@@ -191,6 +195,20 @@ ProjectResults compute_project(const Project& project) {
     return results;
 }
 
+namespace {
+
+// What the CO2 rooms come to with NFPA 12's minimums, where that is not what they sum to.
+void add_minimums_row(ResultRows& rows, const ProjectTotals& totals) {
+    if (totals.co2_design_mass == totals.co2_mass &&
+        totals.co2_design_cylinders == totals.co2_cylinders)
+        return;
+    const std::string value = format_fixed(totals.co2_design_mass, 2) + " kg in " +
+                              count_text(totals.co2_design_cylinders) + " cylinders";
+    set_text_row(rows.rows.emplace_back(), kCo2WithMinimums, kTotalsLabelWidth, value);
+}
+
+}  // namespace
+
 ResultRows project_total_rows(const ProjectTotals& totals) {
     ResultRows rows;
     add_row(rows, "Rooms", RowForm::whole, static_cast<double>(totals.rooms), "");
@@ -203,6 +221,7 @@ ResultRows project_total_rows(const ProjectTotals& totals) {
         add_row(rows, kCo2Total, RowForm::fixed, totals.co2_mass, " kg");
         add_row(rows, kCo2Cylinders, count_form(totals.co2_cylinders), totals.co2_cylinders,
                 " x 45 kg");
+        add_minimums_row(rows, totals);
     }
     return rows;
 }
@@ -232,6 +251,16 @@ std::string json_project_totals(const ProjectTotals& totals) {
     // As digits in a string, like a room's count: a JSON number would lose digits.
     out += ",\"No_of_cylinders\":";
     append_json_string(out, count_text(totals.co2_cylinders));
+    out += ",\"co2_design_total\":";
+    if (std::isfinite(totals.co2_design_mass))
+        out += format_fixed(totals.co2_design_mass, 2);
+    else
+        append_json_number(out, totals.co2_design_mass);
+    out += ",\"co2_design_cylinders\":";
+    if (std::isfinite(totals.co2_design_cylinders))
+        out += format_whole(totals.co2_design_cylinders);
+    else
+        append_json_number(out, totals.co2_design_cylinders);
     out += ",\"summary\":";
     append_json_string(out, format_project_totals(totals));
     out += '}';

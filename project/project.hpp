@@ -125,6 +125,9 @@ struct ProjectTotals {
     std::array<std::size_t, AGENT_DATA.size()> agent_rooms{};
     double co2_mass = 0;       // kg
     double co2_cylinders = 0;  // each CO2 room is a system of its own: counts add up
+    // The same with NFPA 12's minimums in place of smaller base weights.
+    double co2_design_mass = 0;  // kg
+    double co2_design_cylinders = 0;
     std::size_t co2_rooms = 0;
     std::size_t rooms = 0;
     std::size_t failed = 0;
@@ -149,12 +152,15 @@ ResultRows project_total_rows(const ProjectTotals& totals);
 //   HFC-227ea (FM-200)    : 138.48 kg
 //   CO2                   : 343.38 kg
 //   CO2 Cylinders         : 9 x 45 kg
-// A "Failed Rooms" line follows "Rooms" when a room could not be computed.
+//   CO2 with NFPA 12 minimums: 353.00 kg in 9 cylinders
+// A "Failed Rooms" line follows "Rooms" when a room could not be computed; the line of
+// the minimums is there only when they change the CO2 total or its cylinders.
 std::string format_project_totals(const ProjectTotals& totals);
 
 // The totals record for --json: the room counts, "agents" (each agent used with its
-// unrounded "total_weight"), "co2_total_weight", "No_of_cylinders" as digits, and
-// "summary" holding format_project_totals. One JSON object without a line feed.
+// unrounded "total_weight"), "co2_total_weight", "No_of_cylinders" as digits,
+// "co2_design_total" (two decimals) and "co2_design_cylinders" with NFPA 12's minimums,
+// and "summary" holding format_project_totals. One JSON object without a line feed.
 std::string json_project_totals(const ProjectTotals& totals);
 
 }  // namespace brisane

@@ -350,8 +350,28 @@ std::string json_record(const RoomRecord& record, const DesignChecks& checks) {
     out.pop_back();
     out += ",\"checks\":";
     append_checks_json(out, checks);
+    append_design_quantity_json(out, record);
     out += '}';
     return out;
+}
+
+Co2DesignQuantity room_design_quantity(const Co2Result& r) {
+    return co2_design_quantity(r, co2_factors());
+}
+
+void write_design_quantity_json(TextWriter& out, const Co2Result& r) {
+    const Co2DesignQuantity design = room_design_quantity(r);
+    out.put(",\"design_total\":");
+    write_fixed(out, design.total, 2);
+    out.put(",\"design_cylinders\":");
+    write_whole(out, design.cylinders);
+}
+
+void append_design_quantity_json(std::string& out, const RoomRecord& record) {
+    if (const auto* co2 = std::get_if<Co2Result>(&record)) {
+        TextWriter writer(out);
+        write_design_quantity_json(writer, *co2);
+    }
 }
 
 namespace {

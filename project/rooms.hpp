@@ -12,6 +12,7 @@
 
 #include "clean_agent/clean_agent_calc.hpp"
 #include "co2/co2_calc.hpp"
+#include "co2/co2_checks.hpp"
 #include "core/design_check.hpp"
 #include "core/number.hpp"
 #include "core/outcome.hpp"
@@ -126,7 +127,8 @@ void append_summary_json(std::string& out, const RoomRecord& record);
 void write_summary_json(TextWriter& out, const RoomRecord& record);
 
 // Every field of the result record in its order, then "summary" (written from the
-// record's rows) and "checks", as one JSON object without a line feed.
+// record's rows) and "checks", and for CO2 the design quantity, as one JSON object
+// without a line feed.
 std::string json_record(const RoomRecord& record, const DesignChecks& checks);
 
 // The design checks of a computed room, from its maximum temperature and
@@ -151,6 +153,14 @@ struct RoomResults {
 // either would give, when the room cannot be computed.
 bool compute_room_into(Calculator id, const RoomTextViews& texts, RoomResults& results,
                        Failure& failure);
+
+// A CO2 room's quantity with NFPA 12's minimums, on the tables its calculation used.
+Co2DesignQuantity room_design_quantity(const Co2Result& r);
+
+// The members that follow "checks" in a CO2 room's JSON answer: ,"design_total" (two
+// decimals, a number) and "design_cylinders" (whole). Nothing for a clean agent room.
+void write_design_quantity_json(TextWriter& out, const Co2Result& r);
+void append_design_quantity_json(std::string& out, const RoomRecord& record);
 
 // The checks as a JSON array of {"code","level","value","text"}, "value" null where a
 // check has none, appended to `out`.

@@ -178,6 +178,7 @@ TEST(Batch, AnswersAreThoseOfThePerRoomFunctionsOnRandomRooms) {
             append_json_string(expected, format_summary(record.value()));
             expected += ",\"checks\":";
             append_checks_json(expected, checks.value());
+            append_design_quantity_json(expected, record.value());
             expected += "}";
         }
         EXPECT_EQ(nlohmann::json::parse(lines[i]), nlohmann::json::parse(expected)) << lines[i];

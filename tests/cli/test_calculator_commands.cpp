@@ -458,7 +458,12 @@ TEST(JsonOutput, Co2RecordHasEveryFieldInOrderWithTheCoresValues) {
     EXPECT_EQ(keys_of(json), (std::vector<std::string>{
                                  "hazard", "vol", "conc", "factor", "base_weight", "leak_rate",
                                  "extra_weight", "total_weight", "No_of_cylinders", "summary",
-                                 "checks"}));
+                                 "checks", "design_total", "design_cylinders"}));
+    // Worked example 2 is below the electrical minimum: 91 kg and its compensation.
+    ASSERT_TRUE(json["design_total"].is_number());
+    EXPECT_NEAR(json["design_total"].get<double>(), 123.78, 0.005);
+    ASSERT_TRUE(json["design_cylinders"].is_number_integer());
+    EXPECT_EQ(json["design_cylinders"].get<int>(), 3);
     const auto expected = compute_co2_quantity({kElectricalSmall, "5", "4", "3", "0.2", "2.5"},
                                                default_co2_factors());
     ASSERT_TRUE(expected.ok());

@@ -197,9 +197,14 @@ TEST(CliChecks, BatchTakesMaxTempAndOccupiedAndAnswersWithChecks) {
         nlohmann::json::parse(run_tool(with(kHfc125Room, {"--unoccupied", "--json"})).out);
     EXPECT_EQ(answers[1]["summary"], command["summary"]);
     EXPECT_EQ(answers[1]["checks"], command["checks"]);
+    // A CO2 answer also carries its quantity with NFPA 12's minimums: 113.50 kg in 3.
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(answers[i]["ok"], true) << lines[i];
-        EXPECT_EQ(answers[i].size(), 3u) << lines[i];
+        EXPECT_EQ(answers[i].size(), i < 2 ? 3u : 5u) << lines[i];
+    }
+    for (std::size_t i = 2; i < 4; ++i) {
+        EXPECT_NEAR(answers[i]["design_total"].get<double>(), 113.50, 0.005) << lines[i];
+        EXPECT_EQ(answers[i]["design_cylinders"], 3) << lines[i];
     }
 
     EXPECT_EQ(answers[4],

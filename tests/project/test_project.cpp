@@ -91,7 +91,11 @@ TEST(Project, WorkedExamplesGiveTheSingleRoomSummariesAndTheirTotals) {
               "HFC-227ea (FM-200)    : 138.48 kg\n"
               "FK-5-1-12 (Novec 1230): 49.39 kg\n"
               "CO2                   : 343.38 kg\n"
-              "CO2 Cylinders         : 9 x 45 kg");
+              "CO2 Cylinders         : 9 x 45 kg\n"
+              "CO2 with NFPA 12 minimums: 354.58 kg in 9 cylinders");
+    // Worked example 2 takes the electrical minimum: 230.80 + 123.78 kg.
+    EXPECT_NEAR(results.totals.co2_design_mass, 354.58, 0.005);
+    EXPECT_EQ(results.totals.co2_design_cylinders, 9);
 }
 
 TEST(Project, TotalsSumTheUnroundedMassesAndFormatOnce) {

@@ -138,6 +138,7 @@ TEST_F(ProjectReportTest, ListsEveryRoomThenTheTotalsPerAgent) {
         "FK-5-1-12 (Novec 1230) 49.39 kg",
         "CO2 343.38 kg",
         "CO2 Cylinders 9 x 45 kg",
+        "CO2 with NFPA 12 minimums 354.58 kg in 9 cylinders",
         "Clean Agent Calculations:",
     };
     ASSERT_GE(rows.size(), expected.size());

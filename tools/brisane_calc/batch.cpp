@@ -429,6 +429,7 @@ void answer_room(std::size_t line_number, Calculator id, const RoomTextViews& te
         write_co2_summary_json(out, kept.co2);
     out.put("\",\"checks\":");
     write_checks_json(out, kept.checks);
+    if (id == Calculator::co2) write_design_quantity_json(out, kept.co2);
     out.put('}');
 }
 

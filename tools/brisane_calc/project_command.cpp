@@ -56,6 +56,7 @@ std::optional<std::string> parse(std::span<const std::string> args, ProjectComma
 struct RoomAnswer {
     std::string summary;
     DesignChecks checks;
+    const RoomRecord* record = nullptr;  // the room's result, when it was computed
     std::string failure;  // empty when the room was computed
 };
 
@@ -74,6 +75,7 @@ RoomAnswer answer_room(const ProjectRoom& room, const Outcome<RoomRecord>& recor
     }
     answer.summary = format_summary(record.value());
     answer.checks = checks.value();
+    answer.record = &record.value();
     return answer;
 }
 
@@ -90,6 +92,7 @@ void append_room_json(std::string& out, std::size_t number, const ProjectRoom& r
         append_json_string(out, answer.summary);
         out += ",\"checks\":";
         append_checks_json(out, answer.checks);
+        append_design_quantity_json(out, *answer.record);
     } else {
         out += ",\"message\":";
         append_json_string(out, answer.failure);
