@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <limits>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "app/theme.hpp"
@@ -352,8 +353,13 @@ QScrollArea* enclosing_scroll_area(QWidget* widget) {
 // Scrolled into view, so that a warning below the fold is not missed; the
 // least scroll that shows the list keeps the summary above it in view too.
 void reveal(QWidget* block) {
-    if (QScrollArea* scroll = enclosing_scroll_area(block))
-        scroll->ensureWidgetVisible(block, 0, 10);
+    QScrollArea* scroll = enclosing_scroll_area(block);
+    if (scroll == nullptr) return;
+    // The page must have taken the list's new height, level by level up to the scroll
+    // area, or a longer list would be revealed only as far as the old one reached.
+    for (int level = 0; level < 8; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    scroll->ensureWidgetVisible(block, 0, 10);
 }
 
 }  // namespace

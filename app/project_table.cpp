@@ -36,6 +36,8 @@ RoomRow compute_room_row(const ProjectRoom& room) {
     row.volume = figures.volume;
     row.mass = figures.mass;
     row.cylinders = figures.cylinders.value_or(0);
+    row.design_mass = figures.design_mass;
+    row.design_cylinders = figures.design_cylinders.value_or(0);
     if (room.calculator == Calculator::clean_agent) row.agent = agent_position(figures.system);
     if (const auto checks = room_design_checks(room, record.value()))
         if (const auto worst = worst_level(checks.value()))
@@ -178,6 +180,8 @@ ProjectTotals ProjectTableModel::totals() const {
         } else {
             totals.co2_mass += row.mass;
             totals.co2_cylinders += row.cylinders;
+            totals.co2_design_mass += row.design_mass;
+            totals.co2_design_cylinders += row.design_cylinders;
             ++totals.co2_rooms;
         }
     }

@@ -18,6 +18,9 @@ struct RoomRow {
     double volume = 0;     // m³
     double mass = 0;       // kg
     double cylinders = 0;  // CO2 rooms only
+    // With NFPA 12's minimums; CO2 rooms only.
+    double design_mass = 0;
+    double design_cylinders = 0;
     // AGENT_DATA position of a clean agent room; AGENT_DATA.size() for a CO2 room.
     std::uint8_t agent = 0;
     bool computed = false;

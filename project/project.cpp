@@ -129,6 +129,7 @@ RoomFigures room_figures(const RoomRecord& record) {
         figures.hazard = fm->f_class;
         figures.volume = fm->vol;
         figures.mass = fm->final_w;
+        figures.design_mass = fm->final_w;
         return figures;
     }
     const auto& co2 = std::get<Co2Result>(record);
@@ -137,6 +138,9 @@ RoomFigures room_figures(const RoomRecord& record) {
     figures.volume = co2.vol;
     figures.mass = co2.total_weight;
     figures.cylinders = co2.No_of_cylinders;
+    const Co2DesignQuantity design = room_design_quantity(co2);
+    figures.design_mass = design.total;
+    figures.design_cylinders = design.cylinders;
     return figures;
 }
 

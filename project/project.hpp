@@ -103,6 +103,10 @@ struct RoomFigures {
     double volume = 0;   // m³
     double mass = 0;     // total agent mass, kg
     std::optional<double> cylinders;  // 45 kg cylinders; CO2 rooms only
+    // With NFPA 12's minimums in place of a smaller base weight: the mass and cylinders
+    // a CO2 room's design takes (its own where no minimum applies); the mass otherwise.
+    double design_mass = 0;
+    std::optional<double> design_cylinders;
 };
 
 RoomFigures room_figures(const RoomRecord& record);

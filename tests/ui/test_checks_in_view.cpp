@@ -49,8 +49,8 @@ const std::vector<HeavyRoom>& heavy_rooms() {
           {&brisaneApp::co2_h, "1"},
           {&brisaneApp::co2_area, "0.1"},
           {&brisaneApp::co2_height, "6"}},
-         4},
-        {"co2 electrical room of the wrong label, below the minimum, with an opening",
+         5},
+        {"co2 electrical room of the wrong label, below the minimum, with an opening above it",
          "co2",
          {{&brisaneApp::co2_type, "Deep Seated"},
           {&brisaneApp::co2_subtype, "Electrical (Gen) < 56.6m\u00B3"}},
@@ -59,7 +59,7 @@ const std::vector<HeavyRoom>& heavy_rooms() {
           {&brisaneApp::co2_h, "3"},
           {&brisaneApp::co2_area, "0.1"},
           {&brisaneApp::co2_height, "6"}},
-         4},
+         6},
     };
     return rooms;
 }
