@@ -41,6 +41,8 @@ brisaneApp::brisaneApp(Services services_in)
       current_project(std::make_unique<Project>()),
       services(std::move(services_in)) {
     setObjectName("brisaneApp");
+    // Before anything is read from the installation: it may be half way through an update.
+    repair_interrupted_update();
     setWindowTitle("Brisane Design Tool (NFPA Edition)");
     resize(900, 850);
     // A missing or unreadable icon leaves the toolkit's own, silently.

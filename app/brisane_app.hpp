@@ -71,6 +71,8 @@ class brisaneApp : public QWidget {
     // Help > Check for Updates: the same signed check as at start, ending in the offer,
     // "... is the latest version." or "Could not check for updates: ...".
     void check_for_updates_now();
+    // Finishes or undoes, silently, a hand-over that was cut short in the working folder.
+    void repair_interrupted_update();
     // Shell
     void universal_enter_handler();
     // Clean agent page (clean_agent_page.cpp)

@@ -10,6 +10,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
+
+#include "core/outcome.hpp"
 
 #include "project/project.hpp"
 
@@ -61,8 +64,8 @@ struct Services {
     std::shared_ptr<Dialogs> dialogs;
     std::function<std::tm()> local_clock;
     UpdateEndpoint update;
-    // Starts "update.bat" in `folder` without waiting; false when it cannot start.
-    std::function<bool(const std::filesystem::path& folder)> start_handover;
+    // Starts "update.bat" in `folder` without waiting; the failure says why it cannot start.
+    std::function<Outcome<std::monostate>(const std::filesystem::path& folder)> start_handover;
     // Ends the main loop (the hand-over quits the program).
     std::function<void()> quit;
 

@@ -55,6 +55,7 @@ struct UpdateChannel : std::enable_shared_from_this<UpdateChannel> {
     // UI thread only.
     bool offered = false;
     bool download_started = false;
+    bool staged = false;  // a verified package waits in the staging folder for its hand-over
     std::filesystem::path folder;  // the working folder the download was started in
 
     // Queues `action` for the UI thread, behind everything posted before it; it
@@ -301,6 +302,12 @@ void brisaneApp::show_update_ui(const std::string& new_version) {
 
 void brisaneApp::start_update() {
     const auto channel = shared_channel(*this, update_channel_);
+    if (channel->staged) {  // offered again after its hand-over was called off
+        nav_layout->removeWidget(update_btn);
+        update_btn->hide();
+        finalize_update();
+        return;
+    }
     if (channel->download_started) return;
     channel->download_started = true;
 
@@ -332,13 +339,48 @@ void brisaneApp::download_logic(const PackageReference& package) {
     run_download(channel, fs::current_path(ec), package);
 }
 
-void brisaneApp::finalize_update() {
+void brisaneApp::repair_interrupted_update() {
     std::error_code ec;
-    fs::path folder = shared_channel(*this, update_channel_)->folder;
+    const fs::path folder = fs::current_path(ec);
+    if (ec) return;
+    const auto repaired = repair_interrupted_handover(folder);
+    if (repaired) return;  // a whole installation, silently
+    post([this,
+          text = "An interrupted update could not be finished or undone: " + repaired.message()] {
+        services.dialogs->show_error(this, "Error", QString::fromStdString(text));
+    });
+}
+
+namespace {
+
+// The staged update is kept when its hand-over is called off: the button comes back below the
+// full bar and hands it over when pressed.
+void offer_staged_update(brisaneApp& window) {
+    const int index = window.nav_layout->indexOf(window.upd_progress) + 1;
+    window.nav_layout->insertWidget(index, window.update_btn, 0, Qt::AlignHCenter);
+    window.update_btn->show();
+}
+
+}  // namespace
+
+void brisaneApp::finalize_update() {
+    const auto channel = shared_channel(*this, update_channel_);
+    channel->staged = true;
+    // The hand-over quits the program: unsaved project changes are asked about first.
+    if (!confirm_unsaved_changes()) return offer_staged_update(*this);
+    std::error_code ec;
+    fs::path folder = channel->folder;
     if (folder.empty()) folder = fs::current_path(ec);
-    // A failure here is silent: the program stays, with the staged files in place.
-    if (!write_handover_script(folder)) return;
-    if (!services.start_handover || !services.start_handover(folder)) return;
+    // The program stays, with the staged files in place, and says why.
+    const auto show_failure = [this](const Failure& failure) {
+        services.dialogs->show_error(this, "Error",
+                                     QString::fromStdString("Update failed: " + failure.message));
+    };
+    if (auto written = write_handover_script(folder); !written)
+        return show_failure(written.failure());
+    if (!services.start_handover) return show_failure(Failure{"no command interpreter to start"});
+    if (auto started = services.start_handover(folder); !started)
+        return show_failure(started.failure());
     if (services.quit) services.quit();
 }
 

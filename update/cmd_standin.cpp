@@ -1,11 +1,8 @@
 #include "update/cmd_standin.hpp"
 
-#include <algorithm>
-#include <charconv>
 #include <optional>
-#include <string_view>
 
-#include "core/text.hpp"
+#include "update/handover.hpp"
 #include "update/nofollow_fs.hpp"
 #include "update/shown_text.hpp"
 
@@ -23,273 +20,19 @@ extern char** environ;
 namespace brisane {
 namespace fs = std::filesystem;
 
-namespace {
-
-struct Token {
-    std::string text;
-    bool quoted = false;
-};
-
-enum class Kind { EchoOff, Timeout, RemoveFolder, DeleteFile, Copy, Start, DeleteSelf };
-
-struct Command {
-    Kind kind = Kind::EchoOff;
-    int seconds = 0;
-    fs::path target;  // relative to the script's folder; empty for the folder itself
-    fs::path source;  // xcopy only
-    bool force = false;
-    std::optional<fs::path> only_if_exists;
-    std::string text;  // the line as written, for messages
-};
-
-using Tokens = std::vector<Token>;
-using Done = Outcome<std::monostate>;
-
-// Only the blank: the hand-over script holds no tab, and a tab counts as a control byte.
-constexpr std::string_view kBlanks = " ";
-constexpr std::string_view kUnsupportedOutsideQuotes = "&|<^()";
-
-bool is_word(const Token& token, std::string_view word) {
-    return !token.quoted && ascii_lower(token.text) == word;
-}
-
-bool is_blank(char c) {
-    return kBlanks.find(c) != std::string_view::npos;
-}
-
-Outcome<Token> read_quoted(std::string_view line, size_t& pos) {
-    const size_t close = line.find('"', pos + 1);
-    if (close == std::string_view::npos) return Failure{"unterminated quote"};
-    Token token{std::string(line.substr(pos + 1, close - pos - 1)), true};
-    pos = close + 1;
-    if (pos < line.size() && !is_blank(line[pos])) return Failure{"quote inside an operand"};
-    return token;
-}
-
-Outcome<Token> read_plain(std::string_view line, size_t& pos) {
-    const size_t begin = pos;
-    while (pos < line.size() && !is_blank(line[pos]) && line[pos] != '>') {
-        if (line[pos] == '"') return Failure{"quote inside an operand"};
-        if (kUnsupportedOutsideQuotes.find(line[pos]) != std::string_view::npos) {
-            return Failure{std::string("unsupported character ") + line[pos]};
-        }
-        ++pos;
-    }
-    return Token{std::string(line.substr(begin, pos - begin)), false};
-}
-
-Outcome<Tokens> tokenize(std::string_view line) {
-    Tokens tokens;
-    size_t pos = 0;
-    while (true) {
-        while (pos < line.size() && is_blank(line[pos])) ++pos;
-        if (pos == line.size()) return tokens;
-        if (line[pos] == '>') {
-            tokens.push_back({">", false});
-            ++pos;
-            continue;
-        }
-        Outcome<Token> token = line[pos] == '"' ? read_quoted(line, pos) : read_plain(line, pos);
-        if (!token) return token.failure();
-        tokens.push_back(std::move(token.value()));
-    }
-}
-
-// The operand as a path relative to the script's folder, "." parts dropped, or nothing when it
-// could reach outside that folder or needs an expansion the stand-in does not do.
-bool holds_control_character(std::string_view text) {
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (control_character_at(text, at) != 0) return true;
-    }
-    return false;
-}
-
-std::optional<fs::path> confined_operand(const Token& token) {
-    const std::string& text = token.text;
-    if (text.empty() || text.find_first_of("%*?:") != std::string::npos) return std::nullopt;
-    if (holds_control_character(text)) return std::nullopt;
-    if (text.front() == '\\' || text.front() == '/') return std::nullopt;
-    std::string forward = text;
-    for (char& c : forward) {
-        if (c == '\\') c = '/';
-    }
-    fs::path relative;
-    for (const fs::path& part : fs::path(std::u8string(forward.begin(), forward.end()))) {
-        if (part == "..") return std::nullopt;
-        if (part != "." && !part.empty()) relative /= part;
-    }
-    return relative;
-}
-
-// A folder other than the script's own one: rd and del must never take the installation along.
-std::optional<fs::path> inner_operand(const Token& token) {
-    std::optional<fs::path> relative = confined_operand(token);
-    if (relative && relative->empty()) return std::nullopt;
-    return relative;
-}
-
-std::optional<int> whole_seconds(const Token& token) {
-    const std::string& text = token.text;
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (token.quoted || text.empty() || text.size() > 5 || error != std::errc() ||
-        end != text.data() + text.size() || value < 0) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-bool matches_words(const Tokens& tokens, std::initializer_list<std::string_view> words) {
-    if (tokens.size() < words.size()) return false;
-    size_t i = 0;
-    for (std::string_view word : words) {
-        if (!is_word(tokens[i++], word)) return false;
-    }
-    return true;
-}
-
-std::optional<Command> with_target(Kind kind, const Token& operand, bool force = false) {
-    std::optional<fs::path> target = inner_operand(operand);
-    if (!target) return std::nullopt;
-    Command command;
-    command.kind = kind;
-    command.target = *target;
-    command.force = force;
-    return command;
-}
-
-std::optional<Command> parse_removal(const Tokens& tokens) {
-    if (tokens.size() == 4 && matches_words(tokens, {"rd", "/s", "/q"})) {
-        return with_target(Kind::RemoveFolder, tokens[3]);
-    }
-    if (tokens.size() == 4 && matches_words(tokens, {"del", "/f", "/q"})) {
-        return with_target(Kind::DeleteFile, tokens[3], true);
-    }
-    if (tokens.size() == 3 && matches_words(tokens, {"del", "/q"})) {
-        return with_target(Kind::DeleteFile, tokens[2]);
-    }
-    return std::nullopt;
-}
-
-std::optional<Command> parse_conditional(const Tokens& tokens) {
-    if (tokens.size() < 4 || !matches_words(tokens, {"if", "exist"})) return std::nullopt;
-    const std::optional<fs::path> condition = inner_operand(tokens[2]);
-    std::optional<Command> command = parse_removal(Tokens(tokens.begin() + 3, tokens.end()));
-    if (!condition || !command) return std::nullopt;
-    command->only_if_exists = *condition;
-    return command;
-}
-
-std::optional<Command> parse_timeout(const Tokens& tokens) {
-    if (tokens.size() != 6 || !matches_words(tokens, {"timeout", "/t"}) ||
-        !is_word(tokens[3], "/nobreak") || !is_word(tokens[4], ">") || !is_word(tokens[5], "nul")) {
-        return std::nullopt;
-    }
-    const std::optional<int> seconds = whole_seconds(tokens[2]);
-    if (!seconds) return std::nullopt;
-    Command command;
-    command.kind = Kind::Timeout;
-    command.seconds = *seconds;
-    return command;
-}
-
-// Only the "copy a folder's contents" form: the source names a folder followed by "\*".
-std::optional<Command> parse_copy(const Tokens& tokens) {
-    if (tokens.size() != 6 || !matches_words(tokens, {"xcopy", "/e", "/y", "/q"})) {
-        return std::nullopt;
-    }
-    std::string source = tokens[4].text;
-    if (source.size() < 3 ||
-        (source.substr(source.size() - 2) != "\\*" && source.substr(source.size() - 2) != "/*")) {
-        return std::nullopt;
-    }
-    source.resize(source.size() - 2);
-    const std::optional<fs::path> from = inner_operand({source, tokens[4].quoted});
-    const std::optional<fs::path> to = confined_operand(tokens[5]);
-    if (!from || !to) return std::nullopt;
-    const auto [mismatch, unused] =
-        std::mismatch(from->begin(), from->end(), to->begin(), to->end());
-    if (mismatch == from->end()) return std::nullopt;  // into its own source: it would never end
-    Command command;
-    command.kind = Kind::Copy;
-    command.source = *from;
-    command.target = *to;
-    return command;
-}
-
-std::optional<Command> parse_start(const Tokens& tokens) {
-    if (tokens.size() != 3 || !is_word(tokens[0], "start") || !tokens[1].quoted ||
-        !tokens[1].text.empty()) {
-        return std::nullopt;
-    }
-    return with_target(Kind::Start, tokens[2]);
-}
-
-std::optional<Command> parse_tokens(const Tokens& tokens) {
-    if (tokens.size() == 2 && matches_words(tokens, {"@echo", "off"})) return Command{};
-    if (tokens.size() == 2 && is_word(tokens[0], "del") && tokens[1].text == "%~f0") {
-        Command command;
-        command.kind = Kind::DeleteSelf;
-        return command;
-    }
-    if (std::optional<Command> command = parse_timeout(tokens)) return command;
-    if (std::optional<Command> command = parse_conditional(tokens)) return command;
-    if (std::optional<Command> command = parse_removal(tokens)) return command;
-    if (std::optional<Command> command = parse_copy(tokens)) return command;
-    return parse_start(tokens);
-}
-
-using Program = std::vector<Command>;
-
-// A control character in a line, comments included: nothing of such a script is run, since a
-// NUL would cut an operand short of its text and the others have no place in the hand-over
-// script. The carriage return counts only where it is not the one ending the line before its
-// line feed.
-Done check_line_bytes(std::string_view line, const std::string& where) {
-    for (size_t at = 0; at < line.size(); ++at) {
-        const size_t length = control_character_at(line, at);
-        if (length == 0) continue;
-        return Failure{where + "control character " + escaped(line.substr(at, length)) + ": " +
-                       escaped(trim(line))};
-    }
-    return std::monostate{};
-}
-
-// The whole script is read and checked first, so a script with one unknown command runs nothing.
-Outcome<Program> parse_script(std::string_view text, const std::string& script_name) {
-    Program program;
-    size_t line_number = 0;
-    for (size_t begin = 0; begin <= text.size(); ++line_number) {
-        size_t end = text.find('\n', begin);
-        const bool has_line_end = end != std::string_view::npos;
-        if (!has_line_end) end = text.size();
-        std::string_view raw = text.substr(begin, end - begin);
-        if (has_line_end && !raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        begin = end + 1;
-        const std::string where = script_name + " line " + std::to_string(line_number + 1) + ": ";
-        if (Done bytes = check_line_bytes(raw, where); !bytes) return bytes.failure();
-        const std::string_view line = trim(raw);
-        if (line.empty() || line.substr(0, 2) == "::") continue;
-        Outcome<Tokens> tokens = tokenize(line);
-        if (!tokens) return Failure{where + tokens.message() + ": " + escaped(line)};
-        std::optional<Command> command = parse_tokens(*tokens);
-        if (!command) return Failure{where + "unsupported command: " + escaped(line)};
-        command->text = line;
-        program.push_back(std::move(*command));
-    }
-    return program;
-}
-
 #ifndef _WIN32
 
+namespace {
+
+using Done = Outcome<std::monostate>;
 using nofollow::Entry;
 using nofollow::Folder;
 using nofollow::Located;
 using nofollow::shown;
 
-// The real script is 720 bytes; anything near this is no hand-over script, and the cap keeps an
-// endless source such as a device from being read for ever.
-constexpr size_t kMaxScriptBytes = 64 * 1024;
+// The hand-over script is about 1 KiB; the cap keeps an endless source such as a device from
+// being read for ever.
+constexpr size_t kMaxScriptBytes = 16 * 1024;
 constexpr int kScriptFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 
 // The script's text, and the folder holding it with its name there, so that it deletes itself
@@ -353,203 +96,185 @@ Outcome<ScriptFile> read_script(const fs::path& script) {
     return ScriptFile{*text, std::move(holder.value()), name};
 }
 
-// Everything a command runs against: the working folder open once, so every operand is walked
-// from it and never from a name that could be swapped meanwhile.
-struct Context {
-    const Folder& root;
-    const fs::path& cwd;
-    const ScriptFile& script;
-    const CmdHooks& hooks;
+// The hand-over's steps against the working folder, opened once: every path is walked from it
+// and never from a name that could be swapped meanwhile. Like the interpreter, a failed step is
+// remembered and the run goes on.
+class Handover {
+  public:
+    Handover(const Folder& root, const fs::path& cwd, const ScriptFile& script,
+             const HandoverNames& names, const CmdHooks& hooks)
+        : root_(root), cwd_(cwd), script_(script), names_(names), hooks_(hooks) {}
+
+    Done run();
+
+  private:
+    fs::path staged(const std::string& name) const {
+        return fs::path(names_.staging_folder) / name;
+    }
+    void done(std::string_view step, const Done& outcome);
+    bool may_exist(const fs::path& relative) const;
+    bool surely_exists(const fs::path& relative) const;
+    Done move(const fs::path& from, const fs::path& to, nofollow::Kind wanted, bool replace) const;
+    Done remove_tree(const fs::path& relative) const;
+    Done delete_file(const fs::path& relative) const;
+    Done start_program(const fs::path& relative) const;
+    void swap_installation();
+    void restore();
+    void run_program_and_delete_script();
+
+    const Folder& root_;
+    const fs::path& cwd_;
+    const ScriptFile& script_;
+    const HandoverNames& names_;
+    const CmdHooks& hooks_;
+    std::optional<Failure> first_failure_;
 };
 
-Done remove_folder(const Folder& root, const fs::path& target) {
-    const Outcome<Located> at = nofollow::locate(root, target);
-    if (!at) return at.failure();
-    const Outcome<Entry> entry = nofollow::entry_at(at->parent, at->name, target);
-    if (!entry) return entry.failure();
-    switch (entry->kind) {
+void Handover::done(std::string_view step, const Done& outcome) {
+    if (!outcome && !first_failure_)
+        first_failure_ = Failure{std::string(step) + ": " + outcome.message()};
+    if (hooks_.after_step) hooks_.after_step(step);
+}
+
+// As "if exist" asks it. A link on the way leaves it open; each step then takes the answer that
+// moves back rather than on.
+bool Handover::may_exist(const fs::path& relative) const {
+    const Outcome<bool> exists = nofollow::exists_below(root_, relative);
+    return !exists || *exists;
+}
+
+bool Handover::surely_exists(const fs::path& relative) const {
+    const Outcome<bool> exists = nofollow::exists_below(root_, relative);
+    return exists && *exists;
+}
+
+Failure wrong_kind(const fs::path& relative, nofollow::Kind kind) {
+    switch (kind) {
         case nofollow::Kind::Missing:
-            return Failure{"the system cannot find " + shown(target)};
-        case nofollow::Kind::Link:  // rd takes the link away, never what it points at
-            return nofollow::unlink_entry(at->parent, at->name, target);
-        case nofollow::Kind::Folder:
-            return nofollow::remove_tree(at->parent, at->name, target);
-        default:
-            return Failure{shown(target) + " is not a folder"};
-    }
-}
-
-// Read-only stands for the Windows attribute: no write permission for the owner.
-bool is_read_only(const Entry& entry) {
-    return entry.kind == nofollow::Kind::File && (entry.permissions & S_IWUSR) == 0;
-}
-
-Done delete_file(const Folder& root, const fs::path& target, bool force) {
-    const Outcome<Located> at = nofollow::locate(root, target);
-    if (!at) return at.failure();
-    const Outcome<Entry> entry = nofollow::entry_at(at->parent, at->name, target);
-    if (!entry) return entry.failure();
-    if (entry->kind == nofollow::Kind::Missing) return Failure{"could not find " + shown(target)};
-    if (entry->kind == nofollow::Kind::Folder) return Failure{shown(target) + " is a folder"};
-    if (!force && is_read_only(*entry)) {
-        return Failure{"access is denied: " + shown(target) + " is read-only"};
-    }
-    return nofollow::unlink_entry(at->parent, at->name, target);  // a link goes as the link
-}
-
-// A copy goes on past what it leaves out (a link or a special file in the source, a link in the
-// destination) and reports the first of them at its end: by then the old installation is gone,
-// and the more of the new one arrives the better. Any other failure stops it, as in xcopy.
-struct CopyRun {
-    std::optional<Failure> first_left_out;
-    void leave_out(std::string why) {
-        if (!first_left_out) first_left_out = Failure{std::move(why)};
-    }
-};
-
-// A folder of the copy and its path for messages.
-using CopySide = nofollow::CopyEnds;
-
-Done copy_tree(CopySide from, CopySide to, CopyRun& run);
-
-Done copy_folder_entry(const std::string& name, CopySide from, CopySide to, CopyRun& run) {
-    const fs::path from_path = from.relative / name;
-    const fs::path to_path = to.relative / name;
-    const Outcome<Folder> source = nofollow::open_child_folder(from.folder, name, from_path);
-    if (!source) return source.failure();
-    const Outcome<Folder> target = nofollow::make_child_folder(to.folder, name, to_path);
-    if (!target) return target.failure();
-    return copy_tree({*source, from_path}, {*target, to_path}, run);
-}
-
-Done copy_entry(const std::string& name, CopySide from, CopySide to, CopyRun& run) {
-    const fs::path from_path = from.relative / name;
-    const fs::path to_path = to.relative / name;
-    const Outcome<Entry> source = nofollow::entry_at(from.folder, name, from_path);
-    if (!source) return source.failure();
-    const Outcome<Entry> target = nofollow::entry_at(to.folder, name, to_path);
-    if (!target) return target.failure();
-    switch (source->kind) {
-        case nofollow::Kind::Missing:  // gone since the listing
-            return std::monostate{};
+            return Failure{"the system cannot find " + shown(relative)};
         case nofollow::Kind::Link:
-            run.leave_out(shown(from_path) + " is a symbolic link, left out");
-            return std::monostate{};
-        case nofollow::Kind::Other:
-            run.leave_out(shown(from_path) + " is not a regular file, left out");
-            return std::monostate{};
+            return Failure{shown(relative) + " is a symbolic link, not moved"};
+        case nofollow::Kind::Folder:
+            return Failure{shown(relative) + " is a folder"};
         default:
-            break;
+            return Failure{shown(relative) + " is not a regular file"};
     }
-    if (target->kind == nofollow::Kind::Link) {
-        run.leave_out(shown(to_path) + " is a symbolic link, left alone");
-        return std::monostate{};
-    }
-    if (source->kind == nofollow::Kind::Folder) return copy_folder_entry(name, from, to, run);
-    return nofollow::copy_file(name, {from.folder, from_path}, {to.folder, to_path});
 }
 
-// Entries are listed before anything is copied, so the copy never sees its own output.
-Done copy_tree(CopySide from, CopySide to, CopyRun& run) {
-    const Outcome<std::vector<std::string>> names =
-        nofollow::list_names(from.folder, from.relative);
-    if (!names) return names.failure();
-    for (const std::string& name : *names) {
-        if (Done copied = copy_entry(name, from, to, run); !copied) return copied;
+// `from` must be of the kind `wanted` (or anything when it is Missing); `to` must be free, or
+// with `replace` anything but a folder, which a rename then takes the place of.
+Done Handover::move(const fs::path& from, const fs::path& to, nofollow::Kind wanted,
+                    bool replace) const {
+    const Outcome<Located> source = nofollow::locate(root_, from);
+    if (!source) return source.failure();
+    const Outcome<Located> target = nofollow::locate(root_, to);
+    if (!target) return target.failure();
+    const Outcome<Entry> what = nofollow::entry_at(source->parent, source->name, from);
+    if (!what) return what.failure();
+    if (what->kind == nofollow::Kind::Missing ||
+        (wanted != nofollow::Kind::Missing && what->kind != wanted)) {
+        return wrong_kind(from, what->kind);
     }
-    return std::monostate{};
+    const Outcome<Entry> there = nofollow::entry_at(target->parent, target->name, to);
+    if (!there) return there.failure();
+    if (there->kind == nofollow::Kind::Folder)
+        return Failure{shown(to) + " is a folder in the way"};
+    return nofollow::rename_entry({source->parent, source->name, from},
+                                  {target->parent, target->name, to}, replace);
 }
 
-Done copy_folder_contents(const Folder& root, const fs::path& source, const fs::path& target) {
-    const Outcome<Folder> from = nofollow::open_below(root, source);
-    if (!from) return from.failure();
-    const Outcome<Folder> to = nofollow::make_below(root, target);
-    if (!to) return to.failure();
-    CopyRun run;
-    if (Done copied = copy_tree({*from, source}, {*to, target}, run); !copied) return copied;
-    if (run.first_left_out) return *run.first_left_out;
-    return std::monostate{};
+Done Handover::remove_tree(const fs::path& relative) const {
+    const Outcome<Located> at = nofollow::locate(root_, relative);
+    if (!at) return at.failure();
+    return nofollow::remove_tree(at->parent, at->name, relative);  // a link goes as the link
+}
+
+Done Handover::delete_file(const fs::path& relative) const {
+    const Outcome<Located> at = nofollow::locate(root_, relative);
+    if (!at) return at.failure();
+    const Outcome<Entry> entry = nofollow::entry_at(at->parent, at->name, relative);
+    if (!entry) return entry.failure();
+    if (entry->kind == nofollow::Kind::Missing) return Failure{"could not find " + shown(relative)};
+    if (entry->kind == nofollow::Kind::Folder) return Failure{shown(relative) + " is a folder"};
+    return nofollow::unlink_entry(at->parent, at->name, relative);
 }
 
 // The program is checked where it lies, a link refused; it is then started by its name, so a
 // swap in the moment between the two is not caught (whoever can do that can replace the
 // program itself).
-Done start_program(const Context& context, const fs::path& target) {
-    const Outcome<Located> at = nofollow::locate(context.root, target);
+Done Handover::start_program(const fs::path& relative) const {
+    const Outcome<Located> at = nofollow::locate(root_, relative);
     if (!at) return at.failure();
-    const Outcome<Entry> entry = nofollow::entry_at(at->parent, at->name, target);
+    const Outcome<Entry> entry = nofollow::entry_at(at->parent, at->name, relative);
     if (!entry) return entry.failure();
     switch (entry->kind) {
         case nofollow::Kind::Missing:
-            return Failure{"the system cannot find " + shown(target)};
+            return Failure{"the system cannot find " + shown(relative)};
         case nofollow::Kind::Link:
-            return Failure{shown(target) + " is a symbolic link, not started"};
+            return Failure{shown(relative) + " is a symbolic link, not started"};
         case nofollow::Kind::File:
             break;
         default:
-            return Failure{shown(target) + " is not a program file"};
+            return Failure{shown(relative) + " is not a program file"};
     }
-    const fs::path exe = context.cwd / target;
-    if (!context.hooks.start || !context.hooks.start(exe, context.cwd)) {
-        return Failure{"cannot start " + shown(target)};
-    }
+    const fs::path exe = cwd_ / relative;
+    if (!hooks_.start || !hooks_.start(exe, cwd_))
+        return Failure{"cannot start " + shown(relative)};
     return std::monostate{};
 }
 
-Done delete_script(const ScriptFile& script) {
-    return nofollow::unlink_entry(script.holder, script.name, script.name);
+void Handover::run_program_and_delete_script() {
+    done("start", start_program(names_.executable));
+    done("del self", nofollow::unlink_entry(script_.holder, script_.name, script_.name));
 }
 
-Done run_command(const Command& command, const Context& context) {
-    if (command.only_if_exists) {
-        const Outcome<bool> exists = nofollow::exists_below(context.root, *command.only_if_exists);
-        if (!exists) return exists.failure();
-        if (!*exists) return std::monostate{};
+// The old support folder aside, the new one in, the program replaced; a step that did not
+// happen moves back what had been moved.
+void Handover::swap_installation() {
+    const std::string& support = names_.support;
+    const std::string& exe = names_.executable;
+    done("ren support", move(support, names_.support_aside, nofollow::Kind::Missing, false));
+    if (may_exist(support)) return;  // the old one stays in place
+    done("move support", move(staged(support), support, nofollow::Kind::Folder, false));
+    if (!surely_exists(support)) return restore();
+    done("move exe", move(staged(exe), exe, nofollow::Kind::File, true));
+    if (may_exist(staged(exe))) {
+        done("unstage", move(support, staged(support), nofollow::Kind::Missing, false));
+        return restore();
     }
-    switch (command.kind) {
-        case Kind::EchoOff:
-            return std::monostate{};
-        case Kind::Timeout:
-            if (context.hooks.sleep) context.hooks.sleep(command.seconds);
-            return std::monostate{};
-        case Kind::RemoveFolder:
-            return remove_folder(context.root, command.target);
-        case Kind::DeleteFile:
-            return delete_file(context.root, command.target, command.force);
-        case Kind::Copy:
-            return copy_folder_contents(context.root, command.source, command.target);
-        case Kind::Start:
-            return start_program(context, command.target);
-        case Kind::DeleteSelf:
-            return delete_script(context.script);
-    }
+    done("rd aside", remove_tree(names_.support_aside));
+    done("rd staging", remove_tree(names_.staging_folder));
+    done("del package", delete_file(names_.staging_file));
+}
+
+void Handover::restore() {
+    done("restore", move(names_.support_aside, names_.support, nofollow::Kind::Missing, false));
+}
+
+Done Handover::run() {
+    if (hooks_.sleep) hooks_.sleep(2);
+    done("timeout", std::monostate{});
+    // Without the staged program, whether it moved in could not be told afterwards.
+    if (surely_exists(staged(names_.executable))) swap_installation();
+    run_program_and_delete_script();
+    if (first_failure_) return *first_failure_;
     return std::monostate{};
 }
-
-#endif  // _WIN32
 
 }  // namespace
-
-#ifndef _WIN32
 
 Outcome<std::monostate> run_batch_file(const fs::path& script, const fs::path& cwd,
                                        const CmdHooks& hooks) {
     const Outcome<ScriptFile> file = read_script(script);
     if (!file) return file.failure();
-    const Outcome<Program> program = parse_script(file->text, escaped(script.filename().string()));
-    if (!program) return program.failure();
+    const std::optional<HandoverNames> names = handover_script_names(file->text);
+    if (!names) {
+        return Failure{escaped(script.filename().string()) +
+                       " is not the hand-over script this program writes: nothing of it was run"};
+    }
     const Outcome<Folder> root = nofollow::open_folder(cwd);
     if (!root) return root.failure();
-    const Context context{*root, cwd, *file, hooks};
-    std::optional<Failure> first_failure;
-    for (const Command& command : *program) {
-        Done done = run_command(command, context);
-        if (!done && !first_failure) {
-            first_failure = Failure{escaped(command.text) + ": " + done.message()};
-        }
-    }
-    if (first_failure) return *first_failure;
-    return std::monostate{};
+    return Handover(*root, cwd, *file, *names, hooks).run();
 }
 
 #else

@@ -1,11 +1,13 @@
 #pragma once
-// The command-interpreter stand-in for platforms without one: runs the hand-over script the
-// way the Windows command interpreter would, so the same script replaces the installation
-// everywhere.
+// The command-interpreter stand-in for platforms without one. It runs one script only: the
+// hand-over script this program writes (handover_script), whatever its folder and file names.
+// It performs that script's steps itself, with file operations that never follow a link, so the
+// same script replaces the installation everywhere.
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -16,33 +18,27 @@ namespace brisane {
 struct CmdHooks {
     std::function<void(int seconds)> sleep;
     std::function<bool(const std::filesystem::path& exe, const std::filesystem::path& cwd)> start;
+    // Told each step once it is done ("ren", "move support", ...); tests stop the run there.
+    std::function<void(std::string_view step)> after_step;
 };
 
-// Runs the batch file `script` in folder `cwd`. It understands exactly the command forms the
-// hand-over script uses and refuses (returns a Failure before running anything) a script holding
-// any other command:
-//   @echo off                         timeout /t N /nobreak > nul     (sleeps through hooks.sleep)
-//   if exist X rd /s /q Y             if exist X del /f /q Y
-//   xcopy /e /y /q "src\*" "dest"     (recursive, empty folders too, overwrites, keeps exec bits)
-//   rd /s /q X     del /q X     del /f /q X
-//   start "" X                        (through hooks.start, not waited for)
-//   del "%~f0"                        (the script itself)
-//   :: comments and blank lines
-// The script must be a regular file of at most 64 KiB, not a link (a FIFO or device is refused
-// without being waited on), and no line of it, comments included, may hold a control character
-// (a C0 byte, DEL, or a C1 control in UTF-8): lines end in LF or CR LF, and blanks are spaces.
-// Keywords and switches are matched without regard to case; operands may be quoted or not and
-// use "\" or "/" as separator. An operand must stay inside `cwd`: absolute paths, drive letters,
-// ".." components, wildcards (other than the xcopy source's trailing "\*"), "%" expansions and
-// ":" are refused, and so are rd and del of `cwd` itself and an xcopy into its own source.
-// No symbolic link is ever followed: operands and every path the commands walk are resolved one
-// component at a time from `cwd` opened once. A link on the way to an operand fails the command
-// ("if exist" included); rd and del remove a link they are given, or meet inside a tree, as the
-// link; start refuses one; xcopy leaves a link (or FIFO, device, socket) of the source out, and
-// a link in the destination alone, copies the rest and then fails naming the first left out.
-// Like the interpreter, a command that fails does not stop the ones after it; the first such
-// failure is returned once the script has run to its end. Unlike it, del refuses a folder
-// operand instead of emptying the folder. Messages show control bytes as \xHH.
+// Runs the batch file `script` in folder `cwd`. The script must be a regular file of at most
+// 16 KiB, not a link (a FIFO or device is refused without being waited on), and its bytes must
+// be exactly handover_script() for names that handover_script_names accepts: any other text is
+// refused before any step runs, and the message says so without quoting it.
+//
+// The steps, as the script's commands do them: wait (hooks.sleep); rename the support folder
+// aside; move the staged support folder in; replace the program by the staged one in one
+// rename; remove the old support folder, the staging folder and the package; start the program
+// (hooks.start, not waited for); delete the script. A rename or move that did not happen leads,
+// as in the script, to moving back what had been moved, and the old program is started instead.
+// Renames and moves never replace a folder nor anything at a name that must be free, and never
+// move a link of the staging: the staged support folder must be a folder, the staged program a
+// regular file, and the program it replaces anything but a folder. Every path is walked one
+// component at a time from `cwd` opened once, a link on the way refused; removals take a link
+// met as the link; start refuses one. Like the interpreter, a step that fails does not stop the
+// ones after it; the first failure is returned once the script has run to its end. Messages
+// show control bytes as \xHH.
 Outcome<std::monostate> run_batch_file(const std::filesystem::path& script,
                                        const std::filesystem::path& cwd, const CmdHooks& hooks);
 

@@ -32,33 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-// O_NONBLOCK: a FIFO swapped in for a file must not hang the copy.
-constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-constexpr int kWriteFlags =
-    O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
 constexpr mode_t kPermissionBits = 0777;
-
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    UniqueFd& operator=(UniqueFd&&) = delete;
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return fd_; }
-    // Closes now, so that a failing close (a late write error) can be reported.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
 
 std::string with_reason(std::string what, int error) {
     return what + ": " + std::strerror(error);
@@ -118,58 +92,6 @@ Outcome<Folder> walk(const Folder& root, const fs::path& relative, ChildOpener o
     return current;
 }
 
-bool write_all(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-Done copy_bytes(int in, int out, const fs::path& from, const fs::path& to) {
-    std::vector<char> buffer(1 << 16);
-    while (true) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return Failure{with_reason("cannot read " + shown(from), errno)};
-        if (got == 0) return std::monostate{};
-        if (!write_all(out, buffer.data(), static_cast<size_t>(got))) {
-            return Failure{with_reason("cannot write " + shown(to), errno)};
-        }
-    }
-}
-
-Outcome<UniqueFd> open_source_file(const std::string& name, CopyEnds from) {
-    UniqueFd in(openat(from.folder.fd(), name.c_str(), kReadFlags));
-    if (in.get() < 0) return Failure{with_reason("cannot open " + shown(from.relative), errno)};
-    struct stat status {};
-    if (fstat(in.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return Failure{shown(from.relative) + " is not a regular file"};
-    }
-    return in;
-}
-
-// An existing target may only be a regular file, replaced in place.
-Done check_copy_target(const std::string& name, CopyEnds to) {
-    const Outcome<Entry> entry = entry_at(to.folder, name, to.relative);
-    if (!entry) return entry.failure();
-    switch (entry->kind) {
-        case Kind::Missing:
-        case Kind::File:
-            return std::monostate{};
-        case Kind::Link:
-            return Failure{shown(to.relative) + " is a symbolic link, left alone"};
-        case Kind::Folder:
-            return Failure{shown(to.relative) + " is a folder"};
-        case Kind::Other:
-            break;
-    }
-    return Failure{shown(to.relative) + " is not a regular file"};
-}
-
 }  // namespace
 
 Folder::~Folder() {
@@ -213,21 +135,8 @@ Outcome<Folder> open_child_folder(const Folder& parent, const std::string& name,
     return Folder(fd);
 }
 
-Outcome<Folder> make_child_folder(const Folder& parent, const std::string& name,
-                                  const fs::path& relative) {
-    if (Done valid = checked_name(name, relative); !valid) return valid.failure();
-    if (mkdirat(parent.fd(), name.c_str(), kPermissionBits) != 0 && errno != EEXIST) {
-        return Failure{with_reason("cannot create " + shown(relative), errno)};
-    }
-    return open_child_folder(parent, name, relative);
-}
-
 Outcome<Folder> open_below(const Folder& root, const fs::path& relative) {
     return walk(root, relative, open_child_folder);
-}
-
-Outcome<Folder> make_below(const Folder& root, const fs::path& relative) {
-    return walk(root, relative, make_child_folder);
 }
 
 Outcome<Located> locate(const Folder& root, const fs::path& relative) {
@@ -307,26 +216,25 @@ Done remove_tree(const Folder& parent, const std::string& name, const fs::path& 
     return std::monostate{};
 }
 
-Done copy_file(const std::string& name, CopyEnds from, CopyEnds to) {
-    if (Done valid = checked_name(name, to.relative); !valid) return valid;
-    Outcome<UniqueFd> in = open_source_file(name, from);
-    if (!in) return in.failure();
-    if (Done target = check_copy_target(name, to); !target) return target;
-    struct stat source {};
-    fstat(in->get(), &source);
-    const mode_t permissions = source.st_mode & kPermissionBits;
-    UniqueFd out(openat(to.folder.fd(), name.c_str(), kWriteFlags, permissions));
-    if (out.get() < 0) return Failure{with_reason("cannot create " + shown(to.relative), errno)};
-    struct stat target {};
-    if (fstat(out.get(), &target) != 0 || !S_ISREG(target.st_mode)) {
-        return Failure{shown(to.relative) + " is not a regular file"};
+Done rename_entry(NameIn from, NameIn to, bool replace) {
+    if (Done valid = checked_name(from.name, from.relative); !valid) return valid;
+    if (Done valid = checked_name(to.name, to.relative); !valid) return valid;
+    const auto failed = [&](int error) {
+        return Failure{with_reason(
+            "cannot move " + shown(from.relative) + " to " + shown(to.relative), error)};
+    };
+    const int flags = replace ? 0 : RENAME_NOREPLACE;
+    if (renameat2(from.folder.fd(), from.name.c_str(), to.folder.fd(), to.name.c_str(), flags) ==
+        0) {
+        return std::monostate{};
     }
-    if (Done copied = copy_bytes(in->get(), out.get(), from.relative, to.relative); !copied) {
-        return copied;
-    }
-    if (fchmod(out.get(), permissions) != 0 || !out.close()) {
-        return Failure{with_reason("cannot write " + shown(to.relative), errno)};
-    }
+    if (replace || (errno != EINVAL && errno != ENOSYS)) return failed(errno);
+    // A file system without RENAME_NOREPLACE: the name is looked at first instead.
+    const Outcome<Entry> there = entry_at(to.folder, to.name, to.relative);
+    if (!there) return there.failure();
+    if (there->kind != Kind::Missing) return failed(EEXIST);
+    if (renameat(from.folder.fd(), from.name.c_str(), to.folder.fd(), to.name.c_str()) != 0)
+        return failed(errno);
     return std::monostate{};
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // File operations below one open folder that never follow a symbolic link. Every path is walked
 // one component at a time from the folder's descriptor (openat with O_NOFOLLOW | O_DIRECTORY,
-// fstatat with AT_SYMLINK_NOFOLLOW, unlinkat, mkdirat), so neither a link planted on the way nor
+// fstatat with AT_SYMLINK_NOFOLLOW, unlinkat, renameat2), so neither a link planted on the way nor
 // one swapped in while the walk runs can lead an operation out of the folder. A link met is only
-// ever looked at or removed as the link itself. POSIX only.
+// ever looked at, moved or removed as the link itself. POSIX only.
 //
 // Paths handed in are relative, already confined (no "..", no root, no empty or "." parts); the
 // messages show them relative to the folder, "/"-separated, control characters escaped.
@@ -60,9 +60,6 @@ Outcome<Entry> entry_at(const Folder& parent, const std::string& name,
 // The folder `relative` below `root` (empty: `root` again), every component a real folder.
 Outcome<Folder> open_below(const Folder& root, const std::filesystem::path& relative);
 
-// The same, making the components that are missing, as "mkdir -p" does.
-Outcome<Folder> make_below(const Folder& root, const std::filesystem::path& relative);
-
 // The folder holding the last component of `relative` (non-empty), and that component's name.
 struct Located {
     Folder parent;
@@ -87,21 +84,20 @@ Done unlink_entry(const Folder& parent, const std::string& name,
 Done remove_tree(const Folder& parent, const std::string& name,
                  const std::filesystem::path& relative);
 
-// The entry `name` of `parent` as a folder, made when missing. Refuses a link or a non-folder.
-Outcome<Folder> make_child_folder(const Folder& parent, const std::string& name,
-                                  const std::filesystem::path& relative);
-
 // The entry `name` of `parent` as a folder, when it is a real one.
 Outcome<Folder> open_child_folder(const Folder& parent, const std::string& name,
                                   const std::filesystem::path& relative);
 
-// Copies the regular file `name` of `from` to the same name in `to`, creating it or overwriting
-// it in place, with the source's 0777 mode bits. The target is never written through a link and
-// never anything but a regular file.
-struct CopyEnds {
+// One end of a rename: the folder, the name in it, and its path for messages.
+struct NameIn {
     const Folder& folder;
-    const std::filesystem::path& relative;  // for messages: here, of the file itself
+    const std::string& name;
+    const std::filesystem::path& relative;
 };
-Done copy_file(const std::string& name, CopyEnds from, CopyEnds to);
+
+// Renames the entry `from` (a link as the link) to `to`. Without `replace`, `to` must be free and
+// a name taken meanwhile is never overwritten (RENAME_NOREPLACE); with it, what stands at `to`
+// goes in the same rename, so that the name is never without an entry.
+Done rename_entry(NameIn from, NameIn to, bool replace);
 
 }  // namespace brisane::nofollow

@@ -1,6 +1,7 @@
 // Whatever script the stand-in is given, nothing outside its working folder changes and the
-// folder itself stays. The folder holds links to a folder and a file outside it, and the
-// installation and staging folder the hand-over script acts on.
+// folder itself stays; any text but the hand-over script of usable names changes nothing at all.
+// The folder holds links to a folder and a file outside it, and the installation and staging folder
+// the hand-over script acts on.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,50 +17,17 @@
 #include <string_view>
 
 #include "update/cmd_standin.hpp"
+#include "update/handover.hpp"
 
 namespace {
 namespace fs = std::filesystem;
 
-// Pieces a script is put together from when the input asks for it, so that random bytes reach
-// real commands and operands aimed at the links.
-constexpr std::string_view kPieces[] = {
-    "rd /s /q ",
-    "del /q ",
-    "del /f /q ",
-    "if exist ",
-    "xcopy /e /y /q ",
-    "start \"\" ",
-    "del \"%~f0\"",
-    "@echo off",
-    "timeout /t 2 /nobreak > nul",
-    ":: ",
-    "\"lnk\\x\"",
-    "\"lnk\"",
-    "lnk\\y",
-    "lnk/x/keep.txt",
-    "\"lnk\\*\"",
-    "\"lnk\\x\\*\"",
-    "\"temp_update\\*\"",
-    "\"temp_update\\lnk\\*\"",
-    "\".\"",
-    ".",
-    "..",
-    "\"_internal\"",
-    "_internal\\lnk",
-    "Brisane.exe",
-    "\"exe_lnk\"",
-    "\\",
-    "/",
-    "*",
-    "\"",
-    " ",
-    "\r\n",
-    "\n",
-    std::string_view("\0", 1),
-    "\t",
-    "%",
-    ">",
-};
+// Names a hand-over script is rendered with when the input asks for it, so that the steps run
+// against links, missing entries and names that must be refused.
+constexpr std::string_view kNames[] = {"Brisane.exe", "_internal", "_internal.old",  "temp_update",
+                                       "update.zip",  "lnk",       "exe_lnk",        "..",
+                                       ".",           "a\\b",      "%TEMP%",         "",
+                                       "missing",     "x y",       "Brisane.exe.old"};
 
 struct Box {
     fs::path base;
@@ -148,14 +116,15 @@ void refill(const Box& b) {
     made = fingerprint(b);
 }
 
+// Odd first byte: the rest as the script's bytes. Even: the hand-over script with five names
+// picked by the next bytes.
 std::string script_from(const std::uint8_t* data, std::size_t size) {
     if (size > 0 && (data[0] & 1) != 0)
         return std::string(reinterpret_cast<const char*>(data) + 1, size - 1);
-    std::string script;
-    for (std::size_t i = 1; i < size; ++i) {
-        script += kPieces[data[i] % std::size(kPieces)];
-    }
-    return script;
+    std::string picked[5];
+    for (std::size_t i = 0; i < 5; ++i)
+        picked[i] = kNames[i + 1 < size ? data[i + 1] % std::size(kNames) : i];
+    return brisane::handover_script({picked[0], picked[1], picked[2], picked[3], picked[4]});
 }
 
 std::set<std::string> names_in(const fs::path& folder) {
@@ -177,10 +146,14 @@ bool outside_intact(const Box& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const Box& b = box();
     refill(b);
-    write_file(b.script, script_from(data, size));
-    const brisane::CmdHooks hooks{[](int) {},
-                                  [](const fs::path&, const fs::path&) { return true; }};
+    const std::string script = script_from(data, size);
+    write_file(b.script, script);
+    const std::string before = fingerprint(b);
+    const brisane::CmdHooks hooks{
+        [](int) {}, [](const fs::path&, const fs::path&) { return true; }, {}};
     (void)brisane::run_batch_file(b.script, b.folder, hooks);
     if (!fs::is_directory(fs::symlink_status(b.folder)) || !outside_intact(b)) std::abort();
+    // Any text but the hand-over script of usable names runs no step at all.
+    if (!brisane::handover_script_names(script) && fingerprint(b) != before) std::abort();
     return 0;
 }

@@ -93,9 +93,10 @@ struct FakeWorld {
         s.dialogs = dialogs;
         s.local_clock = [] { return fixed_time(2026, 12, 20, 9, 5); };
         s.update = UpdateEndpoint{"", "", ""};
-        s.start_handover = [this](const std::filesystem::path& folder) {
+        s.start_handover = [this](const std::filesystem::path& folder) -> Outcome<std::monostate> {
             handovers.push_back(folder);
-            return handover_starts;
+            if (!handover_starts) return Failure{"the interpreter could not be started"};
+            return std::monostate{};
         };
         s.quit = [this] { ++quits; };
         return s;

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "tests/support/build_paths.hpp"
-#include "tests/update/test_unpack_support.hpp"
+#include "tests/update/installation_support.hpp"
+#include "update/handover.hpp"
 
 extern char** environ;
 
@@ -97,28 +98,30 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedRun{"dev_zero", {"/dev/zero"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The line shown in full, the NUL and what follows it included, and no raw control byte.
-TEST(StandinTool, ShowsAControlByteEscapedWithoutCuttingTheMessage) {
+// A text that is not the hand-over script is named, not shown: no byte of it reaches the terminal.
+TEST(StandinTool, RefusesAnyOtherScriptWithoutShowingIt) {
     ScratchFolder folder;
     write_text(folder.path() / "keep.txt", "kept");
     write_text(folder.path() / "update.bat",
-               std::string("del /q keep.txt\r\ndel /q \"a\0b\"\r\n", 31));
+               std::string("del /q keep.txt\r\ndel /q \"a\0b\x1b[2J\"\r\n", 35));
     const ToolRun ran = run_standin(folder.path(), {"update.bat"});
     ASSERT_EQ(ran.exit_code, std::optional<int>(1)) << ran.err;
     EXPECT_EQ(ran.err,
-              "brisane-cmd: update.bat line 2: control character \\x00: del /q \"a\\x00b\"\n");
+              "brisane-cmd: update.bat is not the hand-over script this program writes: nothing "
+              "of it was run\n");
     EXPECT_EQ(read_text(folder.path() / "keep.txt"), "kept");
 }
 
-TEST(StandinTool, RunsAScriptAndSaysNothing) {
+TEST(StandinTool, RunsTheHandOverAndSaysNothing) {
     ScratchFolder folder;
-    write_text(folder.path() / "gone.txt", "x");
-    write_text(folder.path() / "update.bat", "@echo off\r\ndel /q \"gone.txt\"\r\ndel \"%~f0\"");
+    testing::make_installation_with_update(folder.path());
+    ASSERT_TRUE(write_handover_script(folder.path()).ok());
     const ToolRun ran = run_standin(folder.path(), {"update.bat"});
     EXPECT_EQ(ran.exit_code, std::optional<int>(0)) << ran.err;
     EXPECT_EQ(ran.err, "");
-    EXPECT_FALSE(fs::exists(folder.path() / "gone.txt"));
+    EXPECT_EQ(read_text(folder.path() / "_internal/version.txt"), "new");
     EXPECT_FALSE(fs::exists(folder.path() / "update.bat"));
+    EXPECT_FALSE(fs::exists(folder.path() / "temp_update"));
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST(HandoverDetached, ReplacesInstallationAndStartsNewProgram) {
 
 // Run only inside a copy of this test program laid out as an installation (below).
 TEST(HandoverFromInstallation, DISABLED_StartsScriptInCurrentFolder) {
-    EXPECT_TRUE(start_handover_script(fs::current_path()));
+    EXPECT_TRUE(start_handover_script(fs::current_path()).ok());
 }
 
 // The installed layout: the program at the root, the stand-in in "_internal" beside it.
@@ -87,8 +87,9 @@ TEST(HandoverFromInstallation, FindsStandinBesideRunningProgram) {
     fs::copy_file("/proc/self/exe", root / "Brisane.exe");
     fs::create_directories(root / "_internal");
     fs::copy_file(cmd_standin(), root / "_internal/brisane-cmd");
-    write_text(root / "flag.txt", "x");
-    write_text(root / "update.bat", "@echo off\r\ndel /q \"flag.txt\"\r\ndel \"%~f0\"\r\n");
+    write_text(root / "temp_update/Brisane.exe", "new program");
+    write_text(root / "temp_update/_internal/version.txt", "new");
+    ASSERT_TRUE(write_handover_script(root).ok());
 
     const std::string command = "cd '" + root.string() +
                                 "' && ./Brisane.exe --gtest_also_run_disabled_tests "
@@ -96,14 +97,20 @@ TEST(HandoverFromInstallation, FindsStandinBesideRunningProgram) {
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     EXPECT_TRUE(wait_for([&] { return !fs::exists(root / "update.bat"); }));
-    EXPECT_FALSE(fs::exists(root / "flag.txt"));
+    EXPECT_EQ(read_text(root / "_internal/version.txt"), "new");
+    EXPECT_EQ(read_text(root / "Brisane.exe"), "new program");
 }
 
 TEST(HandoverFromInstallation, FailsWithoutStandin) {
     // This test program lies in the build tree, with no stand-in beside it.
     ScratchFolder folder;
-    write_text(folder.path() / "update.bat", "@echo off\r\n");
-    EXPECT_FALSE(start_handover_script(folder.path()));
+    ASSERT_TRUE(write_handover_script(folder.path()).ok());
+    const auto started = start_handover_script(folder.path());
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(
+        started.message().rfind("the command interpreter brisane-cmd is not installed beside ", 0),
+        0u)
+        << started.message();
 }
 
 TEST(StartDetached, FailsWhenItCannotStart) {

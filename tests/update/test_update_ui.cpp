@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -321,6 +322,33 @@ TEST_F(UpdateWindow, AWindowClosedWhileTheCheckWaitsIsNotCalledAfterwards) {
     EXPECT_TRUE(dialogs().empty());
 }
 
+// --- A hand-over cut short, found at start ---
+
+TEST_F(UpdateWindow, AHandOverCutShortIsUndoneSilentlyAtStart) {
+    testing::write_text(folder() / "temp_update/Brisane.exe", "new program");
+    fs::rename(folder() / "_internal", folder() / "_internal.old");
+    open_window();
+    EXPECT_EQ(testing::read_text(folder() / "_internal/old.dat"), "old");
+    EXPECT_FALSE(fs::exists(folder() / "_internal.old"));
+    QTest::qWait(100);
+    EXPECT_TRUE(dialogs().empty());
+}
+
+TEST_F(UpdateWindow, AHandOverThatCannotBeRepairedSaysSoAtStart) {
+    testing::write_text(folder() / "temp_update/Brisane.exe", "new program");
+    testing::write_text(folder() / "temp_update/_internal/in_the_way.txt", "x");
+    testing::write_text(folder() / "_internal.old/old.dat", "old");
+    open_window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs().empty(); }, 5000));
+    EXPECT_EQ(dialogs()[0].title, "Error");
+    EXPECT_EQ(dialogs()[0].text.rfind("An interrupted update could not be finished or undone: "
+                                      "cannot move ",
+                                      0),
+              0u)
+        << dialogs()[0].text;
+    EXPECT_TRUE(fs::exists(folder() / "_internal.old/old.dat"));
+}
+
 // --- "Update Now" ---
 
 class UpdateNow : public UpdateWindow {
@@ -388,7 +416,6 @@ TEST_F(UpdateNow, AVerifiedPackageIsUnpackedAndHandedOver) {
               (std::set<std::string>{"Brisane.exe", "_internal", "_internal/brisane-cmd",
                                      "_internal/logo.png", "_internal/version.txt"}));
     EXPECT_EQ(testing::read_text(folder() / "update.bat"), handover_script());
-    EXPECT_EQ(fs::file_size(folder() / "update.bat"), 720u);
     EXPECT_EQ(testing::read_text(folder() / "Brisane.exe"), "old program");  // the script's job
 }
 
@@ -583,16 +610,91 @@ INSTANTIATE_TEST_SUITE_P(
             "Update failed: the package would unpack to more than ..."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(UpdateNow, AHandOverThatCannotStartIsSilentAndTheProgramStays) {
+TEST_F(UpdateNow, AHandOverThatCannotStartSaysWhyAndTheProgramStays) {
     world_.handover_starts = false;
     offer_and_press(serving(package_));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !world_.handovers.empty(); }, 10000));
-    QTest::qWait(100);
-    EXPECT_TRUE(dialogs().empty());
+    ASSERT_TRUE(wait_for_end());
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].kind, "error");
+    EXPECT_EQ(dialogs()[0].title, "Error");
+    EXPECT_EQ(dialogs()[0].text, "Update failed: the interpreter could not be started");
+    EXPECT_EQ(world_.handovers.size(), 1u);
     EXPECT_EQ(world_.quits, 0);
     EXPECT_TRUE(fs::exists(folder() / "update.bat"));
     EXPECT_TRUE(fs::exists(folder() / "temp_update/Brisane.exe"));
     EXPECT_TRUE(window_->new_ver_label->isVisible());
+}
+
+// A link planted at "update.bat" is replaced, never written through.
+TEST_F(UpdateNow, TheScriptIsWrittenAsANewFileWhateverStoodAtItsName) {
+    ScratchFolder elsewhere;
+    testing::write_text(elsewhere.path() / "victim.txt", "untouched");
+    fs::create_symlink(elsewhere.path() / "victim.txt", folder() / "update.bat");
+    offer_and_press(serving(package_));
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_TRUE(dialogs().empty()) << dialogs()[0].text;
+    EXPECT_EQ(world_.quits, 1);
+    EXPECT_FALSE(fs::is_symlink(folder() / "update.bat"));
+    EXPECT_EQ(testing::read_text(folder() / "update.bat"), handover_script());
+    EXPECT_EQ(testing::read_text(elsewhere.path() / "victim.txt"), "untouched");
+}
+
+// The hand-over quits the program: unsaved project changes are asked about first, as closing
+// the window does.
+class UpdateNowWithUnsavedChanges : public UpdateNow {
+  protected:
+    void change_the_project_and_press(UnsavedChoice choice) {
+        world_.dialogs->unsaved_choice = choice;
+        serve_manifest(manifest("1.0.2"));
+        server_->set("/p.zip", serving(package_));
+        open_window();
+        QTest::keyClicks(window_->project_name, "Plant room");
+        ASSERT_TRUE(window_->project_modified);
+        wait_for_offer();
+        QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs().empty(); }, 10000));
+        EXPECT_EQ(dialogs()[0].kind, "unsaved");
+    }
+};
+
+TEST_F(UpdateNowWithUnsavedChanges, CancelKeepsTheStagedUpdateAndTheProgram) {
+    change_the_project_and_press(UnsavedChoice::cancel);
+    QTest::qWait(100);
+    EXPECT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(world_.quits, 0);
+    EXPECT_TRUE(world_.handovers.empty());
+    EXPECT_FALSE(fs::exists(folder() / "update.bat"));
+    EXPECT_TRUE(fs::exists(folder() / "temp_update/Brisane.exe"));
+    EXPECT_TRUE(window_->project_modified);
+    // Offered again below the full bar: pressed, it asks again and hands the same update over.
+    ASSERT_TRUE(window_->update_btn->isVisible());
+    EXPECT_EQ(window_->nav_layout->indexOf(window_->update_btn),
+              window_->nav_layout->indexOf(window_->upd_progress) + 1);
+    world_.dialogs->unsaved_choice = UnsavedChoice::discard;
+    QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+    EXPECT_EQ(dialogs().size(), 2u);
+    EXPECT_EQ(world_.quits, 1);
+    EXPECT_EQ(server_->request_count("/p.zip"), 1);
+    EXPECT_FALSE(window_->update_btn->isVisible());
+    EXPECT_EQ(testing::read_text(folder() / "update.bat"), handover_script());
+}
+
+TEST_F(UpdateNowWithUnsavedChanges, SaveWritesTheProjectBeforeTheHandOver) {
+    world_.dialogs->save_path = (folder() / "mine.brisane").string();
+    change_the_project_and_press(UnsavedChoice::save);
+    EXPECT_EQ(world_.quits, 1);
+    EXPECT_TRUE(fs::exists(folder() / "mine.brisane"));
+    EXPECT_FALSE(window_->project_modified);
+    EXPECT_TRUE(fs::exists(folder() / "update.bat"));
+}
+
+TEST_F(UpdateNowWithUnsavedChanges, ASaveThatIsCalledOffHandsNothingOver) {
+    change_the_project_and_press(UnsavedChoice::save);  // and the save dialog is cancelled
+    QTest::qWait(100);
+    EXPECT_EQ(world_.quits, 0);
+    EXPECT_FALSE(fs::exists(folder() / "update.bat"));
+    EXPECT_TRUE(window_->project_modified);
+    EXPECT_TRUE(window_->update_btn->isVisible());
 }
 
 TEST_F(UpdateNow, AWindowClosedDuringTheDownloadIsNotCalledAfterwards) {
@@ -632,9 +734,11 @@ TEST_F(UpdateWindow, UpdateNowReplacesTheInstallationAndStartsTheNewProgram) {
     world_.handover_starts = true;
     open_window();
     // The real hand-over, with the stand-in from the build tree.
-    window_->services.start_handover = [](const fs::path& where) {
-        return start_detached(brisane::testing::path_from_environment("BRISANE_CMD_PATH"),
-                              {"update.bat"}, where);
+    window_->services.start_handover = [](const fs::path& where) -> Outcome<std::monostate> {
+        if (!start_detached(brisane::testing::path_from_environment("BRISANE_CMD_PATH"),
+                            {"update.bat"}, where))
+            return Failure{"cannot start brisane-cmd"};
+        return std::monostate{};
     };
     wait_for_offer();
     QTest::mouseClick(window_->update_btn, Qt::LeftButton);
