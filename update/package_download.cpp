@@ -35,7 +35,6 @@ class PackageWriter {
     Outcome<std::monostate> body(std::string_view piece) {
         if (auto opened = open(); !opened) return opened;
         if (count_ + piece.size() > package_.size) {
-            oversized_ = true;
             return Failure{"the package is larger than the " + std::to_string(package_.size) +
                            " bytes the signed manifest announces"};
         }
@@ -51,6 +50,7 @@ class PackageWriter {
         auto sink = PackageSink::create(file_);
         if (!sink) return sink.failure();
         sink_ = std::move(sink.value());
+        created_ = true;
         return std::monostate{};
     }
 
@@ -78,7 +78,9 @@ class PackageWriter {
         return std::monostate{};
     }
 
-    bool oversized() const { return oversized_; }
+    // Whether this transfer made the file: only then is a failed one removed, and an earlier
+    // attempt's file stays untouched by a failure that came first.
+    bool created() const { return created_; }
 
   private:
     const PackageReference& package_;
@@ -89,7 +91,7 @@ class PackageWriter {
     std::optional<Sha256Digest> digest_;
     std::uint64_t total_ = 0;
     std::uint64_t count_ = 0;
-    bool oversized_ = false;
+    bool created_ = false;
 };
 
 Outcome<std::monostate> reject(const std::filesystem::path& file, Failure failure) {
@@ -134,10 +136,9 @@ Outcome<std::monostate> download_package(const PackageReference& package,
     auto transfer = http_get(package.url, settings, receiver);
     if (transfer) transfer = writer.open();  // an empty body still leaves an empty file
     auto closed = writer.close();
-    if (!transfer) {
-        return writer.oversized() ? reject(file, transfer.failure()) : transfer.failure();
-    }
-    if (!closed) return closed.failure();
+    // Nothing of a failed transfer is kept: a partial package is of no use to a later attempt.
+    if (!transfer) return writer.created() ? reject(file, transfer.failure()) : transfer.failure();
+    if (!closed) return reject(file, closed.failure());
     if (auto verified = writer.verify(); !verified) return reject(file, verified.failure());
     return std::monostate{};
 }

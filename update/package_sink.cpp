@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "update/fresh_file.hpp"
+
 namespace brisane {
 namespace {
 
@@ -16,10 +18,9 @@ using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 }  // namespace
 
 Outcome<std::unique_ptr<PackageSink>> PackageSink::create(const std::filesystem::path& file) {
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (out == nullptr) {
-        return Failure{"cannot create " + file.string() + ": " + std::strerror(errno)};
-    }
+    Outcome<FileHandle> created = create_fresh_file(file);
+    if (!created) return created.failure();
+    std::FILE* out = created.value().release();
     // Whole blocks go out in one call each; a stdio buffer would only copy them again.
     std::setvbuf(out, nullptr, _IONBF, 0);
     return std::unique_ptr<PackageSink>(new PackageSink(out, file));

@@ -24,7 +24,7 @@ namespace brisane {
 
 class PackageSink {
   public:
-    // Creates or empties `file` and opens it for writing.
+    // Removes whatever stands at `file` and creates it anew for writing, never through a link.
     static Outcome<std::unique_ptr<PackageSink>> create(const std::filesystem::path& file);
 
     // Closes the file, with everything appended written out, if finish() did not.

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -234,12 +240,12 @@ TEST_F(PackageDownload, ALongBodyIsCutOffOnceItPassesTheSignedSize) {
     EXPECT_FALSE(fs::exists(zip()));
 }
 
-TEST_F(PackageDownload, ABrokenTransferKeepsWhatArrived) {
+TEST_F(PackageDownload, ABrokenTransferLeavesNoPartialPackage) {
     CannedResponse r = serving(package_);
     r.stall_after = 20'000;
     const auto result = download(r);
     ASSERT_FALSE(result.ok());
-    EXPECT_EQ(read_file(zip()), package_.substr(0, 20'000));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(zip()))) << result.message();
 }
 
 TEST_F(PackageDownload, ASlowLorisServerIsGivenUp) {
@@ -253,15 +259,80 @@ TEST_F(PackageDownload, ASlowLorisServerIsGivenUp) {
     const auto result = download(r, &s);
     EXPECT_FALSE(result.ok());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_LT(fs::file_size(zip()), package_.size());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(zip())));
 }
 
-TEST_F(PackageDownload, AnUnwritableStagingFileFailsWithItsName) {
-    fs::create_directories(zip());  // a folder where the file should go
+TEST_F(PackageDownload, AStagingFileThatCannotBeMadeFailsWithItsName) {
+    fs::remove_all(folder_);  // the working folder gone meanwhile
     const auto result = download(serving(package_));
     ASSERT_FALSE(result.ok());
-    EXPECT_NE(result.message().find("update.zip"), std::string::npos) << result.message();
+    EXPECT_EQ(result.message(), "cannot create " + zip().string() + ": No such file or directory");
 }
+
+// Whatever stands at "update.zip" is removed and the file made anew, so that nothing is ever
+// written through a link, whether the package then passes its check or not.
+struct PlantedAtTheName {
+    const char* label;
+    std::function<void(const fs::path& zip, const fs::path& elsewhere)> plant;
+};
+
+class PlantedStagingFile : public PackageDownload,
+                           public ::testing::WithParamInterface<PlantedAtTheName> {
+  protected:
+    fs::path elsewhere() const { return folder_ / "elsewhere"; }
+    void plant() {
+        fs::create_directories(elsewhere());
+        write_file(elsewhere() / "victim.txt", "untouched");
+        GetParam().plant(zip(), elsewhere());
+    }
+    void expect_elsewhere_untouched() {
+        EXPECT_EQ(read_file(elsewhere() / "victim.txt"), "untouched");
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(elsewhere()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"victim.txt"});
+    }
+};
+
+TEST_P(PlantedStagingFile, IsReplacedByTheVerifiedPackage) {
+    plant();
+    const auto result = download(serving(package_));
+    ASSERT_TRUE(result.ok()) << result.message();
+    EXPECT_FALSE(fs::is_symlink(zip()));
+    EXPECT_EQ(read_file(zip()), package_);
+    expect_elsewhere_untouched();
+}
+
+TEST_P(PlantedStagingFile, IsNeverWrittenThroughByAPackageThatFails) {
+    plant();
+    std::string forged = package_;
+    forged[0] = static_cast<char>(forged[0] ^ 1);
+    const auto result = download(serving(forged));
+    ASSERT_FALSE(result.ok());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(zip())));
+    expect_elsewhere_untouched();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PlantedStagingFile,
+    ::testing::Values(PlantedAtTheName{"LinkToAFile",
+                                       [](const fs::path& z, const fs::path& e) {
+                                           fs::create_symlink(e / "victim.txt", z);
+                                       }},
+                      PlantedAtTheName{"LinkToNowhere",
+                                       [](const fs::path& z, const fs::path& e) {
+                                           fs::create_symlink(e / "made.txt", z);
+                                       }},
+                      PlantedAtTheName{"LinkToAFolder",
+                                       [](const fs::path& z, const fs::path& e) {
+                                           fs::create_directory_symlink(e, z);
+                                       }},
+                      PlantedAtTheName{"AFolder",
+                                       [](const fs::path& z, const fs::path&) {
+                                           fs::create_directories(z / "inner");
+                                           write_file(z / "inner/file.txt", "x");
+                                       }}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // The package reaches the disk in blocks of 1 MiB written beside the transfer; sizes
 // around a block's edge must arrive whole and verified all the same.
@@ -286,28 +357,56 @@ INSTANTIATE_TEST_SUITE_P(AroundTheWritersBlock, PackageSize,
                          ::testing::Values((1u << 20) - 1, 1u << 20, (1u << 20) + 1,
                                            (7u << 19) + 4321));
 
-// A full disk fails the download with the file's name, whether the refused write
-// comes while the package still streams in or only when the last block goes out.
-TEST_P(PackageSize, AFullDiskFailsWithTheFilesName) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    use_package_of(GetParam());
-    fs::create_symlink("/dev/full", zip());
-    const auto result = download(serving(package_));
-    ASSERT_FALSE(result.ok());
-    EXPECT_NE(result.message().find("cannot write"), std::string::npos) << result.message();
-    EXPECT_NE(result.message().find("update.zip"), std::string::npos) << result.message();
+// A full disk: a small file system of its own in a mount namespace of its own, which the
+// tests below start this program in.
+void mount_small_file_system(const fs::path& folder, const char* size) {
+    ASSERT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0)
+        << std::strerror(errno);
+    const std::string options = std::string("size=") + size;
+    ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()), 0)
+        << std::strerror(errno);
 }
 
-TEST_F(PackageDownload, AFullDiskStopsTheTransferBeforeItEnds) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+void run_in_a_mount_namespace(const std::string& filter) {
+    if (std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "unshare -m is not available here (it needs root): no private mount";
+    const std::string command = "unshare -m /proc/" + std::to_string(::getpid()) +
+                                "/exe --gtest_also_run_disabled_tests '--gtest_filter=" + filter +
+                                "' > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "run " << command << " to see why";
+}
+
+// A full disk fails the download with the file's name, whether the refused write comes while
+// the package still streams in or only when the last block goes out; nothing of it stays.
+TEST_P(PackageSize, DISABLED_AFullDiskFailsWithTheFilesName) {
+    mount_small_file_system(folder_, "512k");
+    use_package_of(GetParam());
+    const auto result = download(serving(package_));
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.message(), "cannot write " + zip().string() + ": No space left on device");
+    EXPECT_FALSE(fs::exists(zip()));
+    ::umount(folder_.c_str());
+}
+
+TEST_F(PackageDownload, AFullDiskFailsWithTheFilesName) {
+    run_in_a_mount_namespace("*PackageSize.DISABLED_AFullDiskFailsWithTheFilesName*");
+}
+
+TEST_F(PackageDownload, DISABLED_AFullDiskStopsTheTransferBeforeItEnds) {
+    mount_small_file_system(folder_, "64k");
     package_ = random_bytes(8u << 20, 5);
     reference_ = PackageReference{server_.url("/p.zip"), package_.size(), sha256(package_)};
-    fs::create_symlink("/dev/full", zip());
     const auto result = download(serving(package_));
     ASSERT_FALSE(result.ok());
     ASSERT_FALSE(progress_.empty());
     // The writer holds at most a few blocks in hand before its failure is seen.
     EXPECT_LE(progress_.back().count, 6u << 20);
+    EXPECT_FALSE(fs::exists(zip()));
+    ::umount(folder_.c_str());
+}
+
+TEST_F(PackageDownload, AFullDiskStopsTheTransferBeforeItEnds) {
+    run_in_a_mount_namespace("PackageDownload.DISABLED_AFullDiskStopsTheTransferBeforeItEnds");
 }
 
 TEST(PackageSettings, TheProductionTransferHasAStallAndARateFloor) {
