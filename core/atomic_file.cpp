@@ -75,6 +75,15 @@ Failure not_regular(const Destination& to, mode_t mode) {
                      std::string("it is ") + file_kind_of_mode(mode) + ", not a regular file");
 }
 
+// A file the user may not write is not replaced, though the rename would need only the folder:
+// no write permission for anyone (as a read-only file shows in any file manager, and which even
+// root is held to here), or none for this user.
+bool is_read_only(int folder, const std::string& name, const struct stat& st) {
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    return ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0 &&
+           (errno == EACCES || errno == EPERM || errno == EROFS);
+}
+
 // "reports/", "reports/." and "/" name a folder, never a file; say what is there.
 Failure refuse_folder_name(const Destination& to) {
     struct stat st {};
@@ -164,6 +173,8 @@ Outcome<std::monostate> write_atomically(const fs::path& target, std::string_vie
     if (!exists && errno != ENOENT) return to.failed("cannot write", reason(errno));
     if (exists && existing == Existing::refuse) return to.failed("cannot create", reason(EEXIST));
     if (exists && !S_ISREG(old.st_mode)) return not_regular(to, old.st_mode);
+    if (exists && is_read_only(folder.get(), name.string(), old))
+        return to.failed("cannot write", "it is read-only");
 
     // A replacement starts owner-only so that its bytes are never more widely readable
     // than the old file's; a new file takes the caller's permissions and the umask.

@@ -16,7 +16,9 @@ namespace brisane {
 //
 // A symbolic link is followed, as an editor does: the link stays and the file it names
 // (made if missing) gets the bytes. A target that is not a regular file (a folder, a
-// pipe, a device, a socket) is refused and never opened. A replaced file keeps its
+// pipe, a device, a socket) is refused and never opened, and so is a file the user may not write
+// ("cannot write "X": it is read-only"): one with no write permission for anyone (Windows: the
+// read-only attribute), or none for this user. A replaced file keeps its
 // permissions and, where this process may set them, its owner and group; a new one gets
 // `new_file_perms` less the umask.
 Outcome<std::monostate> replace_file(

@@ -119,12 +119,17 @@ Outcome<std::monostate> write_atomically(const fs::path& target, std::string_vie
         return to.failed("cannot create", std::generic_category().message(EEXIST));
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return not_regular(to, "a folder");
     if (exists && (attributes & FILE_ATTRIBUTE_DEVICE)) return not_regular(to, "a device");
+    // The rename would replace a read-only file all the same: the user's mark is kept.
+    if (exists && (attributes & FILE_ATTRIBUTE_READONLY))
+        return to.failed("cannot write", "it is read-only");
 
     const fs::path folder = to.file.has_parent_path() ? to.file.parent_path() : fs::path(".");
     fs::path temporary;
     Handle file(create_temporary(folder, temporary));
     if (!file.valid()) return to.failed("cannot write", system_reason(GetLastError()));
+    // The fresh file is opened without sharing: it can be deleted only once it is closed.
     const auto discard = [&](DWORD code) {
+        if (file.valid()) file.close_checked();
         DeleteFileW(temporary.c_str());
         return code;
     };

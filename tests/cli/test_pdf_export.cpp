@@ -228,10 +228,13 @@ TEST(PdfExport, TheMessageGivesTheTrueReason) {
     ScratchFolder folder("cli_pdf_reason");
     fs::create_directory(folder.path() / "adir");
     ::mkfifo((folder.path() / "pipe").c_str(), 0644);
+    write_text(folder.path() / "locked.pdf", "keep me");
+    ::chmod((folder.path() / "locked.pdf").c_str(), 0444);
     const std::pair<std::string, std::string> cases[] = {
         {"adir/", "it is a folder, not a regular file"},
         {"adir", "it is a folder, not a regular file"},
         {"pipe", "it is a named pipe, not a regular file"},
+        {"locked.pdf", "it is read-only"},
     };
     for (const auto& [name, reason] : cases) {
         SCOPED_TRACE(name);
@@ -241,7 +244,8 @@ TEST(PdfExport, TheMessageGivesTheTrueReason) {
         EXPECT_EQ(run.err,
                   "Failed to export PDF: cannot write \"" + target + "\": " + reason + "\n");
     }
-    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"adir", "pipe"}));
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"adir", "locked.pdf", "pipe"}));
+    EXPECT_EQ(brisane::testing::read_bytes(folder.path() / "locked.pdf"), "keep me");
 }
 
 // Every valid name works, up to the system's limit of 255 bytes, and a link is followed.

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,7 +135,7 @@ TEST(ReplaceFile, ANewFileTakesTheUmask) {
 TEST(ReplaceFile, AReplacedFileKeepsItsMode) {
     Scratch folder;
     UmaskGuard mask(022);
-    for (const mode_t mode : {0600u, 0640u, 0664u, 0755u, 0444u, 0606u}) {
+    for (const mode_t mode : {0600u, 0640u, 0664u, 0755u, 0606u, 0200u}) {
         SCOPED_TRACE(mode);
         const fs::path target = folder / "report.pdf";
         write_text(target, "old");
@@ -387,6 +388,69 @@ TEST(ReplaceFile, AFullDiskFailsAndKeepsTheOldFile) {
               "cannot write \"" + target.string() + "\": No space left on device");
     EXPECT_EQ(read_bytes(target), "old report");
     EXPECT_EQ(Scratch::entries_of(mount_point), (std::vector<std::string>{"report.pdf"}));
+}
+
+// A file the user may not write is refused, although the rename would need only the folder's
+// permission: with no write permission for anyone even root is held to it.
+TEST(ReplaceFile, RefusesAFileWithoutWritePermission) {
+    for (const mode_t mode : {0444, 0400, 0440, 0555, 0000}) {
+        SCOPED_TRACE(mode);
+        Scratch folder;
+        const fs::path target = folder / "project.brisane";
+        write_text(target, "old");
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        const auto outcome = replace_file(target, "new");
+        ASSERT_FALSE(outcome.ok());
+        EXPECT_EQ(outcome.message(), "cannot write \"" + target.string() + "\": it is read-only");
+        EXPECT_EQ(read_bytes(target), "old");
+        EXPECT_EQ(mode_of(target) & 07777, mode);
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"project.brisane"}));
+    }
+}
+
+TEST(ReplaceFile, ALinkToAReadOnlyFileIsRefusedNamingBoth) {
+    Scratch folder;
+    write_text(folder / "real.pdf", "old");
+    ASSERT_EQ(::chmod((folder / "real.pdf").c_str(), 0444), 0);
+    fs::create_symlink("real.pdf", folder / "link.pdf");
+    const auto outcome = replace_file(folder / "link.pdf", "new");
+    ASSERT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.message(), "cannot write \"" + (folder / "link.pdf").string() +
+                                     "\" (a link to \"" + (folder / "real.pdf").string() +
+                                     "\"): it is read-only");
+    EXPECT_EQ(read_bytes(folder / "real.pdf"), "old");
+}
+
+// Another user's file that this user may not write, in a folder this user may write: run as
+// that other user in a child process, since only root can play both.
+TEST(ReplaceFile, RefusesAnotherUsersFileThatThisUserMayNotWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may act as another user";
+    Scratch folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+    const fs::path target = folder / "project.brisane";
+    write_text(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);  // root's, written by root alone
+    write_text(folder / "mine.brisane", "old");
+    ASSERT_EQ(::chown((folder / "mine.brisane").c_str(), 65534, 65534), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        const auto refused = replace_file(target, "new");
+        const auto written = replace_file(folder / "mine.brisane", "new");
+        const bool as_expected =
+            !refused.ok() &&
+            refused.message() == "cannot write \"" + target.string() + "\": it is read-only" &&
+            written.ok();
+        ::_exit(as_expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_bytes(target), "old");
+    EXPECT_EQ(read_bytes(folder / "mine.brisane"), "new");
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"mine.brisane", "project.brisane"}));
 }
 
 class SyncTest : public ::testing::Test {

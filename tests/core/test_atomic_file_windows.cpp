@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/atomic_file.hpp"
+#include "core/text.hpp"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +58,21 @@ TEST_F(AtomicFileWindows, AFolderIsRefusedAndKept) {
     EXPECT_NE(written.message().find("not a regular file"), std::string::npos) << written.message();
     EXPECT_EQ(read_bytes(inside), "kept");
     EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(AtomicFileWindows, AReadOnlyFileIsRefusedAndKept) {
+    const fs::path target = folder_ / "report.pdf";
+    std::ofstream(target) << "kept";
+    fs::permissions(target,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);  // the read-only attribute
+    const auto written = brisane::replace_file(target, "bytes");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.message(),
+              "cannot write " + brisane::quoted_path(target) + ": it is read-only");
+    EXPECT_EQ(read_bytes(target), "kept");
+    EXPECT_EQ(entries(), 1u);
+    fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
 }
 
 TEST_F(AtomicFileWindows, AMissingFolderFailsNamingTheTarget) {

@@ -171,6 +171,27 @@ TEST_F(ProjectPageTest, SavedProjectReopensInAFreshWindowAndRoomsOpenBackIntoThe
     second.close();
 }
 
+// The rename would replace a read-only file, since it needs only the folder's permission:
+// Save and Save As refuse it, and the project stays marked as changed.
+TEST_F(ProjectPageTest, SavingOverAReadOnlyFileIsRefusedAndNothingIsLost) {
+    const fs::path file = folder / "locked.brisane";
+    {
+        std::ofstream(file) << "the file as it was";
+    }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    clean_agent_room("Hall", "10", "8", "3");
+    world.dialogs->save_path = file.string();
+    shortcut(Qt::Key_S);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].title, "Error");
+    const std::string quoted = "\"" + file.string() + "\"";
+    EXPECT_EQ(dialogs()[0].text, "Cannot save " + quoted + ": cannot write " + quoted +
+                                     ": it is read-only");
+    EXPECT_EQ(read_bytes(file), "the file as it was");
+    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(window->project_path.empty());
+}
+
 TEST_F(ProjectPageTest, ABadFileIsRefusedAndTheWindowStaysAsItWas) {
     clean_agent_room("Kept", "4", "4", "3");
     const std::string title = window->windowTitle().toStdString();
