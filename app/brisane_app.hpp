@@ -5,6 +5,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -43,6 +44,7 @@ struct DeepSeatedHazard;
 struct PackageReference;
 // The project (project/).
 enum class Calculator;
+enum class RoomKey : std::uint8_t;
 struct Project;
 struct ProjectRoom;
 class ProjectExport;
@@ -286,8 +288,8 @@ class brisaneApp : public QWidget {
     // Makes the notice of the page `page_key`, below `box` in `column`, and has every
     // input of the page keep it up to date.
     QLabel* make_result_notice(const std::string& page_key, QVBoxLayout* column, QWidget* box);
-    std::optional<std::string> page_field_text(Calculator calculator, std::string_view key) const;
-    NumericEntry* page_entry(Calculator calculator, std::string_view key) const;
+    std::optional<std::string> page_field_text(Calculator calculator, RoomKey key) const;
+    NumericEntry* page_entry(Calculator calculator, RoomKey key) const;
     void build_edit_menu(QMenuBar* bar);
     // Help (help_menu.cpp): About and Check for Updates.
     void build_help_menu(QMenuBar* bar);

@@ -57,14 +57,6 @@ QString page_title(const std::string& page_key) {
     return page_key == "co2" ? "CO2" : "Clean Agent";
 }
 
-// The option's position in the calculator's table, or the table's size when it has none.
-std::size_t option_index(Calculator calculator, std::string_view key) {
-    const auto& options = calculator_form(calculator).options;
-    for (std::size_t i = 0; i < options.size(); ++i)
-        if (options[i].key == key) return i;
-    return options.size();
-}
-
 void select_text(QComboBox* menu, const std::string& text) {
     const int index = menu->findText(QString::fromStdString(text));
     if (index >= 0) menu->setCurrentIndex(index);
@@ -239,7 +231,7 @@ ProjectRoom brisaneApp::page_room(const std::string& page_key) const {
     room.calculator = calculator_of(page_key);
     const auto& options = calculator_form(room.calculator).options;
     for (std::size_t i = 0; i < options.size(); ++i) {
-        if (const auto text = page_field_text(room.calculator, options[i].key))
+        if (const auto text = page_field_text(room.calculator, options[i].id))
             room.texts.set(i, *text);
     }
     room.space_tag =
@@ -247,19 +239,18 @@ ProjectRoom brisaneApp::page_room(const std::string& page_key) const {
     return room;
 }
 
-std::optional<std::string> brisaneApp::page_field_text(Calculator calculator,
-                                                       std::string_view key) const {
+std::optional<std::string> brisaneApp::page_field_text(Calculator calculator, RoomKey key) const {
     if (NumericEntry* entry = page_entry(calculator, key)) return to_utf8(entry->text());
-    if (key == "occupied") {
+    if (key == RoomKey::occupied) {
         const QCheckBox* box = calculator == Calculator::co2 ? co2_occupied : fm_occupied;
         return std::string(box->isChecked() ? "true" : "false");
     }
     if (calculator == Calculator::clean_agent) {
-        if (key == "agent") return to_utf8(agent_type->currentText());
-        if (key == "class") return to_utf8(fire_class->currentText());
+        if (key == RoomKey::agent) return to_utf8(agent_type->currentText());
+        if (key == RoomKey::f_class) return to_utf8(fire_class->currentText());
         return std::nullopt;
     }
-    if (key == "hazard") {
+    if (key == RoomKey::hazard) {
         // The page picks a hazard in two steps: the type, then for a deep-seated hazard
         // which one.
         if (co2_type->currentText() == "Surface Fire") return to_utf8(co2_type->currentText());
@@ -268,18 +259,19 @@ std::optional<std::string> brisaneApp::page_field_text(Calculator calculator,
     return std::nullopt;
 }
 
-NumericEntry* brisaneApp::page_entry(Calculator calculator, std::string_view key) const {
-    const std::pair<std::string_view, NumericEntry*> fm_fields[] = {
-        {"length", fm_l},     {"width", fm_w},           {"height", fm_h},
-        {"temp", fm_temp},    {"altitude", fm_alt},      {"conc", fm_conc_entry},
-        {"safety", s_factor}, {"max_temp", fm_max_temp},
+NumericEntry* brisaneApp::page_entry(Calculator calculator, RoomKey key) const {
+    const std::pair<RoomKey, NumericEntry*> fm_fields[] = {
+        {RoomKey::length, fm_l},     {RoomKey::width, fm_w},
+        {RoomKey::height, fm_h},     {RoomKey::temp, fm_temp},
+        {RoomKey::altitude, fm_alt}, {RoomKey::conc, fm_conc_entry},
+        {RoomKey::safety, s_factor}, {RoomKey::max_temp, fm_max_temp},
     };
-    const std::pair<std::string_view, NumericEntry*> co2_fields[] = {
-        {"length", co2_l},
-        {"width", co2_w},
-        {"height", co2_h},
-        {"area", co2_area},
-        {"opening_height", co2_height},
+    const std::pair<RoomKey, NumericEntry*> co2_fields[] = {
+        {RoomKey::length, co2_l},
+        {RoomKey::width, co2_w},
+        {RoomKey::height, co2_h},
+        {RoomKey::area, co2_area},
+        {RoomKey::opening_height, co2_height},
     };
     if (calculator == Calculator::clean_agent) {
         for (const auto& [name, entry] : fm_fields)
@@ -293,13 +285,13 @@ NumericEntry* brisaneApp::page_entry(Calculator calculator, std::string_view key
 
 void brisaneApp::fill_page(const ProjectRoom& room) {
     const auto& options = calculator_form(room.calculator).options;
-    const auto given = [&](std::string_view key) -> std::optional<std::string> {
-        const std::size_t i = option_index(room.calculator, key);
+    const auto given = [&](RoomKey key) -> std::optional<std::string> {
+        const std::size_t i = option_of_key(room.calculator, key);
         if (i < options.size() && room.texts.given(i)) return std::string(room.texts.value(i));
         return std::nullopt;
     };
     // An option the file left out takes the value the page starts with.
-    const auto write = [&](std::string_view key, const QString& initial) {
+    const auto write = [&](RoomKey key, const QString& initial) {
         if (NumericEntry* entry = page_entry(room.calculator, key)) {
             const auto text = given(key);
             entry->write(text ? QString::fromStdString(*text) : initial);
@@ -309,20 +301,20 @@ void brisaneApp::fill_page(const ProjectRoom& room) {
         space_tag_fm->setText(QString::fromStdString(room.space_tag));
         agent_type->setCurrentIndex(0);
         fire_class->setCurrentIndex(0);
-        if (const auto agent = given("agent")) select_text(agent_type, *agent);
-        if (const auto f_class = given("class")) select_text(fire_class, *f_class);
+        if (const auto agent = given(RoomKey::agent)) select_text(agent_type, *agent);
+        if (const auto f_class = given(RoomKey::f_class)) select_text(fire_class, *f_class);
         update_fm_inputs();
-        for (const auto key : {"length", "width", "height"}) write(key, "");
-        write("temp", "20");
-        write("altitude", "0");
-        write("conc", fm_conc_entry->text());
-        write("safety", "10");
-        write("max_temp", "");
-        fm_occupied->setChecked(given("occupied").value_or("true") != "false");
+        for (const auto key : {RoomKey::length, RoomKey::width, RoomKey::height}) write(key, "");
+        write(RoomKey::temp, "20");
+        write(RoomKey::altitude, "0");
+        write(RoomKey::conc, fm_conc_entry->text());
+        write(RoomKey::safety, "10");
+        write(RoomKey::max_temp, "");
+        fm_occupied->setChecked(given(RoomKey::occupied).value_or("true") != "false");
         return;
     }
     space_tag_co2->setText(QString::fromStdString(room.space_tag));
-    const std::string hazard = given("hazard").value_or(std::string(SURFACE_FIRE));
+    const std::string hazard = given(RoomKey::hazard).value_or(std::string(SURFACE_FIRE));
     if (hazard == SURFACE_FIRE) {
         co2_type->setCurrentIndex(0);
     } else {
@@ -330,10 +322,10 @@ void brisaneApp::fill_page(const ProjectRoom& room) {
         select_text(co2_subtype, hazard);
     }
     co2_type_action(co2_type->currentText());
-    for (const auto key : {"length", "width", "height"}) write(key, "");
-    write("area", "0");
-    write("opening_height", "0");
-    co2_occupied->setChecked(given("occupied").value_or("true") != "false");
+    for (const auto key : {RoomKey::length, RoomKey::width, RoomKey::height}) write(key, "");
+    write(RoomKey::area, "0");
+    write(RoomKey::opening_height, "0");
+    co2_occupied->setChecked(given(RoomKey::occupied).value_or("true") != "false");
 }
 
 brisaneApp::PageOrigin& brisaneApp::page_origin(const std::string& page_key) {

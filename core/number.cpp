@@ -262,6 +262,13 @@ void write_shortest(TextWriter& out, double value) {
     out.advance(std::copy(digits + whole, digits_end, at));
 }
 
+void write_json_number(TextWriter& out, double value) {
+    if (std::isfinite(value)) return write_shortest(out, value);
+    out.put('"');
+    out.put(non_finite(value));
+    out.put('"');
+}
+
 void write_whole(TextWriter& out, double value) {
     if (value == 0.0) return out.put('0');  // a negative zero too
     write_fixed(out, value, 0);
@@ -273,6 +280,10 @@ std::string format_fixed(double value, int decimals) {
 
 std::string format_shortest(double value) {
     return written([&](TextWriter& out) { write_shortest(out, value); });
+}
+
+std::string json_number(double value) {
+    return written([&](TextWriter& out) { write_json_number(out, value); });
 }
 
 std::string format_whole(double value) {

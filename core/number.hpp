@@ -53,6 +53,11 @@ std::string format_shortest(double value);
 void write_fixed(TextWriter& out, double value, int decimals);
 void write_shortest(TextWriter& out, double value);
 
+// A finite value in the shortest form, which is a valid JSON number; a value that
+// is not finite as the JSON string "inf", "-inf" or "nan".
+void write_json_number(TextWriter& out, double value);
+std::string json_number(double value);
+
 // A whole count written with all digits of its exact value, no sign. The value
 // must be finite, whole and not below zero (negative zero writes "0").
 std::string format_whole(double value);

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/json_scan.hpp"
 #include "core/text_writer.hpp"
 
 namespace brisane {
@@ -126,11 +125,16 @@ void write_json_string_contents(TextWriter& out, std::string_view text) {
         out.put(std::string_view(reinterpret_cast<const char*>(run),
                                  static_cast<std::size_t>(to - run)));
     };
-    // DEL is escaped too, so that a message never carries an invisible control byte.
+    // Printable ASCII but the quote and the backslash stands as it is; DEL is escaped
+    // too, so that a message never carries an invisible control byte.
+    const auto plain_byte = [](unsigned char c) {
+        return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    };
     for (const auto* p = bytes; p < end;) {
-        p += json_plain_prefix(
-            std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)));
-        if (p == end) break;
+        if (plain_byte(*p)) {
+            ++p;
+            continue;
+        }
         const unsigned char c = *p;
         const std::size_t length = c >= 0x80 ? utf8_sequence_length(p, end) : 1;
         // U+2028 and U+2029 are valid JSON, but line breaks to JavaScript source and

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/flat_json.hpp"
 #include "core/number.hpp"
 #include "core/text.hpp"
 
@@ -247,11 +246,11 @@ std::string json_project_totals(const ProjectTotals& totals) {
         first = false;
         append_json_string(out, AGENT_DATA[i].name);
         out += ",\"total_weight\":";
-        append_json_number(out, totals.agent_mass[i]);
+        out += json_number(totals.agent_mass[i]);
         out += '}';
     }
     out += "],\"co2_total_weight\":";
-    append_json_number(out, totals.co2_mass);
+    out += json_number(totals.co2_mass);
     // As digits in a string, like a room's count: a JSON number would lose digits.
     out += ",\"No_of_cylinders\":";
     append_json_string(out, count_text(totals.co2_cylinders));

@@ -16,54 +16,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every key a room may hold whatever its calculator: "calculator", "space_tag",
-// then the option keys of both calculators.
-struct RoomKeys {
-    static constexpr std::size_t kCalculator = 0;
-    static constexpr std::size_t kSpaceTag = 1;
-    static constexpr std::size_t kMaxKeys = 2 + 2 * kMaxRoomOptions;
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
 
-    std::array<std::string_view, kMaxKeys> keys{};
-    std::size_t count = 0;
-    // For each calculator and option: the key's position here.
-    std::array<std::array<std::size_t, kMaxRoomOptions>, 2> key_of_option{};
-    // The keys that may also be written as JSON true or false ("occupied").
-    std::array<bool, kMaxKeys> is_switch{};
+constexpr std::size_t index_of(RoomKey key) {
+    return static_cast<std::size_t>(key);
+}
 
-    RoomKeys() {
-        keys[count++] = "calculator";
-        keys[count++] = "space_tag";
-        for (auto id : {Calculator::clean_agent, Calculator::co2}) {
-            const auto options = calculator_form(id).options;
-            for (std::size_t i = 0; i < options.size(); ++i) {
-                std::size_t at = find(options[i].key);
-                if (at == kNone) {
-                    at = count;
-                    keys[count++] = options[i].key;
-                }
-                key_of_option[static_cast<std::size_t>(id)][i] = at;
-                if (options[i].kind == ValueKind::occupancy) is_switch[at] = true;
-            }
-        }
-    }
-
-    std::size_t find(std::string_view key) const {
-        for (std::size_t i = 0; i < count; ++i)
-            if (keys[i] == key) return i;
-        return kNone;
-    }
-};
-
-const RoomKeys& room_keys() {
-    static const RoomKeys table;
-    return table;
+// The key's position in ROOM_KEYS, or kNoKey.
+std::size_t room_key_index(std::string_view name) {
+    const auto key = find_room_key(name);
+    return key ? index_of(*key) : kNoKey;
 }
 
 // One room as read, before its texts are checked.
 struct StagedRoom {
-    std::array<std::string, RoomKeys::kMaxKeys> value;
-    std::array<bool, RoomKeys::kMaxKeys> seen{};
+    std::array<std::string, ROOM_KEYS.size()> value;
+    std::array<bool, ROOM_KEYS.size()> seen{};
 };
 
 std::string room_place(std::size_t number) {
@@ -76,22 +44,20 @@ std::string key_place(std::size_t room, std::string_view key) {
 
 // Turns a staged room into a project room, or says what is wrong with it.
 Outcome<ProjectRoom> take_room(StagedRoom& staged, std::size_t number) {
-    const RoomKeys& keys = room_keys();
-    if (!staged.seen[RoomKeys::kCalculator])
+    if (!staged.seen[index_of(RoomKey::calculator)])
         return Failure{room_place(number) +
                        ": no \"calculator\"; valid calculators: " + calculator_names()};
-    const CalculatorForm* form = find_calculator(staged.value[RoomKeys::kCalculator]);
+    const CalculatorForm* form = find_calculator(staged.value[index_of(RoomKey::calculator)]);
     if (form == nullptr)
         return Failure{key_place(number, "calculator") + ": unknown calculator " +
-                       quote_for_message(staged.value[RoomKeys::kCalculator]) +
+                       quote_for_message(staged.value[index_of(RoomKey::calculator)]) +
                        "; valid calculators: " + calculator_names()};
     ProjectRoom room;
     room.calculator = form->id;
-    if (staged.seen[RoomKeys::kSpaceTag])
-        room.space_tag = std::move(staged.value[RoomKeys::kSpaceTag]);
-    const auto& key_of_option = keys.key_of_option[static_cast<std::size_t>(form->id)];
+    if (staged.seen[index_of(RoomKey::space_tag)])
+        room.space_tag = std::move(staged.value[index_of(RoomKey::space_tag)]);
     for (std::size_t option = 0; option < form->options.size(); ++option) {
-        const std::size_t key = key_of_option[option];
+        const std::size_t key = index_of(form->options[option].id);
         if (!staged.seen[key]) continue;
         const std::string reason = check_value(form->options[option], staged.value[key]);
         if (!reason.empty())
@@ -183,11 +149,11 @@ class ProjectReader {
     // nlohmann's SAX interface.
     bool null() { return scalar(); }
     bool boolean(bool value) {
-        if (skip_depth_ == 0 && level_ == Level::room && room_key_ != RoomKeys::kNone &&
-            room_keys().is_switch[room_key_]) {
+        if (skip_depth_ == 0 && level_ == Level::room && room_key_ != kNoKey &&
+            takes_true_or_false(static_cast<RoomKey>(room_key_))) {
             // As a batch line takes it; kept, and written back, as the text.
             staged_.value[room_key_] = value ? "true" : "false";
-            room_key_ = RoomKeys::kNone;
+            room_key_ = kNoKey;
             return true;
         }
         return scalar();
@@ -215,8 +181,8 @@ class ProjectReader {
             }
             return scalar();
         }
-        if (room_key_ != RoomKeys::kNone) staged_.value[room_key_] = std::move(value);
-        room_key_ = RoomKeys::kNone;
+        if (room_key_ != kNoKey) staged_.value[room_key_] = std::move(value);
+        room_key_ = kNoKey;
         return true;
     }
 
@@ -232,7 +198,7 @@ class ProjectReader {
         } else if (level_ == Level::rooms) {
             ++room_number_;
             staged_.seen.fill(false);
-            room_key_ = RoomKeys::kNone;
+            room_key_ = kNoKey;
             level_ = Level::room;
         } else {
             container();
@@ -320,9 +286,9 @@ class ProjectReader {
             detail_not_a_text();
             return true;
         }
-        if (room_key_ != RoomKeys::kNone)
-            note(key_place(room_number_, room_keys().keys[room_key_]) + ": not a text");
-        room_key_ = RoomKeys::kNone;
+        if (room_key_ != kNoKey)
+            note(key_place(room_number_, ROOM_KEYS[room_key_]) + ": not a text");
+        room_key_ = kNoKey;
         return true;
     }
 
@@ -336,9 +302,9 @@ class ProjectReader {
             note(room_place(room_number_) + " is not an object");
         } else if (level_ == Level::details) {
             detail_not_a_text();
-        } else if (room_key_ != RoomKeys::kNone) {
-            note(key_place(room_number_, room_keys().keys[room_key_]) + ": not a text");
-            room_key_ = RoomKeys::kNone;
+        } else if (room_key_ != kNoKey) {
+            note(key_place(room_number_, ROOM_KEYS[room_key_]) + ": not a text");
+            room_key_ = kNoKey;
         }
         skip_depth_ = 1;
     }
@@ -391,11 +357,11 @@ class ProjectReader {
     }
 
     bool room_key(std::string_view key) {
-        room_key_ = room_keys().find(key);
-        if (room_key_ == RoomKeys::kNone) return true;
+        room_key_ = room_key_index(key);
+        if (room_key_ == kNoKey) return true;
         if (staged_.seen[room_key_]) {
             note(key_place(room_number_, key) + ": given twice");
-            room_key_ = RoomKeys::kNone;
+            room_key_ = kNoKey;
             return true;
         }
         staged_.seen[room_key_] = true;
@@ -442,7 +408,7 @@ class ProjectReader {
     std::string_view text_;
     Project project_;
     StagedRoom staged_;
-    std::size_t room_key_ = RoomKeys::kNone;
+    std::size_t room_key_ = kNoKey;
     std::size_t room_number_ = 0;
     Level level_ = Level::outside;
     int skip_depth_ = 0;

@@ -4,39 +4,39 @@
 
 #include "clean_agent/clean_agent_checks.hpp"
 #include "co2/co2_checks.hpp"
-#include "core/flat_json.hpp"
 #include "core/number.hpp"
 
 namespace brisane {
 namespace {
 
 constexpr std::array<RoomOption, fm_opt::count> CLEAN_AGENT_OPTIONS{{
-    {"--length", "length", ValueKind::field_text, "room length, m"},
-    {"--width", "width", ValueKind::field_text, "room width, m"},
-    {"--height", "height", ValueKind::field_text, "room height, m"},
-    {"--agent", "agent", ValueKind::agent, "agent name (default: the first agent)"},
-    {"--class", "class", ValueKind::fire_class, "fire class (default: \"Class A\")"},
-    {"--temp", "temp", ValueKind::signed_text, "minimum design temperature, \u00B0C (default: 20)"},
-    {"--altitude", "altitude", ValueKind::field_text, "site altitude, m (default: 0)"},
-    {"--conc", "conc", ValueKind::field_text,
+    {"--length", RoomKey::length, ValueKind::field_text, "room length, m"},
+    {"--width", RoomKey::width, ValueKind::field_text, "room width, m"},
+    {"--height", RoomKey::height, ValueKind::field_text, "room height, m"},
+    {"--agent", RoomKey::agent, ValueKind::agent, "agent name (default: the first agent)"},
+    {"--class", RoomKey::f_class, ValueKind::fire_class, "fire class (default: \"Class A\")"},
+    {"--temp", RoomKey::temp, ValueKind::signed_text,
+     "minimum design temperature, \u00B0C (default: 20)"},
+    {"--altitude", RoomKey::altitude, ValueKind::field_text, "site altitude, m (default: 0)"},
+    {"--conc", RoomKey::conc, ValueKind::field_text,
      "design concentration, % (default: the agent's and class's default)"},
-    {"--safety", "safety", ValueKind::field_text, "safety factor, % (default: 10)"},
-    {"--max-temp", "max_temp", ValueKind::signed_text,
+    {"--safety", RoomKey::safety, ValueKind::field_text, "safety factor, % (default: 10)"},
+    {"--max-temp", RoomKey::max_temp, ValueKind::signed_text,
      "maximum temperature, \u00B0C, for the peak concentration (default: none)"},
-    {"--unoccupied", "occupied", ValueKind::occupancy,
+    {"--unoccupied", RoomKey::occupied, ValueKind::occupancy,
      "the space is not normally occupied (design checks)"},
 }};
 
 constexpr std::array<RoomOption, co2_opt::count> CO2_OPTIONS{{
-    {"--length", "length", ValueKind::field_text, "room length, m"},
-    {"--width", "width", ValueKind::field_text, "room width, m"},
-    {"--height", "height", ValueKind::field_text, "room height, m"},
-    {"--hazard", "hazard", ValueKind::hazard, "hazard label (default: \"Surface Fire\")"},
-    {"--area", "area", ValueKind::field_text,
+    {"--length", RoomKey::length, ValueKind::field_text, "room length, m"},
+    {"--width", RoomKey::width, ValueKind::field_text, "room width, m"},
+    {"--height", RoomKey::height, ValueKind::field_text, "room height, m"},
+    {"--hazard", RoomKey::hazard, ValueKind::hazard, "hazard label (default: \"Surface Fire\")"},
+    {"--area", RoomKey::area, ValueKind::field_text,
      "area of openings that cannot be closed, m\u00B2 (default: 0)"},
-    {"--opening-height", "opening_height", ValueKind::field_text,
+    {"--opening-height", RoomKey::opening_height, ValueKind::field_text,
      "height of those openings, m (default: 0)"},
-    {"--unoccupied", "occupied", ValueKind::occupancy,
+    {"--unoccupied", RoomKey::occupied, ValueKind::occupancy,
      "the space is not normally occupied (design checks)"},
 }};
 
@@ -201,7 +201,7 @@ class JsonObject {
     }
     void number(std::string_view key, double value) {
         open(key);
-        append_json_number(out_, value);
+        out_ += json_number(value);
     }
     void integer(std::string_view key, long long value) {
         open(key);
@@ -248,6 +248,22 @@ void add_fields(JsonObject& json, const Co2Result& r) {
 
 const CalculatorForm& calculator_form(Calculator id) {
     return id == Calculator::clean_agent ? CLEAN_AGENT_FORM : CO2_FORM;
+}
+
+std::size_t option_of_key(Calculator id, RoomKey key) {
+    const auto options = calculator_form(id).options;
+    for (std::size_t i = 0; i < options.size(); ++i)
+        if (options[i].id == key) return i;
+    return kNoOption;
+}
+
+bool takes_true_or_false(RoomKey key) {
+    for (auto id : {Calculator::clean_agent, Calculator::co2}) {
+        const std::size_t option = option_of_key(id, key);
+        if (option != kNoOption && calculator_form(id).options[option].kind == ValueKind::occupancy)
+            return true;
+    }
+    return false;
 }
 
 const CalculatorForm* find_calculator(std::string_view name) {
@@ -458,9 +474,7 @@ void write_checks_json(TextWriter& out, const DesignChecks& checks) {
         } else if (std::isfinite(*check.value)) {
             write_fixed(out, *check.value, 2);
         } else {
-            std::string number;
-            append_json_number(number, *check.value);
-            out.put(number);
+            write_json_number(out, *check.value);
         }
         // A check's text is ours: words, numbers and the symbols of units, never a
         // byte that JSON escapes (a test holds every check to that), so a batch writes

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,13 +33,78 @@ enum class ValueKind {
     free_text,    // taken as given
 };
 
+// Every key a room may hold, in a batch line, in a project file and on the
+// window's pages: the one table of their names. "space_tag" belongs to a project's
+// rooms; the others to a calculator (the option tables below say which).
+enum class RoomKey : std::uint8_t {
+    calculator,
+    space_tag,
+    length,
+    width,
+    height,
+    agent,
+    f_class,
+    temp,
+    altitude,
+    conc,
+    safety,
+    max_temp,
+    occupied,
+    hazard,
+    area,
+    opening_height,
+};
+inline constexpr std::array<std::string_view, 16> ROOM_KEYS{
+    "calculator", "space_tag", "length",   "width",         "height", "agent",
+    "class",      "temp",      "altitude", "conc",          "safety", "max_temp",
+    "occupied",   "hazard",    "area",     "opening_height"};
+
+constexpr std::string_view key_name(RoomKey key) {
+    return ROOM_KEYS[static_cast<std::size_t>(key)];
+}
+namespace room_key_detail {
+// Where a name is looked for in kSlots: every key of the table has a slot of its
+// own, so that a batch line's members, each looked up, cost one comparison each.
+constexpr std::size_t kSlots = 64;
+constexpr std::size_t slot_of(std::string_view name) {
+    if (name.empty()) return 0;
+    return (name.size() + static_cast<unsigned char>(name.front()) * 3u +
+            static_cast<unsigned char>(name.back()) * 2u) %
+           kSlots;
+}
+constexpr std::uint8_t kEmpty = 0xFF;
+constexpr auto kSlotKeys = [] {
+    std::array<std::uint8_t, kSlots> table{};
+    table.fill(kEmpty);
+    for (std::size_t i = 0; i < ROOM_KEYS.size(); ++i) {
+        std::size_t slot = slot_of(ROOM_KEYS[i]);
+        while (table[slot] != kEmpty) slot = (slot + 1) % kSlots;
+        table[slot] = static_cast<std::uint8_t>(i);
+    }
+    return table;
+}();
+}  // namespace room_key_detail
+
+// The key named `name`, or nullopt.
+inline std::optional<RoomKey> find_room_key(std::string_view name) {
+    using namespace room_key_detail;
+    for (std::size_t slot = slot_of(name); kSlotKeys[slot] != kEmpty; slot = (slot + 1) % kSlots)
+        if (same_text(ROOM_KEYS[kSlotKeys[slot]], name))
+            return static_cast<RoomKey>(kSlotKeys[slot]);
+    return std::nullopt;
+}
+
 // One option of a calculator: how a room's input is named on the command line and
 // in a batch line, and which texts it takes.
 struct RoomOption {
     std::string_view flag;  // on the command line
-    std::string_view key;   // in a batch line
+    RoomKey id;
     ValueKind kind;
     std::string_view help;
+    std::string_view key;  // in a batch line and a project file: the key's name
+
+    constexpr RoomOption(std::string_view flag, RoomKey id, ValueKind kind, std::string_view help)
+        : flag(flag), id(id), kind(kind), help(help), key(key_name(id)) {}
 };
 
 enum class Calculator { clean_agent, co2 };
@@ -73,6 +140,12 @@ struct CalculatorForm {
 };
 
 const CalculatorForm& calculator_form(Calculator id);
+
+inline constexpr std::size_t kNoOption = static_cast<std::size_t>(-1);
+// The position of `key` in the calculator's option table, or kNoOption.
+std::size_t option_of_key(Calculator id, RoomKey key);
+// Whether the key's value may be JSON true or false rather than a text ("occupied").
+bool takes_true_or_false(RoomKey key);
 // nullptr for a name that is neither "clean-agent" nor "co2".
 const CalculatorForm* find_calculator(std::string_view name);
 // "\"clean-agent\", \"co2\"", for messages.

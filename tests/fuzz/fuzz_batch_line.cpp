@@ -1,7 +1,7 @@
-// Batch lines from arbitrary bytes: whatever the quick pass takes (escapes decoded
-// as its takers decode them) the general reader must take as the same members, and
-// a room read from the line must carry, for every given number, what read_number
-// reads from its text.
+// Batch lines from arbitrary bytes: the line read as a batch reads it (simdjson,
+// then nlohmann-json for what simdjson refuses) must give what the second reading
+// alone gives, the same members or the same problem, and a room read from the line
+// must carry, for every given number, what read_number reads from its text.
 
 #include <array>
 #include <bit>
@@ -12,11 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/flat_json.hpp"
 #include "core/number.hpp"
 #include "project/rooms.hpp"
-#include "tests/support/flat_members.hpp"
 #include "tools/brisane_calc/batch.hpp"
+#include "tools/brisane_calc/line_members.hpp"
 
 namespace {
 
@@ -25,15 +24,24 @@ void fail(const char* what, std::string_view line) {
     std::abort();
 }
 
-void check_quick_pass(std::string_view line) {
-    const auto quick = brisane::testing::quick_members(line);
-    if (!quick) return;
-    brisane::FlatObjectReader reader;
-    brisane::testing::FlatMemberRecorder general;
-    brisane::ParseError error;
-    if (!reader.read_in_general(line, general, error))
-        fail("the quick pass takes a line the general reader refuses", line);
-    if (general.members != *quick) fail("the quick pass and the general reader differ", line);
+// What a reading made of the line: its verdict, its members in key order, its problem.
+std::string reading_of(const brisane::cli::LineMembers& members, bool ok) {
+    std::string out = ok ? "taken" : "refused: " + members.problem();
+    for (std::size_t i = 0; i < brisane::ROOM_KEYS.size(); ++i) {
+        const auto key = static_cast<brisane::RoomKey>(i);
+        if ((members.keys() & brisane::cli::key_bit(key)) == 0) continue;
+        const std::string_view value = members.value(key);
+        out += '\0' + std::string(brisane::ROOM_KEYS[i]) + '=' + std::to_string(value.size()) + ':';
+        out += value;
+    }
+    return out;
+}
+
+void check_readings(std::string_view line) {
+    static brisane::cli::LineMembers members;
+    const std::string both = reading_of(members, members.read(line));
+    const std::string again = reading_of(members, members.read_again(line));
+    if (both != again) fail("the two readings of the line differ", line);
 }
 
 void check_room(std::string_view line) {
@@ -103,7 +111,7 @@ std::string as_line_shaped(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     for (const std::string& line : {std::string(bytes), as_line_shaped(bytes)}) {
-        check_quick_pass(line);
+        check_readings(line);
         check_room(line);
     }
     return 0;

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <functional>
 
-#include "core/flat_json.hpp"
 #include "core/number.hpp"
 #include "core/text_writer.hpp"
 #include "project/rooms.hpp"
+#include "tools/brisane_calc/line_members.hpp"
 
 namespace brisane::cli {
 
@@ -95,193 +95,12 @@ LineReader::Status LineReader::next(std::string_view& line) {
 
 namespace {
 
-// Every key a batch line may hold, whatever its calculator; "calculator" first.
-struct KeyTable {
-    static constexpr std::size_t kMaxKeys = 1 + 2 * kMaxRoomOptions;
-    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-    std::array<std::string_view, kMaxKeys> keys{};
-    std::size_t count = 0;
-    // For each calculator and key: the position in its option table, or kNone.
-    std::array<std::array<std::size_t, kMaxKeys>, 2> option_of_key{};
-    // For each calculator and option: its key's position here.
-    std::array<std::array<std::size_t, kMaxRoomOptions>, 2> key_of_option{};
-    // The keys that take true or false rather than a text.
-    std::array<bool, kMaxKeys> is_switch{};
-
-    KeyTable() {
-        add("calculator");
-        for (auto id : {Calculator::clean_agent, Calculator::co2})
-            for (const auto& option : calculator_form(id).options)
-                if (find(option.key) == kNone) add(option.key);
-        for (auto id : {Calculator::clean_agent, Calculator::co2}) {
-            auto& map = option_of_key[static_cast<std::size_t>(id)];
-            map.fill(kNone);
-            const auto options = calculator_form(id).options;
-            for (std::size_t i = 0; i < options.size(); ++i) {
-                map[find(options[i].key)] = i;
-                key_of_option[static_cast<std::size_t>(id)][i] = find(options[i].key);
-                if (options[i].kind == ValueKind::occupancy) is_switch[find(options[i].key)] = true;
-            }
-        }
-    }
-
-    // Every member of every line is looked up here: one hash and, nearly always,
-    // one comparison.
-    std::size_t find(std::string_view key) const {
-        for (std::size_t slot = hash(key);; slot = (slot + 1) % kSlots) {
-            if (slot_key[slot] == kNone) return kNone;
-            if (same_text(keys[slot_key[slot]], key)) return slot_key[slot];
-        }
-    }
-
-  private:
-    // A power of two well above the number of keys, so that probes stay short and
-    // always meet an empty slot.
-    static constexpr std::size_t kSlots = 64;
-    static_assert(kSlots >= 2 * kMaxKeys);
-    std::array<std::size_t, kSlots> slot_key = filled(kNone);
-
-    static std::array<std::size_t, kSlots> filled(std::size_t value) {
-        std::array<std::size_t, kSlots> slots;
-        slots.fill(value);
-        return slots;
-    }
-    // Its factors give every key of today's options a slot of its own, so that a
-    // lookup makes one comparison; a key added later that meets another is still
-    // found, one probe further on.
-    static std::size_t hash(std::string_view key) {
-        if (key.empty()) return 0;
-        const auto first = static_cast<unsigned char>(key.front());
-        const auto last = static_cast<unsigned char>(key.back());
-        return (key.size() + first * 3 + last * 2) % kSlots;
-    }
-    void add(std::string_view key) {
-        std::size_t slot = hash(key);
-        while (slot_key[slot] != kNone) slot = (slot + 1) % kSlots;
-        slot_key[slot] = count;
-        keys[count++] = key;
-    }
-};
-
-const KeyTable& key_table() {
-    static const KeyTable table;
-    return table;
-}
-
-// The keys of a line, one bit each at their position in the key table.
-using KeySet = std::uint32_t;
-static_assert(KeyTable::kMaxKeys <= 32);
-
-constexpr KeySet key_bit(std::size_t key) {
-    return KeySet{1} << key;
-}
-
 // For each calculator, the keys that apply to it: "calculator" and its options'.
-std::array<KeySet, 2> keys_of_calculators(const KeyTable& table) {
-    std::array<KeySet, 2> sets{};
-    for (std::size_t calculator = 0; calculator < 2; ++calculator) {
-        sets[calculator] = key_bit(0);
-        for (std::size_t key = 1; key < table.count; ++key)
-            if (table.option_of_key[calculator][key] != KeyTable::kNone)
-                sets[calculator] |= key_bit(key);
-    }
-    return sets;
+KeySet keys_of(const CalculatorForm& form) {
+    KeySet keys = key_bit(RoomKey::calculator);
+    for (const RoomOption& option : form.options) keys |= key_bit(option.id);
+    return keys;
 }
-
-// The members of one line, by key. A text stays a view into the line unless it
-// holds escapes; only then is it decoded, into storage kept from line to line.
-class LineMembers final : public MemberVisitor {
-  public:
-    const KeyTable& table = key_table();
-    std::array<std::string_view, KeyTable::kMaxKeys> value;
-    KeySet seen = 0;
-    std::string problem;
-
-    void reset(std::string_view next_line) {
-        line_ = next_line;
-        seen = 0;
-        problem.clear();
-    }
-
-    // The members the quick pass found, when each is a known key given once, true
-    // or false only for a switch, every escape decoding; false sends the line to
-    // the general reader, which names the first fault in the line.
-    bool take_plain(std::span<const PlainMember> members) {
-        for (const PlainMember& member : members) {
-            std::string_view key = member.key;
-            if (member.key_escaped) {
-                if (!decode_json_text(key, decoded_key_)) return false;
-                key = decoded_key_;
-            }
-            const std::size_t index = table.find(key);
-            if (index == KeyTable::kNone || (seen & key_bit(index)) != 0 ||
-                (member.literal && !table.is_switch[index]))
-                return false;
-            if (member.value_escaped) {
-                if (!decode_json_text(member.value, decoded_[index])) return false;
-                value[index] = decoded_[index];
-            } else {
-                value[index] = member.value;
-            }
-            seen |= key_bit(index);
-        }
-        return true;
-    }
-
-    bool on_text(std::string_view key, std::string_view text) override {
-        const std::size_t index = known_once(key);
-        if (index == KeyTable::kNone) return false;
-        if (lies_in_line(text)) {
-            value[index] = text;
-        } else {
-            decoded_[index].assign(text);
-            value[index] = decoded_[index];
-        }
-        seen |= key_bit(index);
-        return true;
-    }
-
-    void on_non_text(std::string_view key) override {
-        problem = "the value of " + quote_for_message(key) + " is not a text";
-    }
-
-    // Only a switch takes true or false ("occupied"); for any other key it is no text.
-    bool on_boolean(std::string_view key, bool value) override {
-        const std::size_t index = table.find(key);
-        if (index == KeyTable::kNone || !table.is_switch[index]) {
-            on_non_text(key);
-            return false;
-        }
-        if (known_once(key) == KeyTable::kNone) return false;
-        this->value[index] = value ? "true" : "false";
-        seen |= key_bit(index);
-        return true;
-    }
-
-  private:
-    // The key's position, or kNone with the problem noted.
-    std::size_t known_once(std::string_view key) {
-        const std::size_t index = table.find(key);
-        if (index == KeyTable::kNone) {
-            problem = "unknown key " + quote_for_message(key);
-        } else if ((seen & key_bit(index)) != 0) {
-            problem = "key " + quote_for_message(key) + " given twice";
-            return KeyTable::kNone;
-        }
-        return index;
-    }
-
-    bool lies_in_line(std::string_view text) const {
-        const std::less_equal<const char*> before;
-        return before(line_.data(), text.data()) &&
-               before(text.data() + text.size(), line_.data() + line_.size());
-    }
-
-    std::string_view line_;
-    std::array<std::string, KeyTable::kMaxKeys> decoded_;
-    std::string decoded_key_;
-};
 
 bool is_blank(std::string_view line) {
     for (char c : line)
@@ -292,63 +111,50 @@ bool is_blank(std::string_view line) {
 }  // namespace
 
 struct RoomLineReader::State {
-    FlatObjectReader reader;
-    std::array<PlainMember, KeyTable::kMaxKeys> plain;
     LineMembers members;
-    const std::array<KeySet, 2> keys_of = keys_of_calculators(members.table);
+    const std::array<KeySet, 2> keys_of_calculator = {
+        keys_of(calculator_form(Calculator::clean_agent)),
+        keys_of(calculator_form(Calculator::co2))};
     RoomTextViews texts;
-    ParseError parse_error;
-
-    // The members of `line`; false with `members.problem` set.
-    bool read_members(std::string_view line) {
-        members.reset(line);
-        const std::size_t count = scan_plain_object(line, plain);
-        if (count != kNotPlain && members.take_plain(std::span(plain).first(count))) return true;
-        members.reset(line);
-        if (reader.read_in_general(line, members, parse_error)) return true;
-        if (!parse_error.what.empty())
-            members.problem = "invalid JSON at byte " + std::to_string(parse_error.column) + ": " +
-                              parse_error.what;
-        return false;
-    }
+    std::string problem;
 
     // Puts the members into `texts`; returns the calculator, or nullptr with
-    // `members.problem` set.
+    // `problem` set.
     const CalculatorForm* take_room() {
-        const KeyTable& table = members.table;
-        if ((members.seen & key_bit(0)) == 0) {
-            members.problem = "no \"calculator\" key; valid calculators: " + calculator_names();
+        const KeySet seen = members.keys();
+        if ((seen & key_bit(RoomKey::calculator)) == 0) {
+            problem = "no \"calculator\" key; valid calculators: " + calculator_names();
             return nullptr;
         }
-        const CalculatorForm* form = find_calculator(members.value[0]);
+        const std::string_view name = members.value(RoomKey::calculator);
+        const CalculatorForm* form = find_calculator(name);
         if (form == nullptr) {
-            members.problem = "unknown calculator " + quote_for_message(members.value[0]) +
-                              "; valid calculators: " + calculator_names();
+            problem = "unknown calculator " + quote_for_message(name) +
+                      "; valid calculators: " + calculator_names();
             return nullptr;
         }
         const auto calculator = static_cast<std::size_t>(form->id);
-        if (const KeySet stray = members.seen & ~keys_of[calculator]; stray != 0) {
+        if (const KeySet stray = seen & ~keys_of_calculator[calculator]; stray != 0) {
             const auto key = static_cast<std::size_t>(std::countr_zero(stray));
-            members.problem = "key " + quote_for_message(table.keys[key]) +
-                              " does not apply to the " + std::string(form->name) + " calculator";
+            problem = "key " + quote_for_message(ROOM_KEYS[key]) + " does not apply to the " +
+                      std::string(form->name) + " calculator";
             return nullptr;
         }
         // In the order of the calculator's options, so that the first text refused is
         // the one the command line would name first. Checking a number reads it,
         // once: the calculation takes what was read.
         texts.given.fill(false);
-        for (std::size_t option = 0; option < form->options.size(); ++option) {
-            const std::size_t key = table.key_of_option[calculator][option];
-            if ((members.seen & key_bit(key)) == 0) continue;
-            const std::string_view text = members.value[key];
-            texts.number[option] = FieldNumber{};
-            if (!value_passes(form->options[option], text, texts.number[option])) {
-                members.problem = quote_for_message(table.keys[key]) + ": " +
-                                  check_value(form->options[option], text);
+        for (std::size_t i = 0; i < form->options.size(); ++i) {
+            const RoomOption& option = form->options[i];
+            if ((seen & key_bit(option.id)) == 0) continue;
+            const std::string_view text = members.value(option.id);
+            texts.number[i] = FieldNumber{};
+            if (!value_passes(option, text, texts.number[i])) {
+                problem = quote_for_message(option.key) + ": " + check_value(option, text);
                 return nullptr;
             }
-            texts.value[option] = text;
-            texts.given[option] = true;
+            texts.value[i] = text;
+            texts.given[i] = true;
         }
         return form;
     }
@@ -360,10 +166,13 @@ RoomLineReader::~RoomLineReader() = default;
 const CalculatorForm* RoomLineReader::read(std::string_view line) {
     State& s = *state_;
     if (is_blank(line)) {
-        s.members.problem = "blank line";
+        s.problem = "blank line";
         return nullptr;
     }
-    if (!s.read_members(line)) return nullptr;
+    if (!s.members.read(line)) {
+        s.problem = s.members.problem();
+        return nullptr;
+    }
     return s.take_room();
 }
 
@@ -372,7 +181,7 @@ const RoomTextViews& RoomLineReader::room() const {
 }
 
 const std::string& RoomLineReader::problem() const {
-    return state_->members.problem;
+    return state_->problem;
 }
 
 struct LineAnswerer::State {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/flat_json.hpp"
+#include "core/text.hpp"
 #include "core/text.hpp"
 #include "project/project_file.hpp"
 #include "tools/brisane_calc/cli.hpp"
