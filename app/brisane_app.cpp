@@ -30,7 +30,7 @@
 #include "app/project_export.hpp"
 #include "app/project_load.hpp"
 #include "app/project_table.hpp"
-#include "update/shown_text.hpp"
+#include "core/shown_text.hpp"
 
 namespace brisane {
 

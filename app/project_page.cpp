@@ -33,7 +33,7 @@
 #include "core/number.hpp"
 #include "project/project.hpp"
 #include "project/project_file.hpp"
-#include "update/shown_text.hpp"
+#include "core/shown_text.hpp"
 
 namespace brisane {
 

@@ -4,7 +4,7 @@
 
 #include "app/brisane_app.hpp"
 #include "report/pdf_report.hpp"
-#include "update/shown_text.hpp"
+#include "core/shown_text.hpp"
 
 namespace brisane {
 

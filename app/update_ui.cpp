@@ -29,7 +29,7 @@
 #include "update/install_folder.hpp"
 #include "update/manifest.hpp"
 #include "update/package_download.hpp"
-#include "update/shown_text.hpp"
+#include "core/shown_text.hpp"
 #include "update/unpack.hpp"
 #include "update/version_order.hpp"
 

@@ -1,6 +1,8 @@
 #include "clean_agent/clean_agent_calc.hpp"
 
 #include <cmath>
+#include <initializer_list>
+#include <string>
 
 #include "core/number.hpp"
 #include "core/text_writer.hpp"
@@ -53,6 +55,21 @@ Failure unusable(std::string_view what, double value, int decimals, std::string_
                    " is not a usable number"};
 }
 
+// An input beyond the double's range, such as a length of 1e400, makes every result
+// from it unusable: the failure names the input rather than the result.
+struct Input {
+    std::string_view what;
+    double value;
+    std::string_view unit;
+};
+
+// The first of `inputs` that is not finite, blamed for `result`; else `result` itself.
+Failure unusable_from(std::initializer_list<Input> inputs, Failure result) {
+    for (const Input& input : inputs)
+        if (!std::isfinite(input.value)) return unusable(input.what, input.value, 2, input.unit);
+    return result;
+}
+
 }  // namespace
 
 Outcome<FmResult> compute_fm_quantity(const FmInputs& in) {
@@ -99,11 +116,15 @@ bool compute_fm_quantity(std::string_view agent, std::string_view f_class, const
     r.f_class.assign(f_class);
     r.s_factor = safety / 100;
     r.vol = (l * w) * h;
-    if (!is_held(r.vol, 2)) return fail(unusable("the volume", r.vol, 2, "m\u00B3"));
+    if (!is_held(r.vol, 2))
+        return fail(
+            unusable_from({{"the length", l, "m"}, {"the width", w, "m"}, {"the height", h, "m"}},
+                          unusable("the volume", r.vol, 2, "m\u00B3")));
     r.s = record->ka + (record->kb * temp);
     // Below zero the linear vapour volume has left the range it describes.
     if (!(r.s > 0) || !is_held(r.s, 4))
-        return fail(unusable("the specific volume", r.s, 4, "m\u00B3/kg"));
+        return fail(unusable_from({{"the minimum temperature", temp, "\u00B0C"}},
+                                  unusable("the specific volume", r.s, 4, "m\u00B3/kg")));
     r.conc = conc;
     r.temp = temp;
     r.alt = alt;
@@ -113,7 +134,9 @@ bool compute_fm_quantity(std::string_view agent, std::string_view f_class, const
     r.cor_factor = get_altitude_factor(alt);
     const double corrected = r.weight * r.cor_factor;
     r.final_w = corrected * (1 + r.s_factor);
-    if (!is_held(r.final_w, 2)) return fail(unusable("the total weight", r.final_w, 2, "kg"));
+    if (!is_held(r.final_w, 2))
+        return fail(unusable_from({{"the safety factor", safety, "%"}},
+                                  unusable("the total weight", r.final_w, 2, "kg")));
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "co2/co2_calc.hpp"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "core/number.hpp"
 #include "core/text_writer.hpp"
@@ -61,6 +63,28 @@ Outcome<Co2Result> compute_co2_quantity(std::string_view hazard, const Co2Figure
     return r;
 }
 
+namespace {
+
+// An input beyond the double's range, such as a length of 1e400, makes every result
+// from it unusable: the failure names the first such input rather than the result.
+bool blame_an_input(const Co2Figures& f, Failure& failure) {
+    const std::pair<std::string_view, double> inputs[] = {{"the length", f.length},
+                                                          {"the width", f.width},
+                                                          {"the height", f.height},
+                                                          {"the opening area", f.area},
+                                                          {"the opening height", f.opening_height}};
+    for (const auto& [what, value] : inputs) {
+        if (std::isfinite(value)) continue;
+        const bool area = what == "the opening area";
+        failure = {"Check Inputs: " + std::string(what) + " " + format_shortest(value) +
+                   (area ? " m\u00B2" : " m") + " is not a usable number"};
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
                           const Co2Factors& co2_factors, Co2Result& r, Failure& failure) {
     const double l = f.length, w = f.width, h = f.height, area_open = f.area,
@@ -80,6 +104,7 @@ bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
             }
         }
         if (!found) {
+            if (blame_an_input(f, failure)) return false;
             failure = {"Check Inputs: the volume " + format_fixed(r.vol, 2) +
                        " m\u00B3 is not a usable number"};
             return false;
@@ -105,6 +130,7 @@ bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
     r.total_weight = r.base_weight + r.extra_weight;
     const double cylinders = r.total_weight / CYLINDER_SIZE_KG;
     if (!std::isfinite(cylinders)) {
+        if (blame_an_input(f, failure)) return false;
         failure = {"Check Inputs: the total weight " + format_fixed(r.total_weight, 2) +
                    " kg gives no whole number of cylinders"};
         return false;

@@ -4,7 +4,7 @@
 
 #include "update/handover.hpp"
 #include "update/nofollow_fs.hpp"
-#include "update/shown_text.hpp"
+#include "core/shown_text.hpp"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "update/nofollow_fs.hpp"
 
-#include "update/shown_text.hpp"
+#include "core/shown_text.hpp"
 
 #ifndef _WIN32
 #include <dirent.h>

@@ -213,6 +213,10 @@ TEST(Batch, RefusedLinesNameTheLineAndTheProblem) {
         {R"({"calculator":"clean-agent","conc":"1,5"})", {"\"conc\": \"1,5\""}},
         {R"({"calculator":"co2","opening_height":"abc"})", {"\"opening_height\": \"abc\""}},
         {R"({"calculator":"co2","area":"1\u0000"})", {"\"area\": \"1\\u0000\""}},
+        // A control or a direction mark of the line's never reaches the message raw.
+        {"{\"calculator\":\"clean-agent\",\"agent\":\"x\u009b2J\u202e\"}",
+         {"unknown agent \"x\\xc2\\x9b2J\\xe2\\x80\\xae\""}},
+        {"{\"calculator\":\"co2\",\"w\u2067idth\":\"1\"}", {"unknown key \"w\\xe2\\x81\\xa7idth\""}},
         {R"({"calculator":"clean-agent","agent":"Halon"})",
          {"unknown agent \"Halon\"", "\"HFC-227ea (FM-200)\"", "\"FK-5-1-12 (Novec 1230)\"",
           "\"HFC-125\""}},

@@ -254,6 +254,22 @@ TEST(CalculatorCommands, CalculationFailuresPrintTheDialogMessage) {
 }
 
 // A figure no double can hold fails as in the window, with the core's message.
+// A message names the user's text, but no control or direction mark of it reaches the
+// terminal: they are shown as \xHH, as every message of the tools shows them.
+TEST(CalculatorCommands, MessagesShowControlsAndDirectionMarksEscaped) {
+    for (const auto& [agent, shown] :
+         {std::pair{"Halon\u009b2J", "Halon\\xc2\\x9b2J"},
+          std::pair{"\u202eHalon", "\\xe2\\x80\\xaeHalon"},
+          std::pair{"Hal\u2066on\u2069", "Hal\\xe2\\x81\\xa6on\\xe2\\x81\\xa9"}}) {
+        const auto run = run_tool({"clean-agent", "--length", "1", "--width", "1", "--height", "1",
+                                   "--agent", agent});
+        EXPECT_EQ(run.code, 2);
+        EXPECT_NE(run.err.find(std::string("unknown agent \"") + shown + "\""), std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.err.find(agent), std::string::npos) << run.err;
+    }
+}
+
 TEST(CalculatorCommands, UnusableCleanAgentFiguresFail) {
     struct Case {
         const char* option;
@@ -261,9 +277,10 @@ TEST(CalculatorCommands, UnusableCleanAgentFiguresFail) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"--length", "1e400", "Invalid Inputs: the volume inf m\u00B3 is not a usable number"},
+        {"--length", "1e400", "Invalid Inputs: the length inf m is not a usable number"},
         {"--temp", "1e400",
-         "Invalid Inputs: the specific volume inf m\u00B3/kg is not a usable number"},
+         "Invalid Inputs: the minimum temperature inf \u00B0C is not a usable number"},
+        {"--safety", "1e400", "Invalid Inputs: the safety factor inf % is not a usable number"},
         {"--temp", "1e300",
          "Invalid Inputs: the specific volume 5e+296 m\u00B3/kg is not a usable number"},
     };

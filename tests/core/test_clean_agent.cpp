@@ -153,16 +153,19 @@ TEST(CleanAgentEdges, UnusableFiguresFailAndNameTheFigure) {
         const char* message;
     };
     const Case cases[] = {
-        {[](Room& r) { r.l = "1e400"; }, "the volume inf m\u00B3"},
+        // An input beyond the double's range is named itself, before what it spoils.
+        {[](Room& r) { r.l = "1e400"; }, "the length inf m"},
+        {[](Room& r) { r.w = "1e400", r.h = "1e400"; }, "the width inf m"},
+        {[](Room& r) { r.h = "1e999"; }, "the height inf m"},
         {[](Room& r) { r.l = "1e200", r.w = "1e200"; }, "the volume inf m\u00B3"},
         {[](Room& r) { r.l = "1e5", r.w = "1e5", r.h = "1e5"; },
          "the volume 1000000000000000.0 m\u00B3"},
-        {[](Room& r) { r.temp = "1e400"; }, "the specific volume inf m\u00B3/kg"},
+        {[](Room& r) { r.temp = "1e400"; }, "the minimum temperature inf \u00B0C"},
         {[](Room& r) { r.temp = "1e300"; }, "the specific volume 5e+296 m\u00B3/kg"},
         {[](Room& r) { r.temp = "1e15"; }, "the specific volume 500000000000.1269 m\u00B3/kg"},
         // Below the agent's own zero of s = ka + kb * T the formula has no meaning.
         {[](Room& r) { r.temp = "-300"; }, "the specific volume -0.0231 m\u00B3/kg"},
-        {[](Room& r) { r.safety = "1e400"; }, "the total weight inf kg"},
+        {[](Room& r) { r.safety = "1e400"; }, "the safety factor inf %"},
         {[](Room& r) { r.safety = "1e300"; }, "the total weight 1.258928172980489e+300 kg"},
         {[](Room& r) { r.conc = "99.99999999999999"; }, "the total weight "},
     };

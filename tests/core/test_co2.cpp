@@ -181,10 +181,15 @@ TEST(Co2Failures, ReadingOrderAndUnusableArithmetic) {
          "Check Inputs: the total weight inf kg gives no whole number of cylinders"},
         {{kRecord, "1e200", "1e200", "0", "0", "0"},
          "Check Inputs: the total weight nan kg gives no whole number of cylinders"},
+        // An input beyond the double's range is named itself, before what it spoils.
         {{kFur, "1", "1", "1", "1e999", "0"},
-         "Check Inputs: the total weight nan kg gives no whole number of cylinders"},
+         "Check Inputs: the opening area inf m\u00B2 is not a usable number"},
         {{kFur, "1", "1", "1", "1e999", "1"},
-         "Check Inputs: the total weight inf kg gives no whole number of cylinders"},
+         "Check Inputs: the opening area inf m\u00B2 is not a usable number"},
+        {{"Surface Fire", "1e400", "8", "3", "0", "0"},
+         "Check Inputs: the length inf m is not a usable number"},
+        {{kRecord, "10", "8", "1e400", "0", "0"},
+         "Check Inputs: the height inf m is not a usable number"},
     };
     for (const auto& c : cases) {
         const auto r = c.room.compute();

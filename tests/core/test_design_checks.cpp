@@ -244,12 +244,19 @@ TEST(FmSubZeroTemperatures, CalculateWithTheColderVapourVolume) {
 // Far below any design range the linear vapour volume reaches zero; the mass
 // would be infinite or negative, so the calculation refuses it.
 TEST(FmSubZeroTemperatures, RefuseATemperatureWithoutVapourVolume) {
-    for (const char* temp : {"-300", "-273.15", "-1e6", "-1e400"}) {
+    // A temperature beyond the double's range is itself what is unusable.
+    const std::pair<const char*, const char*> cases[] = {
+        {"-300", "the specific volume "},
+        {"-273.15", "the specific volume "},
+        {"-1e6", "the specific volume "},
+        {"-1e400", "the minimum temperature -inf \u00B0C "},
+    };
+    for (const auto& [temp, blamed] : cases) {
         for (const auto& agent : AGENT_DATA) {
             const FmInputs in{agent.name, "Class A", "10", "8", "3", temp, "0", "5", "10"};
             const auto result = compute_fm_quantity(in);
             ASSERT_FALSE(result.ok()) << temp << " " << agent.name;
-            EXPECT_EQ(result.message().rfind("Invalid Inputs: the specific volume ", 0), 0u)
+            EXPECT_EQ(result.message().rfind(std::string("Invalid Inputs: ") + blamed, 0), 0u)
                 << result.message();
         }
     }

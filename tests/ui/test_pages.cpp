@@ -80,7 +80,7 @@ TEST_F(CleanAgentPage, UnusableFigureShowsTheErrorAndKeepsTheLastSummary) {
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(dialogs()[0].title, "Error");
     EXPECT_EQ(dialogs()[0].text,
-              "Invalid Inputs: the specific volume inf m\u00B3/kg is not a usable number");
+              "Invalid Inputs: the minimum temperature inf \u00B0C is not a usable number");
     EXPECT_EQ(window->fm_res, kept);
     EXPECT_EQ(window->fm_res_box->toPlainText().toStdString(), kept);
 }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "core/number.hpp"
+#include "core/shown_text.hpp"
 #include "core/text_writer.hpp"
 #include "project/rooms.hpp"
 #include "tools/brisane_calc/line_members.hpp"
@@ -202,10 +203,12 @@ void open_error(TextWriter& out, const std::string& line) {
 
 void append_error(TextWriter& out, std::size_t line_number, std::string_view message) {
     open_error(out, std::to_string(line_number));
-    write_json_string_contents(out, message);
+    write_json_string_contents(out, escaped(message));
     out.put("\"}");
 }
 
+// Messages are escaped as every message of the tool is (core/shown_text.hpp): a
+// reader that shows one must not meet a control or a direction mark of the line's.
 // A line that could not be taken as a room: its message names the line. Written
 // in parts, the message is never put together first.
 void append_line_error(TextWriter& out, std::size_t line_number, std::string_view problem) {
@@ -214,7 +217,7 @@ void append_line_error(TextWriter& out, std::size_t line_number, std::string_vie
     out.put("line ");
     out.put(line);
     out.put(": ");
-    write_json_string_contents(out, problem);
+    write_json_string_contents(out, escaped(problem));
     out.put("\"}");
 }
 

@@ -139,7 +139,8 @@ std::optional<UsageError> take_room_option(std::span<const std::string> args, st
     if (command.room.given[index])
         return UsageError{"option " + std::string(option.flag) + " given twice"};
     if (option.kind == ValueKind::occupancy) {
-        if (inline_value) return UsageError{"option " + std::string(option.flag) + " takes no value"};
+        if (inline_value)
+            return UsageError{"option " + std::string(option.flag) + " takes no value"};
         command.room.set(index, "false");
         return std::nullopt;
     }
@@ -362,7 +363,10 @@ int check_output(int code, std::ostream& out, std::ostream& err) {
 
 int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
             std::ostream& err) {
-    return check_output(run_command(args, in, out, err), out, err);
+    // Every message, whatever text of the user's it names, is escaped on its way out.
+    ShownLines shown(err.rdbuf());
+    std::ostream shown_err(&shown);
+    return check_output(run_command(args, in, out, shown_err), out, shown_err);
 }
 
 }  // namespace brisane::cli

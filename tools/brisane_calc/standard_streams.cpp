@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
+
+#include "core/shown_text.hpp"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -9,6 +12,42 @@
 #endif
 
 namespace brisane::cli {
+
+ShownLines::~ShownLines() {
+    pass_on();
+    target_->pubsync();
+}
+
+ShownLines::int_type ShownLines::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    xsputn(&byte, 1);
+    return c;
+}
+
+std::streamsize ShownLines::xsputn(const char* text, std::streamsize count) {
+    for (std::string_view rest(text, static_cast<std::size_t>(count)); !rest.empty();) {
+        const std::size_t feed = rest.find('\n');
+        line_.append(rest.substr(0, feed));
+        if (feed == std::string_view::npos) break;
+        const std::string shown = escaped(line_) + '\n';
+        target_->sputn(shown.data(), static_cast<std::streamsize>(shown.size()));
+        line_.clear();
+        rest.remove_prefix(feed + 1);
+    }
+    return count;
+}
+
+int ShownLines::sync() {
+    // A line is escaped whole, so that no sequence is cut in two.
+    return target_->pubsync();
+}
+
+void ShownLines::pass_on() {
+    const std::string shown = escaped(line_);
+    target_->sputn(shown.data(), static_cast<std::streamsize>(shown.size()));
+    line_.clear();
+}
 
 CheckedOutput::CheckedOutput(std::FILE* file, std::size_t buffer_size)
     : file_(file), buffer_(buffer_size == 0 ? 1 : buffer_size) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <streambuf>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -35,6 +36,29 @@ class CheckedOutput : public std::streambuf {
     std::FILE* file_;
     std::vector<char> buffer_;
     std::error_code error_;
+};
+
+// Passes what is written on to `target` line by line, each line escaped as messages
+// show outside texts (core/shown_text.hpp): whatever text of the user's a message of
+// the tool names, no control or direction mark of it reaches the terminal.
+class ShownLines : public std::streambuf {
+  public:
+    explicit ShownLines(std::streambuf* target) : target_(target) {}
+    ~ShownLines() override;
+    ShownLines(const ShownLines&) = delete;
+    ShownLines& operator=(const ShownLines&) = delete;
+
+  protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* text, std::streamsize count) override;
+    int sync() override;
+
+  private:
+    // The line so far, escaped and passed on; a line without its end only at the end.
+    void pass_on();
+
+    std::streambuf* target_;
+    std::string line_;
 };
 
 // Gives each of the descriptors 0, 1 and 2 that the caller left closed to the

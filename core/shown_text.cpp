@@ -1,4 +1,4 @@
-#include "update/shown_text.hpp"
+#include "core/shown_text.hpp"
 
 #include "core/text.hpp"
 
@@ -13,6 +13,14 @@ bool is_line_or_paragraph_separator(const unsigned char* p, std::size_t length) 
     return length == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
 }
 
+// The embeddings and overrides U+202A to U+202E and the isolates U+2066 to U+2069: they
+// reorder what follows them, so that a name could show the rest of a message backwards.
+bool is_bidirectional_control(const unsigned char* p, std::size_t length) {
+    if (length != 3 || p[0] != 0xE2) return false;
+    return (p[1] == 0x80 && p[2] >= 0xAA && p[2] <= 0xAE) ||
+           (p[1] == 0x81 && p[2] >= 0xA6 && p[2] <= 0xA9);
+}
+
 struct Piece {
     std::size_t length;
     bool as_is;
@@ -23,7 +31,8 @@ Piece piece_at(const unsigned char* p, const unsigned char* end) {
     if (*p < 0x80) return {1, true};
     const std::size_t length = utf8_sequence_length(p, end);
     if (length == 0) return {1, false};
-    const bool hidden = is_c1_control(p, length) || is_line_or_paragraph_separator(p, length);
+    const bool hidden = is_c1_control(p, length) || is_line_or_paragraph_separator(p, length) ||
+                        is_bidirectional_control(p, length);
     return {length, !hidden};
 }
 

@@ -1,0 +1,41 @@
+// Outside texts as every message shows them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/shown_text.hpp"
+
+namespace brisane {
+namespace {
+
+TEST(ShownText, EscapesWhatWouldActOnTheTerminalOrTurnTheText) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain words, m\u00B3 and \u00B0C", "plain words, m\u00B3 and \u00B0C"},
+        {std::string("a\0b\x1b[2Jc\x7f", 9), "a\\x00b\\x1b[2Jc\\x7f"},
+        {"tab\tline\nend\r", "tab\\x09line\\x0aend\\x0d"},
+        {"csi \u009B2J and \u0080, \u009F kept out; \u00A0 stays",
+         "csi \\xc2\\x9b2J and \\xc2\\x80, \\xc2\\x9f kept out; \u00A0 stays"},
+        {"1\u2028"
+         "2\u2029"
+         "3",
+         "1\\xe2\\x80\\xa82\\xe2\\x80\\xa93"},
+        // Embeddings and overrides, U+202A to U+202E; the isolates U+2066 to U+2069.
+        {"\u202A\u202B\u202C\u202D\u202E",
+         "\\xe2\\x80\\xaa\\xe2\\x80\\xab\\xe2\\x80\\xac\\xe2\\x80\\xad\\xe2\\x80\\xae"},
+        {"\u2066\u2067\u2068\u2069",
+         "\\xe2\\x81\\xa6\\xe2\\x81\\xa7\\xe2\\x81\\xa8\\xe2\\x81\\xa9"},
+        // Their neighbours are ordinary characters.
+        {"\u2027\u202F\u2065\u206A", "\u2027\u202F\u2065\u206A"},
+        {"gdb\xE2\x80", "gdb\\xe2\\x80"},
+        {"\xC3\x28", "\\xc3("},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escaped(c.text), c.shown) << c.text;
+}
+
+}  // namespace
+}  // namespace brisane
