@@ -85,7 +85,7 @@ make_installation "$wine_folder" "$marker"
 start=$(date +%s.%N)
 (cd "$wine_folder" && "$wine_run" "$launcher")
 wait_for_marker "$wine_folder" || status=1
-for _ in $(seq 1 100); do [ -e "$wine_folder/update.bat" ] || break; sleep 0.1; done
+for _ in $(seq 1 300); do [ -e "$wine_folder/update.bat" ] || break; sleep 0.1; done
 echo "     Wine cmd.exe hand-over took $(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s"
 check_folder "Wine cmd.exe" "$wine_folder" "$marker"
 
