@@ -258,12 +258,12 @@ std::string json_project_totals(const ProjectTotals& totals) {
     if (std::isfinite(totals.co2_design_mass))
         out += format_fixed(totals.co2_design_mass, 2);
     else
-        append_json_number(out, totals.co2_design_mass);
+        out += json_number(totals.co2_design_mass);
     out += ",\"co2_design_cylinders\":";
     if (std::isfinite(totals.co2_design_cylinders))
         out += format_whole(totals.co2_design_cylinders);
     else
-        append_json_number(out, totals.co2_design_cylinders);
+        out += json_number(totals.co2_design_cylinders);
     out += ",\"summary\":";
     append_json_string(out, format_project_totals(totals));
     out += '}';
