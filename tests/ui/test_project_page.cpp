@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTableView>
 #include <QTimer>
@@ -306,6 +307,7 @@ TEST_F(ProjectPageTest, TheProjectReportIsWrittenWhileTheWindowGoesOn) {
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(dialogs()[0].title, "Success") << dialogs()[0].text;
     EXPECT_EQ(dialogs()[0].text, "PDF Exported Successfully");
+    EXPECT_EQ(window->status_line->text().toStdString(), "Report written to " + target.string());
     EXPECT_TRUE(bar_seen);
     EXPECT_GT(highest, 0);
     EXPECT_GT(turns, 1);  // the window kept handling events while the report was written
