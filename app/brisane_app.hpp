@@ -122,6 +122,10 @@ class brisaneApp : public QWidget {
     // by a step of undo_stack, and keeps the table and the pages' ties to it right.
     void insert_project_room(int row, ProjectRoom room);
     ProjectRoom take_project_room(int row);
+    // Many rooms in one pass, `rows` ascending: where they stand before being taken, and
+    // where they stand once inserted.
+    std::vector<ProjectRoom> take_project_rooms(const std::vector<int>& rows);
+    void insert_project_rooms(const std::vector<int>& rows, std::vector<ProjectRoom> rooms);
     void set_project_room(int row, ProjectRoom room);
     void swap_project_rooms(int a, int b);
     void set_project_name(const std::string& name);

@@ -31,9 +31,9 @@
 #include "app/project_table.hpp"
 #include "app/theme.hpp"
 #include "core/number.hpp"
+#include "core/shown_text.hpp"
 #include "project/project.hpp"
 #include "project/project_file.hpp"
-#include "core/shown_text.hpp"
 
 namespace brisane {
 
@@ -472,10 +472,15 @@ std::vector<int> brisaneApp::selected_project_rows() const {
 
 void brisaneApp::select_project_rows(const std::vector<int>& rows) {
     if (project_table == nullptr || rows.empty()) return;
+    // One range for each run of neighbouring rows: a whole project selected is one.
     QItemSelection selection;
-    for (int row : rows)
-        selection.select(project_rows->index(row, 0),
-                         project_rows->index(row, ProjectTableModel::column_count - 1));
+    for (std::size_t first = 0; first < rows.size();) {
+        std::size_t last = first;
+        while (last + 1 < rows.size() && rows[last + 1] == rows[last] + 1) ++last;
+        selection.select(project_rows->index(rows[first], 0),
+                         project_rows->index(rows[last], ProjectTableModel::column_count - 1));
+        first = last + 1;
+    }
     project_table->selectionModel()->setCurrentIndex(project_rows->index(rows.front(), 0),
                                                      QItemSelectionModel::NoUpdate);
     project_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
@@ -492,13 +497,13 @@ void brisaneApp::remove_project_room() {
     undo_stack->push(new ProjectEdit(
         "Remove " + what,
         [this, rows] {
-            for (auto row = rows.rbegin(); row != rows.rend(); ++row) take_project_room(*row);
+            take_project_rooms(rows);
             const int next =
                 std::min(rows.front(), static_cast<int>(current_project->rooms.size()) - 1);
             if (next >= 0) select_project_rows({next});
         },
         [this, rows, removed] {
-            for (std::size_t i = 0; i < rows.size(); ++i) insert_project_room(rows[i], removed[i]);
+            insert_project_rooms(rows, removed);
             select_project_rows(rows);
         }));
     show_status(what + " removed");
@@ -546,6 +551,54 @@ ProjectRoom brisaneApp::take_project_room(int row) {
     if (project_rows != nullptr) project_rows->room_removed(row);
     update_modified();
     return room;
+}
+
+std::vector<ProjectRoom> brisaneApp::take_project_rooms(const std::vector<int>& rows) {
+    if (rows.size() == 1) return {take_project_room(rows.front())};
+    auto& rooms = current_project->rooms;
+    std::vector<ProjectRoom> taken;
+    std::vector<ProjectRoom> kept;
+    taken.reserve(rows.size());
+    kept.reserve(rooms.size() - rows.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < rooms.size(); ++i) {
+        const bool chosen = next < rows.size() && static_cast<std::size_t>(rows[next]) == i;
+        (chosen ? taken : kept).push_back(std::move(rooms[i]));
+        next += chosen ? 1 : 0;
+    }
+    rooms = std::move(kept);
+    for (PageOrigin* origin : {&fm_origin, &co2_origin}) {
+        if (origin->row < 0) continue;
+        const auto before = std::lower_bound(rows.begin(), rows.end(), origin->row);
+        const bool gone = before != rows.end() && *before == origin->row;
+        origin->row = gone ? -1 : origin->row - static_cast<int>(before - rows.begin());
+    }
+    if (project_rows != nullptr) project_rows->rooms_removed(rows);
+    update_modified();
+    return taken;
+}
+
+void brisaneApp::insert_project_rooms(const std::vector<int>& rows,
+                                      std::vector<ProjectRoom> inserted) {
+    if (rows.size() == 1) return insert_project_room(rows.front(), std::move(inserted.front()));
+    auto& rooms = current_project->rooms;
+    const std::size_t total = rooms.size() + inserted.size();
+    std::vector<ProjectRoom> merged;
+    merged.reserve(total);
+    std::size_t next = 0;
+    std::size_t old = 0;
+    while (merged.size() < total) {
+        const bool chosen =
+            next < rows.size() && static_cast<std::size_t>(rows[next]) == merged.size();
+        merged.push_back(std::move(chosen ? inserted[next++] : rooms[old++]));
+    }
+    rooms = std::move(merged);
+    // Each room inserted at or before a page's room moves it on by one.
+    for (PageOrigin* origin : {&fm_origin, &co2_origin})
+        for (int row : rows)
+            if (origin->row >= 0 && origin->row >= row) ++origin->row;
+    if (project_rows != nullptr) project_rows->rooms_inserted(rows);
+    update_modified();
 }
 
 void brisaneApp::set_project_room(int row, ProjectRoom room) {

@@ -168,6 +168,39 @@ void ProjectTableModel::rooms_swapped(int a, int b) {
     for (int row : {a, b}) emit dataChanged(index(row, 0), index(row, column_count - 1));
 }
 
+void ProjectTableModel::rooms_removed(const std::vector<int>& rows) {
+    beginResetModel();
+    std::size_t next = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (next < rows.size() && static_cast<std::size_t>(rows[next]) == i) {
+            ++next;
+            continue;
+        }
+        rows_[kept++] = rows_[i];
+    }
+    rows_.resize(kept);
+    endResetModel();
+}
+
+void ProjectTableModel::rooms_inserted(const std::vector<int>& rows) {
+    beginResetModel();
+    std::vector<RoomRow> merged;
+    merged.reserve(project_.rooms.size());
+    std::size_t next = 0;
+    std::size_t old = 0;
+    for (std::size_t i = 0; i < project_.rooms.size(); ++i) {
+        if (next < rows.size() && static_cast<std::size_t>(rows[next]) == i) {
+            merged.push_back(compute_room_row(project_.rooms[i]));
+            ++next;
+        } else {
+            merged.push_back(rows_[old++]);
+        }
+    }
+    rows_ = std::move(merged);
+    endResetModel();
+}
+
 ProjectTotals ProjectTableModel::totals() const {
     ProjectTotals totals;
     for (const RoomRow& row : rows_) {

@@ -53,6 +53,10 @@ class ProjectTableModel : public QAbstractTableModel {
     void room_removed(int row);
     void room_changed(int row);
     void rooms_swapped(int a, int b);
+    // Many rows at once, each list ascending: positions before the removal, and after
+    // the insertion.
+    void rooms_removed(const std::vector<int>& rows);
+    void rooms_inserted(const std::vector<int>& rows);
 
     ProjectTotals totals() const;
 

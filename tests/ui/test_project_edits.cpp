@@ -194,6 +194,59 @@ TEST_F(ProjectEditTest, DeleteRemovesEverySelectedRoomAndEnterOpensTheCurrentOne
     EXPECT_EQ(window->current_project->rooms.size(), 3u);
 }
 
+TEST_F(ProjectEditTest, ManyRoomsGoInOneStepAndThePagesTieFollowsTheirOwn) {
+    window->fm_l->write("10");
+    window->fm_w->write("8");
+    window->fm_h->write("3");
+    for (int i = 0; i < 900; ++i) {
+        ProjectRoom room = window->page_room("fm");
+        room.space_tag = "Room " + std::to_string(i + 1);
+        window->current_project->rooms.push_back(std::move(room));
+    }
+    window->refresh_project_table();
+    const std::string before = state();
+    window->open_project_room(500);  // "Room 501"
+
+    // Every third room, the first included.
+    focus_table();
+    table()->clearSelection();
+    QItemSelection every_third;
+    for (int row = 0; row < 900; row += 3)
+        every_third.select(table()->model()->index(row, 0), table()->model()->index(row, 7));
+    table()->selectionModel()->select(every_third,
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    key(Qt::Key_Delete);
+    ASSERT_EQ(rows(), 600);
+    for (int row = 0; row < 600; ++row) {
+        const int was = row / 2 * 3 + row % 2 + 1;  // the rooms 1, 2 of each three stay
+        ASSERT_EQ(table_text(row, 1), "Room " + QString::number(was + 1)) << row;
+        ASSERT_EQ(table_text(row, 0), QString::number(row + 1)) << row;
+    }
+    EXPECT_EQ(window->status_line->text(), "300 rooms removed");
+
+    // Room 501 stood at row 500 and is row 333 now; the page still holds it.
+    window->fm_l->delete_all();
+    window->fm_l->write("11");
+    world.dialogs->unsaved_choice = UnsavedChoice::cancel;
+    window->project_new();
+    EXPECT_NE(dialogs().back().text.find("Room 334 \"Room 501\" was changed"), std::string::npos)
+        << dialogs().back().text;
+    window->fm_l->delete_all();
+    window->fm_l->write("10");
+
+    focus_table();
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(rows(), 900);
+    EXPECT_EQ(table_text(899, 1), "Room 900");
+    EXPECT_EQ(table()->selectionModel()->selectedRows().size(), 300);
+    window->fm_l->delete_all();
+    window->fm_l->write("11");
+    window->project_new();
+    EXPECT_NE(dialogs().back().text.find("Room 501 \"Room 501\" was changed"), std::string::npos)
+        << dialogs().back().text;
+}
+
 TEST_F(ProjectEditTest, TheContextMenuOpensRemovesAndMovesRooms) {
     saved_project();
     focus_table();
