@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/atomic_file.hpp"
 #include "core/text.hpp"
@@ -73,6 +75,23 @@ TEST_F(AtomicFileWindows, AReadOnlyFileIsRefusedAndKept) {
     EXPECT_EQ(read_bytes(target), "kept");
     EXPECT_EQ(entries(), 1u);
     fs::permissions(target, fs::perms::owner_write, fs::perm_options::add);
+}
+
+// Run by tests/windows/full_disk.sh on a small file system that is full: the fresh file, which
+// is opened without sharing, must be closed before it can be deleted.
+TEST(AtomicFileWindowsOnAFullDisk, DISABLED_FailsAndLeavesNoTemporaryFile) {
+    const char* given = std::getenv("BRISANE_FULL_DISK_FOLDER");
+    ASSERT_NE(given, nullptr) << "BRISANE_FULL_DISK_FOLDER names a folder on a full disk";
+    const fs::path folder = given;
+    const fs::path target = folder / "report.pdf";
+    const auto written = brisane::replace_file(target, std::string(4 << 20, 'x'));
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.message().find("cannot write"), std::string::npos) << written.message();
+    EXPECT_EQ(read_bytes(target), "old report");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"report.pdf"});
 }
 
 TEST_F(AtomicFileWindows, AMissingFolderFailsNamingTheTarget) {
