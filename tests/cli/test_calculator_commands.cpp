@@ -69,8 +69,9 @@ TEST(CalculatorCommands, WorkedExamplesPrintTheSummaryByteForByte) {
                            "minimum of 91.00 kg"),
               std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find("\nNote: The hazard \u201CElectrical (Gen) < 56.6m\u00B3\u201D names volumes"),
-              std::string::npos);
+    EXPECT_NE(
+        run.out.find("\nNote: The hazard \u201CElectrical (Gen) < 56.6m\u00B3\u201D names volumes"),
+        std::string::npos);
 }
 
 // An absent option must behave exactly like the page's untouched field.
@@ -124,16 +125,11 @@ struct FieldOption {
 };
 
 const std::vector<FieldOption> kFieldOptions = {
-    {"clean-agent", "--length"},
-    {"clean-agent", "--width"},
-    {"clean-agent", "--height"},
-    {"clean-agent", "--altitude"},
-    {"clean-agent", "--conc"},
-    {"clean-agent", "--safety"},
-    {"co2", "--length"},
-    {"co2", "--width"},
-    {"co2", "--height"},
-    {"co2", "--area"},
+    {"clean-agent", "--length"}, {"clean-agent", "--width"},
+    {"clean-agent", "--height"}, {"clean-agent", "--altitude"},
+    {"clean-agent", "--conc"},   {"clean-agent", "--safety"},
+    {"co2", "--length"},         {"co2", "--width"},
+    {"co2", "--height"},         {"co2", "--area"},
     {"co2", "--opening-height"},
 };
 
@@ -226,13 +222,13 @@ TEST(CalculatorCommands, CalculationFailuresPrintTheDialogMessage) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{"clean-agent"}, "Invalid Inputs: "},
+        {{"clean-agent", "--length", "", "--width", "", "--height", ""}, "Invalid Inputs: "},
         {{"clean-agent", "--length", "10", "--width", "0", "--height", "3"}, "Invalid Input"},
         {{"clean-agent", "--length", "10", "--width", "8", "--height", "3", "--conc", "100"},
          "Concentration is too high"},
         {{"clean-agent", "--length", "10", "--width", "8", "--height", "3", "--safety", ""},
          "Invalid Inputs: "},
-        {{"co2", "--length", "10", "--width", "8"}, "Check Inputs: "},
+        {{"co2", "--length", "10", "--width", "8", "--height", ""}, "Check Inputs: "},
         {{"co2", "--length", "10", "--width", "8", "--height", "3", "--area", "."},
          "Check Inputs: "},
         {{"co2", "--length", "1e200", "--width", "1e200", "--height", "1"}, "Check Inputs: "},
@@ -248,7 +244,8 @@ TEST(CalculatorCommands, CalculationFailuresPrintTheDialogMessage) {
     }
     // The message is the core's own, unchanged.
     FmInputs in{AGENT_DATA[0].name, "Class A", "", "", "", "20", "0", "6.70", "10"};
-    EXPECT_EQ(run_tool({"clean-agent"}).err, compute_fm_quantity(in).message() + "\n");
+    EXPECT_EQ(run_tool({"clean-agent", "--length", "", "--width", "", "--height", ""}).err,
+              compute_fm_quantity(in).message() + "\n");
     EXPECT_EQ(run_tool({"clean-agent", "--length", "1", "--width", "0", "--height", "1"}).err,
               "Invalid Input\n");
 }
@@ -296,6 +293,37 @@ TEST(CalculatorCommands, UnusableCleanAgentFiguresFail) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, c.message + "\n");
     }
+}
+
+// A room has no default size: a command line that leaves out a dimension names the
+// first option it lacks, with the usage, before anything is calculated.
+TEST(CalculatorCommands, AMissingDimensionIsNamedAsARequiredOption) {
+    struct Case {
+        Args args;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{"clean-agent"}, "brisane-calc: clean-agent: option --length is required\n"},
+        {{"co2", "--width", "4", "--height", "3"},
+         "brisane-calc: co2: option --length is required\n"},
+        {{"clean-agent", "--length", "10", "--height", "3", "--json"},
+         "brisane-calc: clean-agent: option --width is required\n"},
+        {{"co2", "--length", "10", "--width", "8", "--area", "0.5"},
+         "brisane-calc: co2: option --height is required\n"},
+        {{"clean-agent", "--height=3", "--width=8", "--pdf", "room.pdf"},
+         "brisane-calc: clean-agent: option --length is required\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto run = run_tool(c.args);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("Usage: brisane-calc " + c.args[0]), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists("room.pdf"));
+    // Given, even empty, it is the field's text, and the calculation judges it.
+    EXPECT_EQ(run_tool({"co2", "--length", "", "--width", "8", "--height", "3"}).code, 1);
 }
 
 TEST(CalculatorCommands, MalformedCommandLinesGiveUsage) {
@@ -456,8 +484,9 @@ TEST(JsonOutput, CleanAgentRecordHasEveryFieldInOrderWithTheCoresValues) {
         ASSERT_TRUE(json[key].is_number_float());
         EXPECT_EQ(json[key].get<double>(), value);  // shortest form reads back exactly
     }
-    EXPECT_EQ(run_tool(args).out.rfind(json["summary"].get<std::string>() + "\n\nDesign checks:\n", 0),
-              0u);
+    EXPECT_EQ(
+        run_tool(args).out.rfind(json["summary"].get<std::string>() + "\n\nDesign checks:\n", 0),
+        0u);
 }
 
 TEST(JsonOutput, NonFiniteValuesAreStrings) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/version.hpp"
 #include "tests/support/build_paths.hpp"
 
 extern char** environ;
@@ -101,7 +102,17 @@ TEST(Executable, ExitCodesAndStreams) {
          0,
          "{\"hazard\":\"Surface Fire\",\"vol\":240.0,",
          ""},
-        {{"clean-agent", "--length", "10", "--width", "8"}, "", 1, "", "Invalid Inputs: "},
+        {{"clean-agent", "--length", "10", "--width", "8", "--height", ""},
+         "",
+         1,
+         "",
+         "Invalid Inputs: "},
+        {{"clean-agent", "--length", "10", "--width", "8"},
+         "",
+         2,
+         "",
+         "brisane-calc: clean-agent: option --height is required"},
+        {{"--version"}, "", 0, "brisane-calc " + std::string(brisane::CURRENT_VERSION) + "\n", ""},
         {{"co2", "--length", "1e999999", "--width", "1", "--height", "1"},
          "",
          1,

@@ -272,7 +272,7 @@ TEST(PdfExport, LongNamesAndLinksAreWritten) {
 
 TEST(PdfExport, FailedCalculationWritesNoReport) {
     const std::vector<std::pair<Args, std::string>> cases = {
-        {{"clean-agent", "--length", "10", "--width", "8"}, "Invalid Inputs: "},
+        {{"clean-agent", "--length", "10", "--width", "8", "--height", ""}, "Invalid Inputs: "},
         {{"co2", "--length", "1e999999", "--width", "1", "--height", "1"}, "Check Inputs: "},
     };
     for (const auto& [room, message] : cases) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/version.hpp"
 #include "project/rooms.hpp"
 #include "tools/brisane_calc/batch.hpp"
 #include "tools/brisane_calc/pdf_export.hpp"
@@ -72,8 +73,8 @@ void write_calculator_usage(std::ostream& out, const CalculatorForm& form) {
         out << "  " << left << option.help << '\n';
     }
     out << "\nEach TEXT is taken as the page's field would hold it; a text that the field\n"
-           "would refuse is an error. An absent option takes the page's default; an absent\n"
-           "length, width or height is an empty field.\n"
+           "would refuse is an error. --length, --width and --height are required; any\n"
+           "other absent option takes the page's default.\n"
            "\nWith --pdf the report is written before anything is printed: when it cannot be\n"
            "written, \"Failed to export PDF: ...\" goes to standard error, nothing to standard\n"
            "output, and the exit code is 1. A failed calculation writes no report. Without\n"
@@ -100,7 +101,8 @@ void write_usage(std::ostream& out) {
         << " clean-agent|co2 ... --pdf FILE [--project NAME] [--space-tag TAG]\n"
         << "       " << kProgram << " batch [FILE|-]\n"
         << "       " << kProgram << " project FILE [--json] [--pdf OUT]\n"
-        << "       " << kProgram << " COMMAND --help\n";
+        << "       " << kProgram << " COMMAND --help\n"
+        << "       " << kProgram << " --version\n";
 }
 
 // The options given, as the record of the calculation keeps them.
@@ -201,6 +203,21 @@ std::optional<UsageError> parse_calculator_options(std::span<const std::string> 
     return std::nullopt;
 }
 
+// The room's size has no default: a command line without one of its dimensions says
+// which option it lacks, instead of failing the calculation on an empty figure.
+constexpr std::array<std::string_view, 3> REQUIRED_OPTIONS{"--length", "--width", "--height"};
+
+std::optional<UsageError> check_required_options(const CalculatorForm& form,
+                                                 const CalculatorCommand& command) {
+    for (const std::string_view flag : REQUIRED_OPTIONS) {
+        for (std::size_t i = 0; i < form.options.size(); ++i) {
+            if (form.options[i].flag == flag && !command.room.given[i])
+                return UsageError{"option " + std::string(flag) + " is required"};
+        }
+    }
+    return std::nullopt;
+}
+
 // The report's own options mean nothing without a report; refusing them catches a
 // script that forgot --pdf instead of silently writing nothing.
 std::optional<UsageError> check_report_options(const CalculatorCommand& command) {
@@ -260,6 +277,7 @@ int run_calculator(const CalculatorForm& form, std::span<const std::string> args
     CalculatorCommand command;
     std::optional<UsageError> error = parse_calculator_options(args, form, command);
     if (!error) error = check_report_options(command);
+    if (!error) error = check_required_options(form, command);
     if (error) {
         err << kProgram << ": " << form.name << ": " << error->message << '\n';
         if (error->show_usage) {
@@ -331,6 +349,10 @@ int run_command(const std::vector<std::string>& args, std::istream& in, std::ost
     const std::span<const std::string> rest(args.begin() + 1, args.end());
     if (command == "--help" || command == "-h" || command == "help") {
         write_usage(out);
+        return kExitOk;
+    }
+    if (command == "--version") {
+        out << kProgram << ' ' << CURRENT_VERSION << '\n';
         return kExitOk;
     }
     if (command == "batch") return run_batch_command(rest, in, out, err);
