@@ -12,6 +12,7 @@ int main(int, char** argv) {
     int toolkit_argc = 1;
     char* toolkit_argv[] = {argv[0], nullptr};
     QApplication app(toolkit_argc, toolkit_argv);
+    brisane::set_application_identity();
     brisane::apply_dark_theme(app);
     auto* window = new brisane::brisaneApp();
     window->show();

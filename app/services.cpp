@@ -1,12 +1,15 @@
 #include "app/services.hpp"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
-#include "app/project_details_dialog.hpp"
 #include "app/about_dialog.hpp"
+#include "app/project_details_dialog.hpp"
 #include "core/clock.hpp"
 #include "update/handover.hpp"
 
@@ -34,6 +37,38 @@ void Dialogs::show_info(QWidget* parent, const QString& title, const QString& te
     ask(parent, QMessageBox::Information, title, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
+QString Dialogs::start_folder() const {
+    if (!last_folder_.isEmpty()) return last_folder_;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+void Dialogs::remember_folder(const QString& chosen_file) {
+    if (!chosen_file.isEmpty()) last_folder_ = QFileInfo(chosen_file).absolutePath();
+}
+
+QList<QUrl> file_dialog_places(const QString& program_folder) {
+    QList<QUrl> places = {
+        QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))};
+    const QDir examples(QDir(program_folder).filePath("examples"));
+    if (examples.exists()) places.append(QUrl::fromLocalFile(examples.absolutePath()));
+    return places;
+}
+
+namespace {
+
+// A file dialog in the folder last used, with the documents and the examples beside it.
+void place(QFileDialog& dialog, const QString& folder) {
+    dialog.setDirectory(folder);
+    dialog.setSidebarUrls(file_dialog_places(QCoreApplication::applicationDirPath()));
+}
+
+QString chosen_file(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+}  // namespace
+
 QString Dialogs::ask_save_path(QWidget* parent, const QString& initial_name,
                                const QString& default_suffix, const QString& filter) {
     QFileDialog dialog(parent);
@@ -41,9 +76,11 @@ QString Dialogs::ask_save_path(QWidget* parent, const QString& initial_name,
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(default_suffix);
+    place(dialog, start_folder());
     dialog.selectFile(initial_name);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front();
+    const QString chosen = chosen_file(dialog);
+    remember_folder(chosen);
+    return chosen;
 }
 
 QString Dialogs::ask_open_path(QWidget* parent, const QString& filter) {
@@ -51,8 +88,10 @@ QString Dialogs::ask_open_path(QWidget* parent, const QString& filter) {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(filter);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front();
+    place(dialog, start_folder());
+    const QString chosen = chosen_file(dialog);
+    remember_folder(chosen);
+    return chosen;
 }
 
 namespace {

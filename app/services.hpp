@@ -3,7 +3,9 @@
 // endpoint and the start of the hand-over script. Production values are built in;
 // tests replace them.
 
+#include <QList>
 #include <QString>
+#include <QUrl>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -45,7 +47,22 @@ class Dialogs {
     // nullopt when the dialog is cancelled.
     virtual std::optional<ProjectDetails> ask_project_details(QWidget* parent,
                                                               const ProjectDetails& details);
+
+    // Where the next file dialog starts: the folder of the last file opened or saved
+    // through one since the program started, else the user's documents folder.
+    QString start_folder() const;
+
+  protected:
+    // Keeps the folder of a file chosen in a dialog, for the next one to start in.
+    void remember_folder(const QString& chosen_file);
+
+  private:
+    QString last_folder_;  // lives as long as the program: nothing is kept between runs
 };
+
+// The places beside a file dialog's folders: the documents folder, and the example
+// projects installed in `program_folder`, one click away.
+QList<QUrl> file_dialog_places(const QString& program_folder);
 
 // The questions that Dialogs asks, built apart from their showing so that their
 // buttons can be looked at: each button has a mnemonic, and No (Yes when `default_yes`)

@@ -142,8 +142,19 @@ void apply_dark_theme(QApplication& app) {
     p.setColor(QPalette::Link, accent.lighter(140));
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         p.setColor(QPalette::Disabled, role, muted);
-    p.setColor(QPalette::Disabled, QPalette::Button, QColor("#3a3f44"));
+    p.setColor(QPalette::Disabled, QPalette::Button, DISABLED_FILL);
     app.setPalette(p);
+}
+
+const char* window_class() {
+    return BRISANE_WINDOW_CLASS;
+}
+
+void set_application_identity() {
+    // The X11 window class is the application's name (the executable's would be
+    // "Brisane.exe" when installed); Wayland matches the desktop file's name.
+    QCoreApplication::setApplicationName(window_class());
+    QGuiApplication::setDesktopFileName("brisane");
 }
 
 void fill_background(QWidget* widget, const QColor& colour) {
@@ -163,7 +174,11 @@ void quiet_scroll_bars(QAbstractScrollArea* scroll_area) {
 
 void fill_button(QWidget* button, const QColor& colour) {
     QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, colour);
+    palette.setColor(QPalette::Active, QPalette::Button, colour);
+    palette.setColor(QPalette::Inactive, QPalette::Button, colour);
+    // Disabled, a filled button takes the theme's grey, so that it does not look
+    // as if it could be pressed.
+    palette.setColor(QPalette::Disabled, QPalette::Button, DISABLED_FILL);
     button->setPalette(palette);
 }
 

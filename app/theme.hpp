@@ -21,6 +21,8 @@ inline const QColor ACCENT{"#1f6aa5"};
 inline const QColor ACCENT_DARK{"#144870"};
 inline const QColor ACTION_GREEN{"#008000"};
 inline const QColor RESULT_BACKGROUND{"#1d1e1e"};
+// The face of a disabled button, whatever its fill when enabled.
+inline const QColor DISABLED_FILL{"#3a3f44"};
 // The frame of the control with the keyboard focus: a near-white ring that stands out
 // from the window (3:1 at least), lined inside with a dark one that parts it from
 // every fill of a control.
@@ -30,6 +32,12 @@ inline const QColor FOCUS_FRAME_INNER{"#101214"};
 // The toolkit's default control size: buttons, menus and entries are at least this.
 inline constexpr int CONTROL_WIDTH = 140;
 inline constexpr int CONTROL_HEIGHT = 28;
+
+// The program's name to the desktop: the class of its window, as the menu entry's
+// StartupWMClass names it, and the entry itself. Set before the window is made.
+void set_application_identity();
+// The window class set_application_identity gives.
+const char* window_class();
 
 // Gives `widget` its own background colour (the navigation panel).
 void fill_background(QWidget* widget, const QColor& colour);

@@ -76,6 +76,8 @@ TEST(Installation, EachPrefixGetsItsLayoutAndTheToolFindsTheLogo) {
         EXPECT_EQ(line_starting(text, "Exec="),
                   (fs::path(layout.prefix) / "lib" / "brisane" / "Brisane.exe").string());
         EXPECT_EQ(line_starting(text, "Icon="), "brisane");
+        // The class the program gives its window, so that a desktop matches the two.
+        EXPECT_EQ(line_starting(text, "StartupWMClass="), BRISANE_WINDOW_CLASS);
         run("desktop-file-validate " + shell_quote(entry));
         EXPECT_EQ(read_bytes(root / "share" / "pixmaps" / "brisane.png"),
                   read_bytes(source_dir() / "assets" / "logo.png"));

@@ -214,15 +214,18 @@ TEST_F(ChecksInView, TheResultBoxsContextMenuOffersCopyAll) {
     QPlainTextEdit* box = window->co2_res_box;
     QStringList entries;
     QGuiApplication::clipboard()->clear();
-    QTimer::singleShot(0, [&entries] {
+    QTimer look;  // until the menu is up, then once
+    QObject::connect(&look, &QTimer::timeout, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
+        if (menu == nullptr || !menu->isVisible()) return;
+        look.stop();
         for (QAction* action : menu->actions())
             if (!action->isSeparator()) entries.append(action->text().section('\t', 0, 0));
         for (QAction* action : menu->actions())
             if (action->objectName() == "copy_all_summary") action->trigger();
         menu->close();
     });
+    look.start(10);
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
                             box->viewport()->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(box->viewport(), &event);

@@ -99,9 +99,11 @@ TEST(AboutBox, TheProductionDialogOpensModalAndCloses) {
     parent.show();
     QString seen_title;
     bool modal = false;
-    QTimer::singleShot(0, [&] {
+    QTimer look;  // until the dialog is up, then once
+    QObject::connect(&look, &QTimer::timeout, [&] {
         QWidget* shown = QApplication::activeModalWidget();
-        ASSERT_NE(shown, nullptr);
+        if (shown == nullptr || !shown->isVisible()) return;
+        look.stop();
         seen_title = shown->windowTitle();
         modal = shown->isModal();
         auto* buttons = shown->findChild<QDialogButtonBox*>();
@@ -111,6 +113,7 @@ TEST(AboutBox, TheProductionDialogOpensModalAndCloses) {
         EXPECT_EQ(close->text(), "&Close");
         close->click();
     });
+    look.start(10);
     Dialogs().show_about(&parent, "1.0.1");
     EXPECT_EQ(seen_title, "About Brisane Design Tool");
     EXPECT_TRUE(modal);
