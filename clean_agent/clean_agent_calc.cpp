@@ -193,16 +193,6 @@ std::string format_fm_summary(const FmResult& r) {
     return format_rows_summary(reused_fm_rows(r));
 }
 
-void append_fm_summary(std::string& out, const FmResult& r) {
-    TextWriter writer(out);
-    write_rows_summary(writer, reused_fm_rows(r));
-}
-
-void append_fm_summary_json(std::string& out, const FmResult& r) {
-    TextWriter writer(out);
-    write_fm_summary_json(writer, r);
-}
-
 void write_fm_summary_json(TextWriter& out, const FmResult& r) {
     write_rows_summary_json(out, reused_fm_rows(r));
 }

@@ -118,11 +118,8 @@ ResultRows fm_rows(const FmResult& r);
 void fill_fm_rows(const FmResult& r, ResultRows& rows);
 
 std::string format_fm_summary(const FmResult& r);
-// The same summary appended to `out`, for callers that write many.
-void append_fm_summary(std::string& out, const FmResult& r);
 // The same summary escaped as the inside of a JSON string, as append_json_string
 // would write it, for callers that write many.
-void append_fm_summary_json(std::string& out, const FmResult& r);
 void write_fm_summary_json(TextWriter& out, const FmResult& r);
 
 }  // namespace brisane

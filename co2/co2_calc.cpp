@@ -193,16 +193,6 @@ std::string format_co2_summary(const Co2Result& r) {
     return format_rows_summary(reused_co2_rows(r));
 }
 
-void append_co2_summary(std::string& out, const Co2Result& r) {
-    TextWriter writer(out);
-    write_rows_summary(writer, reused_co2_rows(r));
-}
-
-void append_co2_summary_json(std::string& out, const Co2Result& r) {
-    TextWriter writer(out);
-    write_co2_summary_json(writer, r);
-}
-
 void write_co2_summary_json(TextWriter& out, const Co2Result& r) {
     write_rows_summary_json(out, reused_co2_rows(r));
 }

@@ -108,11 +108,8 @@ ResultRows co2_rows(const Co2Result& r);
 void fill_co2_rows(const Co2Result& r, ResultRows& rows);
 
 std::string format_co2_summary(const Co2Result& r);
-// The same summary appended to `out`, for callers that write many.
-void append_co2_summary(std::string& out, const Co2Result& r);
 // The same summary escaped as the inside of a JSON string, as append_json_string
 // would write it, for callers that write many.
-void append_co2_summary_json(std::string& out, const Co2Result& r);
 void write_co2_summary_json(TextWriter& out, const Co2Result& r);
 
 }  // namespace brisane

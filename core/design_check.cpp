@@ -259,8 +259,7 @@ std::string DesignCheck::text() const {
 }
 
 void DesignCheck::append_text(std::string& out) const {
-    TextWriter text(out);
-    write_text(text);
+    append_written(out, [&](TextWriter& writer) { write_text(writer); });
 }
 
 void DesignCheck::write_text(TextWriter& out) const {

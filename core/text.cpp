@@ -102,13 +102,7 @@ constexpr auto kAsciiEscapes = [] {
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
-    TextWriter writer(out);
-    write_json_string(writer, text);
-}
-
-void append_json_string_contents(std::string& out, std::string_view text) {
-    TextWriter writer(out);
-    write_json_string_contents(writer, text);
+    append_written(out, [&](TextWriter& writer) { write_json_string(writer, text); });
 }
 
 void write_json_string(TextWriter& out, std::string_view text) {

@@ -50,9 +50,8 @@ std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* en
 // so that the text is safe inside JavaScript and shows no invisible break; bytes
 // that are not valid UTF-8 become U+FFFD so the output is always valid.
 void append_json_string(std::string& out, std::string_view text);
-// The same without the quotes: the inside of a JSON string, for texts written in parts.
-void append_json_string_contents(std::string& out, std::string_view text);
-// The same two through a writer.
+// The same through a writer, and without the quotes: the inside of a JSON string,
+// for texts written in parts.
 void write_json_string(TextWriter& out, std::string_view text);
 void write_json_string_contents(TextWriter& out, std::string_view text);
 

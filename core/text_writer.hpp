@@ -87,8 +87,8 @@ class TextWriter {
     char* limit_;
 };
 
-// What `write` writes through a writer, as a string of its own: every text that
-// is also wanted alone is written through a writer, and this is its only other form.
+// Every text is written through a writer; these two are its only other forms. What
+// `write` writes, as a string of its own:
 template <typename Write>
 std::string written(Write&& write) {
     std::string out;
@@ -97,6 +97,13 @@ std::string written(Write&& write) {
         write(writer);
     }
     return out;
+}
+
+// and appended to a string that other text is put together in.
+template <typename Write>
+void append_written(std::string& out, Write&& write) {
+    TextWriter writer(out);
+    write(writer);
 }
 
 }  // namespace brisane

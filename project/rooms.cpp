@@ -322,10 +322,14 @@ std::string check_value(const RoomOption& option, std::string_view text) {
 }
 
 Outcome<RoomRecord> compute_room(Calculator id, const RoomTexts& texts) {
+    return compute_room(id, views_of(texts));
+}
+
+RoomTextViews views_of(const RoomTexts& texts) {
     RoomTextViews views;
     for (std::size_t i = 0; i < kMaxRoomOptions; ++i) views.value[i] = texts.value[i];
     views.given = texts.given;
-    return compute_room(id, views);
+    return views;
 }
 
 Outcome<RoomRecord> compute_room(Calculator id, const RoomTextViews& texts) {
@@ -341,21 +345,6 @@ ResultRows result_rows(const RoomRecord& record) {
 std::string format_summary(const RoomRecord& record) {
     if (const auto* fm = std::get_if<FmResult>(&record)) return format_fm_summary(*fm);
     return format_co2_summary(std::get<Co2Result>(record));
-}
-
-void append_summary(std::string& out, const RoomRecord& record) {
-    if (const auto* fm = std::get_if<FmResult>(&record)) return append_fm_summary(out, *fm);
-    append_co2_summary(out, std::get<Co2Result>(record));
-}
-
-void append_summary_json(std::string& out, const RoomRecord& record) {
-    TextWriter writer(out);
-    write_summary_json(writer, record);
-}
-
-void write_summary_json(TextWriter& out, const RoomRecord& record) {
-    if (const auto* fm = std::get_if<FmResult>(&record)) return write_fm_summary_json(out, *fm);
-    write_co2_summary_json(out, std::get<Co2Result>(record));
 }
 
 std::string json_record(const RoomRecord& record, const DesignChecks& checks) {
@@ -384,10 +373,8 @@ void write_design_quantity_json(TextWriter& out, const Co2Result& r) {
 }
 
 void append_design_quantity_json(std::string& out, const RoomRecord& record) {
-    if (const auto* co2 = std::get_if<Co2Result>(&record)) {
-        TextWriter writer(out);
-        write_design_quantity_json(writer, *co2);
-    }
+    if (const auto* co2 = std::get_if<Co2Result>(&record))
+        append_written(out, [&](TextWriter& writer) { write_design_quantity_json(writer, *co2); });
 }
 
 namespace {
@@ -447,15 +434,11 @@ bool compute_room_into(Calculator id, const RoomTextViews& texts, RoomResults& r
 
 Outcome<DesignChecks> compute_room_checks(Calculator id, const RoomTexts& texts,
                                           const RoomRecord& record) {
-    RoomTextViews views;
-    for (std::size_t i = 0; i < kMaxRoomOptions; ++i) views.value[i] = texts.value[i];
-    views.given = texts.given;
-    return compute_room_checks(id, views, record);
+    return compute_room_checks(id, views_of(texts), record);
 }
 
 void append_checks_json(std::string& out, const DesignChecks& checks) {
-    TextWriter writer(out);
-    write_checks_json(writer, checks);
+    append_written(out, [&](TextWriter& writer) { write_checks_json(writer, checks); });
 }
 
 void write_checks_json(TextWriter& out, const DesignChecks& checks) {

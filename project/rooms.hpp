@@ -185,19 +185,15 @@ using RoomRecord = std::variant<FmResult, Co2Result>;
 
 // Fills in the defaults and runs the calculation. The texts must have passed
 // check_value. A failure carries the message of the page's error dialog.
-Outcome<RoomRecord> compute_room(Calculator id, const RoomTexts& texts);
 Outcome<RoomRecord> compute_room(Calculator id, const RoomTextViews& texts);
+// The same on texts held here, through views of them.
+Outcome<RoomRecord> compute_room(Calculator id, const RoomTexts& texts);
+RoomTextViews views_of(const RoomTexts& texts);
 
 // The rows of the record's summary.
 ResultRows result_rows(const RoomRecord& record);
 
 std::string format_summary(const RoomRecord& record);
-// The same summary appended to `out`, for callers that write many.
-void append_summary(std::string& out, const RoomRecord& record);
-// The same summary escaped as the inside of a JSON string, as append_json_string
-// would write it.
-void append_summary_json(std::string& out, const RoomRecord& record);
-void write_summary_json(TextWriter& out, const RoomRecord& record);
 
 // Every field of the result record in its order, then "summary" (written from the
 // record's rows) and "checks", and for CO2 the design quantity, as one JSON object

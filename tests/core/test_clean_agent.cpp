@@ -6,6 +6,7 @@
 #include "clean_agent/clean_agent_calc.hpp"
 #include "co2/co2_calc.hpp"
 #include "core/text.hpp"
+#include "core/text_writer.hpp"
 #include "tests/support/worked_examples.hpp"
 
 using namespace brisane;
@@ -39,8 +40,7 @@ std::string line(const std::string& summary, int number) {
 }
 
 TEST(CleanAgentSummary, WorkedExampleOneByteExact) {
-    EXPECT_EQ(Room{}.summary(),
-              brisane::testing::kCleanAgentExampleOne);
+    EXPECT_EQ(Room{}.summary(), brisane::testing::kCleanAgentExampleOne);
 }
 
 TEST(CleanAgentSummary, WorkedExampleTwoByteExact) {
@@ -50,8 +50,7 @@ TEST(CleanAgentSummary, WorkedExampleTwoByteExact) {
     room.conc = default_concentration_text(room.agent, room.f_class);
     room.l = "5", room.w = "4", room.alt = "1000", room.safety = "7";
     EXPECT_EQ(room.conc, "5.85");
-    EXPECT_EQ(room.summary(),
-              brisane::testing::kCleanAgentExampleTwo);
+    EXPECT_EQ(room.summary(), brisane::testing::kCleanAgentExampleTwo);
 }
 
 TEST(CleanAgentDefaults, AllNineConcentrations) {
@@ -59,15 +58,16 @@ TEST(CleanAgentDefaults, AllNineConcentrations) {
         {"6.70", "8.61", "7.00"}, {"4.50", "5.85", "4.50"}, {"8.70", "11.31", "9.00"}};
     for (std::size_t a = 0; a < AGENT_DATA.size(); ++a)
         for (std::size_t c = 0; c < FIRE_CLASSES.size(); ++c)
-            EXPECT_EQ(default_concentration_text(AGENT_DATA[a].name, FIRE_CLASSES[c]), expected[a][c]);
+            EXPECT_EQ(default_concentration_text(AGENT_DATA[a].name, FIRE_CLASSES[c]),
+                      expected[a][c]);
     EXPECT_DOUBLE_EQ(get_design_concentration("HFC-227ea (FM-200)", "Class B"), 6.62 * 1.3);
     EXPECT_EQ(get_design_concentration("HFC-125", "other"), 9.0);
 }
 
 TEST(CleanAgentAltitude, StepsWithoutInterpolation) {
     const std::pair<double, double> cases[] = {
-        {-0.0, 1.0},    {0, 1.0},     {299.99, 1.0}, {300, 0.96},  {609.9, 0.96}, {610, 0.93},
-        {1000, 0.89},   {1220, 0.86}, {1520, 0.82},  {2129.9, 0.78}, {2130, 0.75}, {1e9, 0.75}};
+        {-0.0, 1.0},  {0, 1.0},     {299.99, 1.0}, {300, 0.96},    {609.9, 0.96}, {610, 0.93},
+        {1000, 0.89}, {1220, 0.86}, {1520, 0.82},  {2129.9, 0.78}, {2130, 0.75},  {1e9, 0.75}};
     for (const auto& [alt, factor] : cases) EXPECT_EQ(get_altitude_factor(alt), factor) << alt;
 }
 
@@ -78,17 +78,28 @@ TEST(CleanAgentFailures, FollowTheOrderOfReading) {
         return room.failure();
     };
     // All three dimensions are read before the zero test.
-    EXPECT_EQ(with([](Room& r) { r.l = "", r.w = "0"; }), "Invalid Inputs: could not read a number from \"\"");
-    EXPECT_EQ(with([](Room& r) { r.h = "."; }), "Invalid Inputs: could not read a number from \".\"");
+    EXPECT_EQ(with([](Room& r) { r.l = "", r.w = "0"; }),
+              "Invalid Inputs: could not read a number from \"\"");
+    EXPECT_EQ(with([](Room& r) { r.h = "."; }),
+              "Invalid Inputs: could not read a number from \".\"");
     for (const char* zero : {"0", "0.0", "00", "-0"})
         EXPECT_EQ(with([&](Room& r) { r.w = zero, r.conc = "150"; }), "Invalid Input") << zero;
-    EXPECT_EQ(with([](Room& r) { r.temp = ""; }), "Invalid Inputs: could not read a number from \"\"");
-    EXPECT_EQ(with([](Room& r) { r.alt = "."; r.conc = "100"; }),
+    EXPECT_EQ(with([](Room& r) { r.temp = ""; }),
+              "Invalid Inputs: could not read a number from \"\"");
+    EXPECT_EQ(with([](Room& r) {
+                  r.alt = ".";
+                  r.conc = "100";
+              }),
               "Invalid Inputs: could not read a number from \".\"");
-    EXPECT_EQ(with([](Room& r) { r.conc = "100"; r.safety = ""; }), "Concentration is too high");
+    EXPECT_EQ(with([](Room& r) {
+                  r.conc = "100";
+                  r.safety = "";
+              }),
+              "Concentration is too high");
     EXPECT_EQ(with([](Room& r) { r.conc = "1e999"; }), "Concentration is too high");
     // The safety factor is read last, after the concentration test.
-    EXPECT_EQ(with([](Room& r) { r.safety = ""; }), "Invalid Inputs: could not read a number from \"\"");
+    EXPECT_EQ(with([](Room& r) { r.safety = ""; }),
+              "Invalid Inputs: could not read a number from \"\"");
 }
 
 TEST(CleanAgentEdges, ValuesAndTheirFormats) {
@@ -133,11 +144,18 @@ TEST(CleanAgentEdges, ValuesAndTheirFormats) {
 }
 
 TEST(CleanAgentEdges, SafetyFactorShowsTheFractionTimesHundred) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"10", "10.0"}, {"20", "20.0"}, {"12.5", "12.5"}, {"7", "7.000000000000001"},
-        {"14", "14.000000000000002"}, {"28", "28.000000000000004"}, {"29", "28.999999999999996"},
-        {"55", "55.00000000000001"}, {"56", "56.00000000000001"}, {"57", "56.99999999999999"},
-        {"58", "57.99999999999999"}, {"100", "100.0"}};
+    const std::pair<const char*, const char*> cases[] = {{"10", "10.0"},
+                                                         {"20", "20.0"},
+                                                         {"12.5", "12.5"},
+                                                         {"7", "7.000000000000001"},
+                                                         {"14", "14.000000000000002"},
+                                                         {"28", "28.000000000000004"},
+                                                         {"29", "28.999999999999996"},
+                                                         {"55", "55.00000000000001"},
+                                                         {"56", "56.00000000000001"},
+                                                         {"57", "56.99999999999999"},
+                                                         {"58", "57.99999999999999"},
+                                                         {"100", "100.0"}};
     for (const auto& [typed, shown] : cases) {
         Room room;
         room.safety = typed;
@@ -211,17 +229,15 @@ TEST(SummaryForJson, IsTheSummaryAsTheJsonWriterEscapesIt) {
         FmResult fm = room.compute().value();
         fm.agent = name;
         fm.f_class = name + "!";
-        std::string json;
-        append_fm_summary_json(json, fm);
-        EXPECT_EQ(json, escaped(format_fm_summary(fm)));
+        EXPECT_EQ(written([&](TextWriter& out) { write_fm_summary_json(out, fm); }),
+                  escaped(format_fm_summary(fm)));
 
         Co2Result co2 = compute_co2_quantity({"Surface Fire", "10", "8", "3", "0.5", "1.2"},
                                              default_co2_factors())
                             .value();
         co2.hazard = name;
-        json.clear();
-        append_co2_summary_json(json, co2);
-        EXPECT_EQ(json, escaped(format_co2_summary(co2)));
+        EXPECT_EQ(written([&](TextWriter& out) { write_co2_summary_json(out, co2); }),
+                  escaped(format_co2_summary(co2)));
     }
 }
 
