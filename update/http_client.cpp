@@ -140,14 +140,15 @@ class Transfer {
     }
 
     // A 3xx head is held back until Qt has followed it or, when it cannot (no Location, a
-    // 304), until the reply ends: the head that counts is the last one.
-    bool redirect_pending() const {
+    // 304), until the reply ends: the head that counts is the last one. Nor is a 1xx head
+    // final; Qt also reports 100 for a redirected request whose own head has yet to come.
+    bool head_pending() const {
         const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        return status / 100 == 3 && !reply_->isFinished();
+        return (status / 100 == 3 || status / 100 == 1) && !reply_->isFinished();
     }
 
     void head() {
-        if (answered_ || failure_ || redirect_pending()) return;
+        if (answered_ || failure_ || head_pending()) return;
         if (auto answered = answer(); !answered) fail(answered.failure());
     }
 
@@ -159,6 +160,8 @@ class Transfer {
         answered_ = true;
         HttpAnswer answer;
         answer.status = status.toInt();
+        // Qt may end a redirected request, the connection closed, before its head came.
+        if (answer.status / 100 == 1) return Failure{"the server sent no final answer"};
         if (answer.status / 100 != 2) return Failure{"the server answered " + status_text()};
         for (const auto& [name, value] : reply_->rawHeaderPairs()) {
             answer.headers.emplace_back(name.toStdString(), value.toStdString());
@@ -178,7 +181,7 @@ class Transfer {
 
     void read_body() {
         if (failure_) return;
-        if (redirect_pending()) return;
+        if (head_pending()) return;
         if (auto answered = answer(); !answered) return fail(answered.failure());
         while (reply_->bytesAvailable() > 0) {
             const qint64 got = reply_->read(piece_.data(), static_cast<qint64>(piece_.size()));

@@ -173,6 +173,21 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const TlsServer&, const TlsServer& other) { return other.url("/new"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// However Qt ends it (too many redirects, or a connection closed under the next one), a
+// loop is a failure and never an empty answer, and it is not followed for long.
+TEST_F(HttpClient, ARedirectLoopFailsWithinAFewRequests) {
+    TlsServer server;
+    CannedResponse loop = answer(302, "");
+    loop.headers = {{"Location", "/loop"}};
+    server.set("/loop", loop);
+    const auto body = http_get_body(server.url("/loop"), quick(server), 1024);
+    ASSERT_FALSE(body.ok());
+    EXPECT_TRUE(body.message() == "Too many redirects" ||
+                body.message() == "the server sent no final answer")
+        << body.message();
+    EXPECT_LE(server.request_count("/loop"), 12);  // five redirects, each tried at most twice
+}
+
 TEST_F(HttpClient, TheReceiverGetsTheHeadOfTheAnswerAfterTheRedirect) {
     TlsServer server;
     CannedResponse moved = answer(301, "");

@@ -309,6 +309,24 @@ TEST_F(UpdateWindow, ASilentServerLeavesTheWindowFreeAndTheCheckEndsAfterTenSeco
     EXPECT_TRUE(panel_hidden());
 }
 
+// Each wait is shorter than the ten seconds, so only the check's overall limit ends it.
+TEST_F(UpdateWindow, AServerTricklingAValidManifestIsGivenUpAfterThirtySeconds) {
+    CannedResponse trickle = serving(manifest("1.0.2"));
+    trickle.trickle_bytes = 1;
+    trickle.trickle_interval = std::chrono::milliseconds(1000);
+    server_->set("/version.json", trickle);
+    const auto start = Clock::now();
+    open_window();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server_->finished_count("/version.json") > 0; }, 40000));
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, std::chrono::seconds(29));
+    EXPECT_LE(waited, std::chrono::seconds(35));
+    QTest::qWait(200);
+    EXPECT_TRUE(panel_hidden());
+    EXPECT_TRUE(window_->download_url.empty());
+}
+
 TEST_F(UpdateWindow, AWindowClosedWhileTheCheckWaitsIsNotCalledAfterwards) {
     server_ = std::make_unique<TlsServer>();
     CannedResponse late = serving(manifest("1.0.2"));
