@@ -79,7 +79,10 @@ TEST(AboutBox, NamesTheVersionTheStandardsAndEveryLibrarysLicence) {
         {"nlohmann-json", "MIT License"},
         {"simdjson", "Apache License 2.0"},
     };
-    for (const auto& [library, licence] : table) {
+    for (const Licence& row : table) {
+        // Named, not bound: clang does not let a lambda take a structured binding.
+        const char* library = row.library;
+        const char* licence = row.licence;
         SCOPED_TRACE(library);
         // The licence on the library's own line.
         const QStringList lines = text.split('\n');
