@@ -25,11 +25,11 @@
 
 #include "app/brisane_app.hpp"
 #include "app/page_widgets.hpp"
+#include "core/shown_text.hpp"
 #include "update/handover.hpp"
 #include "update/install_folder.hpp"
 #include "update/manifest.hpp"
 #include "update/package_download.hpp"
-#include "core/shown_text.hpp"
 #include "update/unpack.hpp"
 #include "update/version_order.hpp"
 
@@ -303,7 +303,9 @@ void brisaneApp::show_update_ui(const std::string& new_version) {
 void brisaneApp::start_update() {
     const auto channel = shared_channel(*this, update_channel_);
     if (channel->staged) {  // offered again after its hand-over was called off
+        const int index = nav_layout->indexOf(update_btn);
         nav_layout->removeWidget(update_btn);
+        delete nav_layout->takeAt(index - 1);  // the space above it
         update_btn->hide();
         finalize_update();
         return;
@@ -357,7 +359,8 @@ namespace {
 // full bar and hands it over when pressed.
 void offer_staged_update(brisaneApp& window) {
     const int index = window.nav_layout->indexOf(window.upd_progress) + 1;
-    window.nav_layout->insertWidget(index, window.update_btn, 0, Qt::AlignHCenter);
+    window.nav_layout->insertSpacing(index, 10);
+    window.nav_layout->insertWidget(index + 1, window.update_btn, 0, Qt::AlignHCenter);
     window.update_btn->show();
 }
 

@@ -686,11 +686,19 @@ TEST_F(UpdateNowWithUnsavedChanges, CancelKeepsTheStagedUpdateAndTheProgram) {
     EXPECT_TRUE(window_->project_modified);
     // Offered again below the full bar: pressed, it asks again and hands the same update over.
     ASSERT_TRUE(window_->update_btn->isVisible());
-    EXPECT_EQ(window_->nav_layout->indexOf(window_->update_btn),
-              window_->nav_layout->indexOf(window_->upd_progress) + 1);
-    world_.dialogs->unsaved_choice = UnsavedChoice::discard;
+    const int bar = window_->nav_layout->indexOf(window_->upd_progress);
+    EXPECT_EQ(window_->nav_layout->indexOf(window_->update_btn), bar + 2);  // 10 px between
+    ASSERT_NE(window_->nav_layout->itemAt(bar + 1)->spacerItem(), nullptr);
+    EXPECT_EQ(window_->nav_layout->itemAt(bar + 1)->spacerItem()->sizeHint().height(), 10);
+    // Called off once more, it comes back in the same place, with one space above it.
+    const int items = window_->nav_layout->count();
     QTest::mouseClick(window_->update_btn, Qt::LeftButton);
     EXPECT_EQ(dialogs().size(), 2u);
+    EXPECT_EQ(window_->nav_layout->count(), items);
+    EXPECT_EQ(window_->nav_layout->indexOf(window_->update_btn), bar + 2);
+    world_.dialogs->unsaved_choice = UnsavedChoice::discard;
+    QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+    EXPECT_EQ(dialogs().size(), 3u);
     EXPECT_EQ(world_.quits, 1);
     EXPECT_EQ(server_->request_count("/p.zip"), 1);
     EXPECT_FALSE(window_->update_btn->isVisible());
