@@ -334,7 +334,8 @@ brisaneApp::PageOrigin& brisaneApp::page_origin(const std::string& page_key) {
 
 bool brisaneApp::page_edited(const std::string& page_key) const {
     const PageOrigin& origin = page_key == "co2" ? co2_origin : fm_origin;
-    if (origin.row < 0) return false;
+    if (origin.row < 0 || origin.row >= static_cast<int>(current_project->rooms.size()))
+        return false;
     // The project's room changed under the page (an undo) or the page's inputs did.
     return current_project->rooms[static_cast<std::size_t>(origin.row)] != *origin.room ||
            page_room(page_key) != *origin.filled;

@@ -261,7 +261,17 @@ TEST_F(ProjectEditTest, TheContextMenuOpensRemovesAndMovesRooms) {
     EXPECT_EQ(window->status_line->text(), "Room 1 \"Hall\" moved down");
     table_action("table_up_action")->trigger();
     EXPECT_EQ(table_text(0, 1), "Hall");
-    table()->selectRow(1);
+    // Their keys, with the table's focus.
+    focus_table();
+    table()->selectRow(0);
+    key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(table_text(1, 1), "Hall");
+    key(Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(table_text(0, 1), "Hall");
+    // Not selectRow: it would read the Ctrl just pressed and add to the selection.
+    table()->selectionModel()->setCurrentIndex(
+        table()->model()->index(1, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     table_action("table_remove_action")->trigger();
     EXPECT_EQ(rows(), 2);
     table()->selectRow(0);
