@@ -86,8 +86,10 @@ TEST(AboutBox, NamesTheVersionTheStandardsAndEveryLibrarysLicence) {
         SCOPED_TRACE(library);
         // The licence on the library's own line.
         const QStringList lines = text.split('\n');
-        const auto line = std::find_if(lines.begin(), lines.end(),
-                                       [&](const QString& l) { return l.contains(library); });
+        const auto line =
+            std::find_if(lines.begin(), lines.end(),
+                         // A copy: clang takes no structured binding by reference.
+                         [name = library](const QString& l) { return l.contains(name); });
         ASSERT_NE(line, lines.end());
         EXPECT_TRUE(line->contains(licence)) << line->toStdString();
     }
