@@ -28,6 +28,8 @@ void brisaneApp::generate_pdf(const std::string& system_type,
     request.calculation = calculation;
     request.space_tag = text_of(system_type == "Clean Agent" ? space_tag_fm : space_tag_co2);
     request.project_name = text_of(project_name);
+    // The open project's document details head a room's report as they do the project's.
+    request.details = current_project->details;
     request.logo_path = asset_path("logo.png");
     request.clock = services.local_clock;
 

@@ -13,31 +13,34 @@ constexpr std::array<RoomOption, fm_opt::count> CLEAN_AGENT_OPTIONS{{
     {"--length", RoomKey::length, ValueKind::field_text, "room length, m"},
     {"--width", RoomKey::width, ValueKind::field_text, "room width, m"},
     {"--height", RoomKey::height, ValueKind::field_text, "room height, m"},
-    {"--agent", RoomKey::agent, ValueKind::agent, "agent name (default: the first agent)"},
-    {"--class", RoomKey::f_class, ValueKind::fire_class, "fire class (default: \"Class A\")"},
+    {"--agent", RoomKey::agent, ValueKind::agent, "agent name (default: the first agent)",
+     AGENT_DATA.front().name},
+    {"--class", RoomKey::f_class, ValueKind::fire_class, "fire class (default: \"Class A\")",
+     FIRE_CLASSES.front()},
     {"--temp", RoomKey::temp, ValueKind::signed_text,
-     "minimum design temperature, \u00B0C (default: 20)"},
-    {"--altitude", RoomKey::altitude, ValueKind::field_text, "site altitude, m (default: 0)"},
+     "minimum design temperature, \u00B0C (default: 20)", "20"},
+    {"--altitude", RoomKey::altitude, ValueKind::field_text, "site altitude, m (default: 0)", "0"},
     {"--conc", RoomKey::conc, ValueKind::field_text,
      "design concentration, % (default: the agent's and class's default)"},
-    {"--safety", RoomKey::safety, ValueKind::field_text, "safety factor, % (default: 10)"},
+    {"--safety", RoomKey::safety, ValueKind::field_text, "safety factor, % (default: 10)", "10"},
     {"--max-temp", RoomKey::max_temp, ValueKind::signed_text,
      "maximum temperature, \u00B0C, for the peak concentration (default: none)"},
     {"--unoccupied", RoomKey::occupied, ValueKind::occupancy,
-     "the space is not normally occupied (design checks)"},
+     "the space is not normally occupied (design checks)", "true"},
 }};
 
 constexpr std::array<RoomOption, co2_opt::count> CO2_OPTIONS{{
     {"--length", RoomKey::length, ValueKind::field_text, "room length, m"},
     {"--width", RoomKey::width, ValueKind::field_text, "room width, m"},
     {"--height", RoomKey::height, ValueKind::field_text, "room height, m"},
-    {"--hazard", RoomKey::hazard, ValueKind::hazard, "hazard label (default: \"Surface Fire\")"},
+    {"--hazard", RoomKey::hazard, ValueKind::hazard, "hazard label (default: \"Surface Fire\")",
+     SURFACE_FIRE},
     {"--area", RoomKey::area, ValueKind::field_text,
-     "area of openings that cannot be closed, m\u00B2 (default: 0)"},
+     "area of openings that cannot be closed, m\u00B2 (default: 0)", "0"},
     {"--opening-height", RoomKey::opening_height, ValueKind::field_text,
-     "height of those openings, m (default: 0)"},
+     "height of those openings, m (default: 0)", "0"},
     {"--unoccupied", RoomKey::occupied, ValueKind::occupancy,
-     "the space is not normally occupied (design checks)"},
+     "the space is not normally occupied (design checks)", "true"},
 }};
 
 static_assert(CLEAN_AGENT_OPTIONS.size() <= kMaxRoomOptions);
@@ -123,21 +126,29 @@ bool known_fm_figures(const RoomTextViews& texts, std::string_view agent, std::s
            known_figure(texts, fm_opt::safety, 10, f.safety);
 }
 
+// The option's text, or its default when it was not given.
+std::string_view fm_text(const RoomTextViews& texts, std::size_t option) {
+    return text_or(texts, option, CLEAN_AGENT_OPTIONS[option].default_text);
+}
+std::string_view co2_text(const RoomTextViews& texts, std::size_t option) {
+    return text_or(texts, option, CO2_OPTIONS[option].default_text);
+}
+
 bool compute_clean_agent(const RoomTextViews& texts, FmResult& r, Failure& failure) {
     FmInputs in;
-    in.agent = text_or(texts, fm_opt::agent, AGENT_DATA.front().name);
-    in.f_class = text_or(texts, fm_opt::f_class, FIRE_CLASSES.front());
+    in.agent = fm_text(texts, fm_opt::agent);
+    in.f_class = fm_text(texts, fm_opt::f_class);
     if (FmFigures figures; known_fm_figures(texts, in.agent, in.f_class, figures))
         return compute_fm_quantity(in.agent, in.f_class, figures, r, failure);
     in.length = text_or(texts, fm_opt::length, "");
     in.width = text_or(texts, fm_opt::width, "");
     in.height = text_or(texts, fm_opt::height, "");
-    in.temp = text_or(texts, fm_opt::temp, "20");
-    in.altitude = text_or(texts, fm_opt::altitude, "0");
+    in.temp = fm_text(texts, fm_opt::temp);
+    in.altitude = fm_text(texts, fm_opt::altitude);
     std::string default_conc;
     if (!texts.given[fm_opt::conc]) default_conc = default_concentration_text(in.agent, in.f_class);
     in.conc = text_or(texts, fm_opt::conc, default_conc);
-    in.safety = text_or(texts, fm_opt::safety, "10");
+    in.safety = fm_text(texts, fm_opt::safety);
     auto result = compute_fm_quantity(in);
     if (!result) {
         failure = result.failure();
@@ -151,8 +162,8 @@ const Co2Inputs& with_co2_texts(Co2Inputs& in, const RoomTextViews& texts) {
     in.length = text_or(texts, co2_opt::length, "");
     in.width = text_or(texts, co2_opt::width, "");
     in.height = text_or(texts, co2_opt::height, "");
-    in.area = text_or(texts, co2_opt::area, "0");
-    in.opening_height = text_or(texts, co2_opt::opening_height, "0");
+    in.area = co2_text(texts, co2_opt::area);
+    in.opening_height = co2_text(texts, co2_opt::opening_height);
     return in;
 }
 
@@ -171,7 +182,7 @@ const Co2Factors& co2_factors() {
 
 bool compute_co2(const RoomTextViews& texts, Co2Result& r, Failure& failure) {
     Co2Inputs in;
-    in.hazard = text_or(texts, co2_opt::hazard, SURFACE_FIRE);
+    in.hazard = co2_text(texts, co2_opt::hazard);
     if (Co2Figures figures; known_co2_figures(texts, figures))
         return compute_co2_quantity(in.hazard, figures, co2_factors(), r, failure);
     auto result = compute_co2_quantity(with_co2_texts(in, texts), co2_factors());

@@ -102,9 +102,19 @@ struct RoomOption {
     ValueKind kind;
     std::string_view help;
     std::string_view key;  // in a batch line and a project file: the key's name
+    // What the calculation takes when the option is not given: the page's start value.
+    // Empty where there is none, and for the design concentration, whose default is the
+    // agent's and class's (default_concentration_text).
+    std::string_view default_text;
 
-    constexpr RoomOption(std::string_view flag, RoomKey id, ValueKind kind, std::string_view help)
-        : flag(flag), id(id), kind(kind), help(help), key(key_name(id)) {}
+    constexpr RoomOption(std::string_view flag, RoomKey id, ValueKind kind, std::string_view help,
+                         std::string_view default_text = {})
+        : flag(flag),
+          id(id),
+          kind(kind),
+          help(help),
+          key(key_name(id)),
+          default_text(default_text) {}
 };
 
 enum class Calculator { clean_agent, co2 };

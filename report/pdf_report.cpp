@@ -15,6 +15,8 @@
 #include "core/atomic_file.hpp"
 #include "core/number.hpp"
 #include "core/text.hpp"
+#include "core/version.hpp"
+#include "report/design_basis.hpp"
 #include "report/fitted_text.hpp"
 #include "report/hpdf_document.hpp"
 #include "report/logo.hpp"
@@ -51,9 +53,22 @@ constexpr double kCoverColumns[] = {kCoverNumber, kCoverTag,    kCoverSystem,   
 // A failed room's message stands where its figures would.
 constexpr double kCoverFailedColumns[] = {kCoverNumber, kCoverTag, kCoverSystem, kCoverHazard,
                                           2 * kCoverFigure + kCoverCylinders};
+// The figures stand right-aligned, so that their digits line up; a failed room's message
+// (the fifth cell of its row) is text.
+constexpr bool kCoverFigureColumns[] = {true, false, false, false, true, true, true};
+constexpr bool kCoverFailedFigureColumns[] = {true, false, false, false, false};
+constexpr bool kTotalsValueColumn[] = {false, true};
 static_assert(kCoverNumber + kCoverTag + kCoverSystem + kCoverHazard + 2 * kCoverFigure +
                   kCoverCylinders <=
               kBodyWidth);
+
+// The inputs and the document block: two label and value pairs side by side.
+constexpr double kPairLabel = 120;
+constexpr double kPairValue = (kBodyWidth - 2 * kPairLabel) / 2;
+constexpr double kPairColumns[] = {kPairLabel, kPairValue, kPairLabel, kPairValue};
+constexpr bool kPairValueColumns[] = {false, true, false, true};
+// A signature needs more room than a line of text.
+constexpr double kSigningPadY = 7;
 
 constexpr double kCellFontSize = 10;
 constexpr double kCellLeading = 12;
@@ -64,6 +79,8 @@ constexpr double kGridGrey = 128.0 / 255.0;
 constexpr double kGridWidth = 0.5;
 
 constexpr double kSpacerHeight = 20;
+// Before each block that follows a calculation's table: inputs, basis, document block.
+constexpr double kBlockGap = 12;
 constexpr double kLogoBox = 70;
 
 // The header's lines keep clear of the logo box: between it and the right margin.
@@ -94,6 +111,22 @@ constexpr double kCheckSize = 10;
 constexpr double kCheckLeading = 12;
 constexpr double kCheckGap = 3;          // between two checks
 constexpr double kCheckLevelWidth = 52;  // the longest word, "Warning", and a gap
+constexpr ParagraphStyle kBasisText{FontRole::regular, 10, 12, 0, 2};
+
+// How the cells of one table are set, beyond the grid that every table has.
+struct TableStyle {
+    bool shaded = false;                    // the row's background whitesmoke
+    std::span<const bool> right_aligned{};  // per column; none: all left
+    // Per column: an empty cell gets a line to sign on instead of its text.
+    std::span<const bool> signing{};
+    double pad_y = kCellPadY;
+    // The width of the whole table, where a row has fewer cells than the others; 0: the row's.
+    double table_width = 0;
+};
+
+bool column_flag(std::span<const bool> flags, std::size_t column) {
+    return column < flags.size() && flags[column];
+}
 
 // The baseline of a line sits this far above the bottom of its line box: room for descenders.
 double descent_room(double size) {
@@ -166,6 +199,10 @@ class ReportWriter {
         begin();
         write_section(request_.system_type, request_.space_tag,
                       request_.calculation ? &*request_.calculation : nullptr);
+        // A report of no calculation has nothing to sign for.
+        if (request_.calculation && !request_.calculation->rows.empty())
+            write_document_block(request_.details);
+        number_pages();
     }
 
     // The list of rooms, the totals, then each computed room as its own report shows it.
@@ -184,29 +221,33 @@ class ReportWriter {
         space(kSpacerHeight);
         table_row({"No.", "Space Tag", "System", "Hazard / Class", "Volume (m\u00B3)", "Total (kg)",
                    "Cylinders"},
-                  kCoverColumns, true);
+                  kCoverColumns, {.shaded = true, .right_aligned = kCoverFigureColumns});
         for (std::size_t i = 0; i < total && !stopped(); ++i) {
             const bool failed = !results.rooms[i];
             table_row(cover_row(i + 1, project.rooms[i], results.rooms[i]),
                       failed ? std::span<const double>(kCoverFailedColumns)
                              : std::span<const double>(kCoverColumns),
-                      false);
+                      {.right_aligned = failed ? std::span<const bool>(kCoverFailedFigureColumns)
+                                               : std::span<const bool>(kCoverFigureColumns)});
         }
         space(kSpacerHeight);
         paragraph("Project Totals:", kHeading3);
         space(kSpacerHeight);
-        write_table(project_total_rows(results.totals));
+        write_table(project_total_rows(results.totals), kTotalsValueColumn);
         for (std::size_t i = 0; i < total; ++i) {
             if (results.rooms[i]) {
                 const ProjectRoom& room = project.rooms[i];
                 const CalculationRecord calculation =
                     room_calculation(room, results.rooms[i].value());
                 space(kSpacerHeight);
-                keep_together(section_height(room.space_tag) + checks_height(calculation.checks));
+                keep_together(section_height(room.space_tag) + design_height(calculation) +
+                              checks_height(calculation.checks));
                 write_section(system_type_of(room.calculator), room.space_tag, &calculation);
             }
             if (!go_on(i + 1)) return;
         }
+        write_document_block(project.details);
+        number_pages();
     }
 
   private:
@@ -234,7 +275,70 @@ class ReportWriter {
         space(kSpacerHeight);
         if (calculation == nullptr) return;
         write_table(calculation->rows);
+        if (calculation->rows.empty()) return;  // nothing was calculated
+        write_inputs(*calculation);
+        write_design_basis(*calculation);
         write_checks(calculation->checks);
+    }
+
+    // Two inputs to a row, as typed, with their units.
+    void write_inputs(const CalculationRecord& calculation) {
+        const std::vector<LabelledText> inputs = calculation_inputs(calculation);
+        space(kBlockGap);
+        keep_together(kChecksHeading.leading + kChecksHeading.space_after + pair_rows_height(1));
+        paragraph("Inputs", kChecksHeading);
+        for (std::size_t i = 0; i < inputs.size() && !stopped(); i += 2) {
+            std::vector<std::string> cells{inputs[i].label, inputs[i].text};
+            if (i + 1 < inputs.size())
+                cells.insert(cells.end(), {inputs[i + 1].label, inputs[i + 1].text});
+            table_row(cells, std::span(kPairColumns).first(cells.size()),
+                      {.table_width = kBodyWidth});
+        }
+    }
+
+    static double pair_rows_height(std::size_t rows, double pad_y = kCellPadY) {
+        return static_cast<double>(rows) * (2 * pad_y + kCellLeading);
+    }
+
+    void write_design_basis(const CalculationRecord& calculation) {
+        space(kBlockGap);
+        keep_together(kChecksHeading.leading + kChecksHeading.space_after + 2 * kBasisText.leading);
+        paragraph("Design basis", kChecksHeading);
+        for (const std::string& sentence : design_basis(calculation))
+            paragraph(sentence, kBasisText);
+    }
+
+    // Who made and approved the document, and under which numbers; what is not given is left
+    // as a line to sign or write on. The block stays on one page.
+    void write_document_block(const ProjectDetails& details) {
+        const std::string date;  // written by hand when the document is signed
+        const std::string* texts[] = {
+            &details.project_no,  &details.document_no, &details.revision,   &date,
+            &details.prepared_by, &details.checked_by,  &details.approved_by};
+        const std::string_view labels[] = {"Project No.", "Document No.", "Revision",   "Date",
+                                           "Prepared by", "Checked by",   "Approved by"};
+        space(kBlockGap);
+        keep_together(pair_rows_height(4, kSigningPadY));
+        const TableStyle style{
+            .signing = kPairValueColumns, .pad_y = kSigningPadY, .table_width = kBodyWidth};
+        for (std::size_t i = 0; i < std::size(labels) && !stopped(); i += 2) {
+            std::vector<std::string> cells{std::string(labels[i]), *texts[i]};
+            if (i + 1 < std::size(labels))
+                cells.insert(cells.end(), {std::string(labels[i + 1]), *texts[i + 1]});
+            table_row(cells, std::span(kPairColumns).first(cells.size()), style);
+        }
+    }
+
+    // "Page N of M" on every page, once M is known.
+    void number_pages() {
+        if (stopped()) return;
+        const std::string of = " of " + std::to_string(pages_.size());
+        for (std::size_t i = 0; i < pages_.size() && !stopped(); ++i) {
+            const SavedGraphicsState saved(pages_[i]);
+            const std::string text = "Page " + std::to_string(i + 1) + of;
+            const double width = text_.width(text, FontRole::regular, 8);
+            text_.draw(pages_[i], text, FontRole::regular, 8, kPageWidth / 2 - width / 2, 27);
+        }
     }
 
     // Nothing when there are none: a report without a calculation has no checks either.
@@ -283,10 +387,11 @@ class ReportWriter {
     }
 
     // The summary's rows, each cut where its line holds the colon; the rule is not a row.
-    void write_table(const ResultRows& rows) {
+    void write_table(const ResultRows& rows, std::span<const bool> right_aligned = {}) {
         for (std::size_t i = 0; i < rows.rows.size() && !stopped(); ++i) {
             const auto cells = row_cells(rows.rows[i]);
-            table_row({cells.begin(), cells.end()}, kSummaryColumns, i == 0);
+            table_row({cells.begin(), cells.end()}, kSummaryColumns,
+                      {.shaded = i == 0, .right_aligned = right_aligned});
         }
     }
 
@@ -299,6 +404,18 @@ class ReportWriter {
         if (!space_tag.empty())
             height += kHeading5.space_before + kHeading5.leading + kHeading5.space_after;
         return height;
+    }
+
+    // What write_inputs and write_design_basis take of a page.
+    double design_height(const CalculationRecord& calculation) {
+        const std::size_t input_rows = (calculation_inputs(calculation).size() + 1) / 2;
+        std::size_t basis_lines = 0;
+        for (const std::string& sentence : design_basis(calculation))
+            basis_lines +=
+                text_.wrap(sentence, kBasisText.role, kBasisText.size, kBodyWidth).size();
+        const double heading = kBlockGap + kChecksHeading.leading + kChecksHeading.space_after;
+        return 2 * heading + pair_rows_height(input_rows) +
+               static_cast<double>(basis_lines) * (kBasisText.leading + kBasisText.space_after);
     }
 
     void keep_together(double height) {
@@ -315,7 +432,10 @@ class ReportWriter {
             HPDF_Page_SetHeight(page_, kPageHeight);
         }
         if (doc_.failed()) page_ = nullptr;
-        if (page_) decorate();
+        if (page_) {
+            pages_.push_back(page_);
+            decorate();
+        }
         cursor_ = kBodyTop - header_growth();
         at_page_top_ = true;
     }
@@ -426,7 +546,7 @@ class ReportWriter {
 
     // A row taller than a whole page is split between its lines.
     void table_row(const std::vector<std::string>& cells, std::span<const double> widths,
-                   bool shaded) {
+                   const TableStyle& style) {
         std::vector<std::vector<std::string>> lines;
         std::size_t line_count = 1;
         for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c) {
@@ -436,18 +556,18 @@ class ReportWriter {
         }
         std::size_t first = 0;
         while (first < line_count && !stopped()) {
-            const std::size_t count = std::min(line_count - first, lines_that_fit());
+            const std::size_t count = std::min(line_count - first, lines_that_fit(style.pad_y));
             if (count < line_count - first && !at_page_top_) {
                 start_page();
                 continue;
             }
-            draw_row_part(lines, widths, first, std::max<std::size_t>(count, 1), shaded);
+            draw_row_part(lines, widths, first, std::max<std::size_t>(count, 1), style);
             first += std::max<std::size_t>(count, 1);
         }
     }
 
-    std::size_t lines_that_fit() const {
-        const double room = cursor_ - kMarginBottom - 2 * kCellPadY + 1e-9;
+    std::size_t lines_that_fit(double pad_y) const {
+        const double room = cursor_ - kMarginBottom - 2 * pad_y + 1e-9;
         return room < kCellLeading ? 0 : static_cast<std::size_t>(room / kCellLeading);
     }
 
@@ -455,16 +575,17 @@ class ReportWriter {
     // neighbour's grid line.
     void draw_row_part(const std::vector<std::vector<std::string>>& lines,
                        std::span<const double> widths, std::size_t first, std::size_t count,
-                       bool shaded) {
-        const double height = 2 * kCellPadY + count * kCellLeading;
+                       const TableStyle& style) {
+        const double height = 2 * style.pad_y + count * kCellLeading;
         const double bottom = cursor_ - height;
         const double row_width = std::accumulate(widths.begin(), widths.end(), 0.0);
-        const double left = kMarginLeft + (kBodyWidth - row_width) / 2;
+        const double table_width = style.table_width > 0 ? style.table_width : row_width;
+        const double left = kMarginLeft + (kBodyWidth - table_width) / 2;
         const SavedGraphicsState saved(page_);
         cursor_ = bottom;
         at_page_top_ = false;
         if (!page_) return;
-        if (shaded) {
+        if (style.shaded) {
             HPDF_Page_SetRGBFill(page_, kWhitesmoke, kWhitesmoke, kWhitesmoke);
             HPDF_Page_Rectangle(page_, left, bottom, row_width, height);
             HPDF_Page_Fill(page_);
@@ -480,18 +601,42 @@ class ReportWriter {
         HPDF_Page_Stroke(page_);
         x = left;
         for (std::size_t c = 0; c < lines.size(); ++c) {
-            draw_cell_lines(lines[c], first, count, x + kCellPadX, bottom + height);
+            const Cell cell{x, widths[c], bottom + height - style.pad_y,
+                            column_flag(style.right_aligned, c)};
+            if (column_flag(style.signing, c) && lines[c].size() == 1 && lines[c][0].empty()) {
+                draw_signing_line(cell, bottom + style.pad_y);
+            } else {
+                draw_cell_lines(lines[c], first, count, cell);
+            }
             x += widths[c];
         }
     }
 
+    struct Cell {
+        double left, width;
+        double text_top;  // below the padding
+        bool right_aligned;
+    };
+
     void draw_cell_lines(const std::vector<std::string>& lines, std::size_t first,
-                         std::size_t count, double x, double top) {
+                         std::size_t count, const Cell& cell) {
         for (std::size_t k = first; k < first + count && k < lines.size(); ++k) {
-            const double line_bottom = top - kCellPadY - (k - first + 1) * kCellLeading;
+            const double line_bottom = cell.text_top - (k - first + 1) * kCellLeading;
+            const double x = cell.right_aligned
+                                 ? cell.left + cell.width - kCellPadX -
+                                       text_.width(lines[k], FontRole::regular, kCellFontSize)
+                                 : cell.left + kCellPadX;
             text_.draw(page_, lines[k], FontRole::regular, kCellFontSize, x,
                        line_bottom + descent_room(kCellFontSize));
         }
+    }
+
+    // Black, like handwriting's guide on a form, where the cell's text would stand.
+    void draw_signing_line(const Cell& cell, double padded_bottom) {
+        const double y = padded_bottom + descent_room(kCellFontSize);
+        HPDF_Page_SetRGBStroke(page_, 0, 0, 0);
+        HPDF_Page_SetLineWidth(page_, kGridWidth);
+        draw_line(cell.left + kCellPadX, y, cell.left + cell.width - kCellPadX, y);
     }
 
     PdfDocument& doc_;
@@ -501,6 +646,7 @@ class ReportWriter {
     FittedText project_;
     HPDF_Image logo_ = nullptr;
     HPDF_Page page_ = nullptr;
+    std::vector<HPDF_Page> pages_;  // every page begun, for their numbers
     double cursor_ = kBodyTop;
     bool at_page_top_ = true;
     std::string page_title_;
@@ -519,7 +665,8 @@ void prepare_document(PdfDocument& doc, const std::string& title_utf8) {
     HPDF_SetCompressionMode(doc.get(), HPDF_COMP_ALL);
     const std::string title = utf8_to_winansi(title_utf8);
     HPDF_SetInfoAttr(doc.get(), HPDF_INFO_TITLE, title.c_str());
-    HPDF_SetInfoAttr(doc.get(), HPDF_INFO_CREATOR, "Brisane Design Tool");
+    const std::string creator = "Brisane Design Tool " + std::string(CURRENT_VERSION);
+    HPDF_SetInfoAttr(doc.get(), HPDF_INFO_CREATOR, creator.c_str());
     HPDF_SetInfoAttr(doc.get(), HPDF_INFO_PRODUCER,
                      "Brisane Design Tool (libharu " HPDF_VERSION_TEXT ")");
 }

@@ -28,6 +28,7 @@ struct ReportRequest {
     std::optional<CalculationRecord> calculation;
     std::string space_tag;     // UTF-8, printed exactly as typed
     std::string project_name;  // UTF-8; empty -> "General Project"
+    ProjectDetails details;    // the document block's texts; each empty one is a line to sign
     std::string logo_path;  // "logo.png" in the resource folder; any failure to use it is ignored
     std::function<std::tm()> clock;  // read once for each page drawn
     // For text that WinAnsi cannot show; without them such text prints as "?".

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,14 @@ TEST(PdfExport, ReportOptionsWithoutAReportAreRefused) {
         {{"--pdf"}, "brisane-calc: clean-agent: option --pdf needs a value\n"},
         {{"--pdf", "a.pdf", "--project", "A", "--project", "B"},
          "brisane-calc: clean-agent: option --project given twice\n"},
+        {{"--project-no", "P-1"}, "brisane-calc: clean-agent: --project-no needs --pdf\n"},
+        {{"--document-no=D"}, "brisane-calc: clean-agent: --document-no needs --pdf\n"},
+        {{"--revision", "A"}, "brisane-calc: clean-agent: --revision needs --pdf\n"},
+        {{"--prepared-by", ""}, "brisane-calc: clean-agent: --prepared-by needs --pdf\n"},
+        {{"--json", "--checked-by", "x"}, "brisane-calc: clean-agent: --checked-by needs --pdf\n"},
+        {{"--approved-by", "y"}, "brisane-calc: clean-agent: --approved-by needs --pdf\n"},
+        {{"--pdf", "a.pdf", "--revision", "A", "--revision", "B"},
+         "brisane-calc: clean-agent: option --revision given twice\n"},
     };
     for (const auto& [options, message] : cases) {
         SCOPED_TRACE(message);
@@ -313,13 +322,41 @@ TEST(PdfExport, ReportOptionsWithoutAReportAreRefused) {
     }
 }
 
+// The document block of a single-room report: each option's text beside its label, what is
+// not given left as a line to sign.
+TEST(PdfExport, TheDocumentOptionsFillTheDocumentBlock) {
+    const fs::path pdf =
+        fs::temp_directory_path() / ("document_" + std::to_string(::getpid()) + ".pdf");
+    const auto run = run_tool(
+        with(kCo2Room,
+             {"--pdf", pdf.string(), "--project-no", "P-17", "--document-no=CALC-004", "--revision",
+              "B <draft>", "--prepared-by", "J. M\u00FCller", "--approved-by", "A. Reviewer"}));
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string text =
+        brisane::testing::run("pdftotext -layout " + brisane::testing::shell_quote(pdf) + " -");
+    fs::remove(pdf);
+    std::vector<std::string> block;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string row = collapsed(line);
+        if (row.rfind("Project No.", 0) == 0 || row.rfind("Revision", 0) == 0 ||
+            row.rfind("Prepared by", 0) == 0 || row.rfind("Approved by", 0) == 0)
+            block.push_back(row);
+    }
+    EXPECT_EQ(block, (std::vector<std::string>{
+                         "Project No. P-17 Document No. CALC-004", "Revision B <draft> Date",
+                         "Prepared by J. M\u00FCller Checked by", "Approved by A. Reviewer"}));
+}
+
 TEST(PdfExport, HelpNamesTheReportOptions) {
     for (const char* command : {"clean-agent", "co2"}) {
         SCOPED_TRACE(command);
         const auto run = run_tool({command, "--help"});
         EXPECT_EQ(run.code, 0);
         for (const char* word :
-             {"--pdf FILE", "--project NAME", "--space-tag TAG", "needs --pdf", "General Project"})
+             {"--pdf FILE", "--project NAME", "--space-tag TAG", "needs --pdf", "General Project",
+              "--project-no TEXT", "--document-no TEXT", "--revision TEXT", "--prepared-by TEXT",
+              "--checked-by TEXT", "--approved-by TEXT"})
             EXPECT_NE(run.out.find(word), std::string::npos) << word;
     }
     EXPECT_NE(run_tool({"--help"}).out.find("--pdf FILE"), std::string::npos);

@@ -38,6 +38,36 @@ TEST(ProjectPdf, TheExampleProjectsReportListsItsRoomsAndTotals) {
     EXPECT_GE(brisane::testing::page_count(pdf), 2);
 }
 
+// The project's details fill the document block at the end of its report.
+TEST(ProjectPdf, TheProjectsDetailsFillItsDocumentBlock) {
+    ScratchFolder folder("ProjectPdfDetails");
+    auto project =
+        load_project(brisane::testing::source_dir() / "examples" / "data-centre.brisane");
+    ASSERT_TRUE(project) << project.message();
+    project.value().details.document_no = "DC-CALC-01";
+    project.value().details.approved_by = "R. Authority";
+    const fs::path file = folder.path() / "detailed.brisane";
+    ASSERT_TRUE(save_project(file, project.value()));
+    const fs::path pdf = folder.path() / "detailed.pdf";
+    const auto run = run_tool({"project", file.string(), "--pdf", pdf.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto lines = brisane::testing::lines_of(pdf);
+    const int last = brisane::testing::page_count(pdf);
+    // The text printed on the label's baseline to its right.
+    const auto beside = [&](const std::string& label) {
+        const auto* at = brisane::testing::find_line(lines, last, label);
+        std::string text;
+        for (const auto& line : lines)
+            if (at && line.page == last && std::abs(line.baseline - at->baseline) < 0.5 &&
+                line.x_min > at->x_max && line.x_min < at->x_max + 140)
+                text += line.text;
+        return text;
+    };
+    EXPECT_EQ(beside("Document No."), "DC-CALC-01");
+    EXPECT_EQ(beside("Approved by"), "R. Authority");
+    EXPECT_EQ(beside("Revision"), "");  // nothing given: a line to sign
+}
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define BRISANE_TEST_UNDER_ASAN 1

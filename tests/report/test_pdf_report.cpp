@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "core/version.hpp"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,7 +142,10 @@ TEST_F(ReportTest, IsAnA4DocumentNamedAfterTheSystem) {
     request.calculation = co2_summary();
     const std::string info = run("pdfinfo " + shell_quote(write()));
     EXPECT_NE(info.find("Title:           CO2 Calculations\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("Creator:         Brisane Design Tool\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Creator:         Brisane Design Tool " + std::string(CURRENT_VERSION) +
+                        "\n"),
+              std::string::npos)
+        << info;
     EXPECT_NE(info.find("Producer:        Brisane Design Tool"), std::string::npos) << info;
     EXPECT_NE(info.find("Page size:       595.276 x 841.89 pts (A4)"), std::string::npos) << info;
     EXPECT_NE(info.find("Pages:           1\n"), std::string::npos) << info;
@@ -230,10 +235,12 @@ constexpr double kTableLeft = 40 + (515.276 - 14 * 72 / 2.54) / 2;
 constexpr double kValueLeft = kTableLeft + 6 * 72 / 2.54;
 constexpr double kTableRight = kValueLeft + 8 * 72 / 2.54;
 
-// The printed cells of each table row, top row first.
+// The printed cells of each row of the summary's table, top row first; the inputs that
+// follow it are a table of their own.
 std::vector<std::vector<Line>> table_rows(const std::vector<Line>& lines, int page) {
     std::vector<std::vector<Line>> rows;
     for (const Line& line : lines) {
+        if (line.page == page && line.text == "Inputs") break;
         const bool in_body = line.baseline < kPageH - 90 && line.baseline > 45;
         if (line.page != page || !in_body || line.x_min < kTableLeft || line.x_max > kTableRight) {
             continue;
@@ -282,8 +289,9 @@ TEST_P(TableTest, ShadesTheFirstRowAndFramesEveryCellInGrey) {
     const Line* second = nullptr;
     const std::vector<Line> lines = lines_of(pdf);
     for (const Line& line : lines) {
-        if (line.text == "System") first = &line;
-        if (line.text == GetParam().labels[1]) second = &line;
+        // The first of each: the inputs below the table repeat some labels.
+        if (!first && line.text == "System") first = &line;
+        if (!second && line.text == GetParam().labels[1]) second = &line;
     }
     ASSERT_TRUE(first && second);
     const double row = first->baseline - second->baseline;
@@ -462,7 +470,7 @@ TEST_F(ReportTest, ContinuesATableThatDoesNotFitOnTheNextPage) {
     for (int i = 0; i < 60; ++i) rows.emplace_back(labels[i], values[i]);
     request.calculation = record_of_rows(rows);
     const fs::path pdf = write();
-    ASSERT_EQ(page_count(pdf), 2);
+    ASSERT_GE(page_count(pdf), 2);  // the inputs and the rest follow the table
     std::vector<int> pages_of_rows;
     for (const Line& line : lines_of(pdf)) {
         if (line.text.rfind("Row ", 0) == 0) {

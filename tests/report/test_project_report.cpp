@@ -160,10 +160,14 @@ TEST_F(ProjectReportTest, EachRoomsSectionIsItsOwnReportsBody) {
         ASSERT_FALSE(single.calculation->checks.empty());
         const fs::path alone = folder.path() / ("room" + std::to_string(i) + ".pdf");
         ASSERT_TRUE(write_report(alone, single));
-        const auto section = texts_of(body_lines(alone));
-        // Heading, tag line, nine rows of two cells, then the checks.
+        auto section = texts_of(body_lines(alone));
+        // Heading, tag line, nine rows of two cells, then the inputs, the design basis and
+        // the checks; the document block closes a report, not a section.
         ASSERT_GT(section.size(), 2u + 18u + 2u);
-        EXPECT_EQ(section[20], "Design checks");
+        EXPECT_EQ(section[20], "Inputs");
+        EXPECT_NE(std::find(section.begin(), section.end(), "Design basis"), section.end());
+        EXPECT_NE(std::find(section.begin(), section.end(), "Design checks"), section.end());
+        section.erase(std::find(section.begin(), section.end(), "Project No."), section.end());
         const std::size_t at = find_run(project_body, section);
         ASSERT_NE(at, std::string::npos) << "room " << i + 1;
         EXPECT_GT(at, previous) << "rooms in order";
@@ -190,9 +194,11 @@ TEST_F(ProjectReportTest, ARoomsSectionWithItsChecksIsNeverSplitBetweenPages) {
             if (!is_section_heading(body[i])) continue;
             ++sections;
             std::size_t end = i + 1;
-            while (end < body.size() && !is_section_heading(body[end])) ++end;
-            ASSERT_GT(end - i, 22u) << "heading, tag, table and checks";
-            EXPECT_EQ(body[i + 20].text, "Design checks");
+            while (end < body.size() && !is_section_heading(body[end]) &&
+                   body[end].text != "Project No.")
+                ++end;
+            ASSERT_GT(end - i, 22u) << "heading, tag, table, inputs, design basis and checks";
+            EXPECT_EQ(body[i + 20].text, "Inputs");
             EXPECT_EQ(body[end - 1].page, body[i].page)
                 << base.name << ", section " << sections << " (" << body[i + 1].text << ")";
         }

@@ -56,6 +56,8 @@ class ReportChecksTest : public ::testing::Test {
         bool started = false;
         for (const Line& line : lines) {
             if (&line == first) started = true;
+            // The document block that closes the report is no check.
+            if (started && line.text.rfind("Project No.", 0) == 0) break;
             const bool decoration = line.baseline > kPageH - 90 || line.baseline < 40;
             if (!started || decoration) continue;
             Line* row = nullptr;
@@ -117,12 +119,12 @@ std::vector<std::pair<std::string, std::string>> printed_checks(const std::vecto
 
 TEST_F(ReportChecksTest, FollowTheTableUnderTheirHeadingOneEntryEach) {
     const fs::path pdf = write();
-    ASSERT_EQ(page_count(pdf), 1);
     const std::vector<Line> lines = lines_of(pdf);
     const Line* last_row = line_starting(lines, "Cylinder Size");
     const Line* heading = find_line(lines, 1, "Design checks");
     ASSERT_NE(last_row, nullptr);
     ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(last_row->page, 1);
     EXPECT_LT(heading->baseline, last_row->baseline - 20);
     EXPECT_NEAR(heading->x_min, kBodyLeft, 0.5);
     EXPECT_NEAR(heading->size, 12, 0.2);

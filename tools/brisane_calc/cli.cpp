@@ -29,13 +29,28 @@ struct CommonOption {
     std::string_view help;
 };
 
-constexpr std::array<CommonOption, 5> COMMON_OPTIONS{{
+// The report's options end with the document block's, one for each project detail: its
+// key in the project file with "-" for "_" (detail_flag).
+constexpr std::array<CommonOption, 11> COMMON_OPTIONS{{
     {"--json", "", "print the result record as one JSON object"},
     {"--pdf", "FILE", "also write the calculation report to FILE, replacing it"},
     {"--project", "NAME", "project name in the report header (needs --pdf)"},
     {"--space-tag", "TAG", "space tag line of the report (needs --pdf)"},
+    {"--project-no", "TEXT", "project number in the report's document block (needs --pdf)"},
+    {"--document-no", "TEXT", "document number in the document block (needs --pdf)"},
+    {"--revision", "TEXT", "revision in the document block (needs --pdf)"},
+    {"--prepared-by", "TEXT", "who prepared the calculation (needs --pdf)"},
+    {"--checked-by", "TEXT", "who checked it (needs --pdf)"},
+    {"--approved-by", "TEXT", "who approved it (needs --pdf)"},
     {"--help", "", "print this help"},
 }};
+
+// "--project-no" for the detail "project_no".
+std::string detail_flag(const ProjectDetailField& field) {
+    std::string flag = "--" + std::string(field.key);
+    std::replace(flag.begin(), flag.end(), '_', '-');
+    return flag;
+}
 
 // Usage failures travel as this value up to the command, which prints it with the
 // command's usage and returns kExitUsage.
@@ -229,6 +244,9 @@ std::optional<UsageError> check_report_options(const CalculatorCommand& command)
     for (const std::string_view flag : {"--project", "--space-tag"})
         if (command.common_value(flag))
             return UsageError{std::string(flag) + " needs --pdf", false};
+    for (const ProjectDetailField& field : kProjectDetailFields)
+        if (command.common_value(detail_flag(field)))
+            return UsageError{detail_flag(field) + " needs --pdf", false};
     return std::nullopt;
 }
 
@@ -237,8 +255,14 @@ std::optional<PdfExport> pdf_request(const CalculatorCommand& command) {
     if (!pdf) return std::nullopt;
     const std::string* project = command.common_value("--project");
     const std::string* tag = command.common_value("--space-tag");
-    return PdfExport{std::filesystem::path(*pdf), project ? *project : std::string(),
-                     tag ? *tag : std::string()};
+    PdfExport request{std::filesystem::path(*pdf),
+                      project ? *project : std::string(),
+                      tag ? *tag : std::string(),
+                      {}};
+    for (const ProjectDetailField& field : kProjectDetailFields)
+        if (const std::string* text = command.common_value(detail_flag(field)))
+            request.details.*(field.member) = *text;
+    return request;
 }
 
 bool is_help_flag(std::string_view arg) {

@@ -10,7 +10,9 @@ std::string system_type_of(Calculator id) {
     return id == Calculator::clean_agent ? "Clean Agent" : "CO2";
 }
 
-bool pdf_reports_available() { return true; }
+bool pdf_reports_available() {
+    return true;
+}
 
 Outcome<std::monostate> export_pdf(const CalculationRecord& calculation, const PdfExport& request) {
     ReportRequest report;
@@ -18,6 +20,7 @@ Outcome<std::monostate> export_pdf(const CalculationRecord& calculation, const P
     report.calculation = calculation;
     report.space_tag = request.space_tag;
     report.project_name = request.project_name;
+    report.details = request.details;
     // The window's logo: beside an installed brisane-calc, or in the working folder.
     report.logo_path = (resource_folder() / "logo.png").string();
     report.clock = local_time_now;

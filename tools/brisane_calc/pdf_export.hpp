@@ -17,6 +17,7 @@ struct PdfExport {
     std::filesystem::path target;
     std::string project_name;  // empty -> the report prints "General Project"
     std::string space_tag;
+    ProjectDetails details;  // the document block's texts
 };
 
 // "Clean Agent" or "CO2": the report's title and the page whose space tag it shows.
