@@ -347,8 +347,9 @@ void brisaneApp::repair_interrupted_update() {
     if (ec) return;
     const auto repaired = repair_interrupted_handover(folder);
     if (repaired) return;  // a whole installation, silently
-    post([this,
-          text = "An interrupted update could not be finished or undone: " + repaired.message()] {
+    // The message names folders of the user's disk: shown escaped, like every outside text.
+    post([this, text = "An interrupted update could not be finished or undone: " +
+                       escaped(repaired.message())] {
         services.dialogs->show_error(this, "Error", QString::fromStdString(text));
     });
 }
@@ -376,8 +377,8 @@ void brisaneApp::finalize_update() {
     if (folder.empty()) folder = fs::current_path(ec);
     // The program stays, with the staged files in place, and says why.
     const auto show_failure = [this](const Failure& failure) {
-        services.dialogs->show_error(this, "Error",
-                                     QString::fromStdString("Update failed: " + failure.message));
+        services.dialogs->show_error(
+            this, "Error", QString::fromStdString("Update failed: " + escaped(failure.message)));
     };
     if (auto written = write_handover_script(folder); !written)
         return show_failure(written.failure());
