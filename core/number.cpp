@@ -172,29 +172,33 @@ bool write_fixed_scaled(TextWriter& out, double value) {
     if (biased != 0) mantissa |= std::uint64_t{1} << 52;
     const int shift = 1075 - std::max(biased, 1);  // |value| = mantissa / 2^shift
     if (shift <= 0) return false;                  // 2^53 and above
-    using Wide = unsigned __int128;
-    const Wide scaled = Wide{mantissa} * kPowersOfTen[decimals];  // below 2^67
-    Wide q = 0;  // below 2^-67 the value rounds to zero at any of these decimals
-    if (shift < 68) {
-        q = scaled >> shift;
-        const Wide rest = scaled - (q << shift), half = Wide{1} << (shift - 1);
-        if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-    }
-    if (q > UINT64_MAX) return false;
+    // round(mantissa·10^decimals / 2^shift), halfway to even; below 2^-67 the value
+    // rounds to zero at any of these decimals.
+    const auto rounded = [shift](auto scaled) -> decltype(scaled) {
+        if (shift >= 68) return 0;
+        const auto q = scaled >> shift;
+        const auto rest = scaled - (q << shift), half = decltype(scaled){1} << (shift - 1);
+        return q + ((rest > half || (rest == half && (q & 1) != 0)) ? 1 : 0);
+    };
     constexpr std::uint64_t unit = kPowersOfTen[decimals];
-    const auto whole = static_cast<std::uint64_t>(q) / unit;
-    const auto fraction = static_cast<std::uint64_t>(q) % unit;
+    std::uint64_t q = 0;
+    if (decimals <= 3 && shift < 64) {
+        q = rounded(mantissa * unit);  // below 2^63: 64 bits do
+    } else {
+        const auto wide = rounded(static_cast<unsigned __int128>(mantissa) * unit);  // below 2^67
+        if (wide > UINT64_MAX) return false;
+        q = static_cast<std::uint64_t>(wide);
+    }
     // A sign, 20 digits, the point and four decimals at most.
     char* at = out.room(32);
     if (std::signbit(value)) *at++ = '-';
-    at = std::to_chars(at, at + 20, whole).ptr;
+    at = std::to_chars(at, at + 20, q / unit).ptr;
     if constexpr (decimals > 0) {
-        *at++ = '.';
+        // unit + fraction has a 1 and then exactly `decimals` digits, zeros included.
         char digits[8];
-        char* const digits_end = std::to_chars(digits, digits + sizeof digits, fraction).ptr;
-        const auto count = static_cast<int>(digits_end - digits);
-        at = std::fill_n(at, decimals - count, '0');
-        at = std::copy(digits, digits_end, at);
+        std::to_chars(digits, digits + sizeof digits, unit + q % unit);
+        *at++ = '.';
+        at = std::copy_n(digits + 1, decimals, at);
     }
     out.advance(at);
     return true;
