@@ -130,7 +130,8 @@ Round update_through_window(brisane::testing::TlsServer& server, const std::stri
     round.handover_seconds = seconds(Clock::now() - start);
     ticker.stop();
     round.rss_rise_kib = peak_rss_kib() - rss_before;
-    if (!world.dialogs->shown.empty()) round.failure = world.dialogs->shown[0].text;
+    // Only a failure before the hand-over counts: the one that is not started says so too.
+    if (world.handovers.empty()) round.failure = world.dialogs->shown[0].text;
     return round;
 }
 
