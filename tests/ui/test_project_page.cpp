@@ -176,9 +176,7 @@ TEST_F(ProjectPageTest, SavedProjectReopensInAFreshWindowAndRoomsOpenBackIntoThe
 // Save and Save As refuse it, and the project stays marked as changed.
 TEST_F(ProjectPageTest, SavingOverAReadOnlyFileIsRefusedAndNothingIsLost) {
     const fs::path file = folder / "locked.brisane";
-    {
-        std::ofstream(file) << "the file as it was";
-    }
+    { std::ofstream(file) << "the file as it was"; }
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     clean_agent_room("Hall", "10", "8", "3");
     world.dialogs->save_path = file.string();
@@ -186,8 +184,8 @@ TEST_F(ProjectPageTest, SavingOverAReadOnlyFileIsRefusedAndNothingIsLost) {
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(dialogs()[0].title, "Error");
     const std::string quoted = "\"" + file.string() + "\"";
-    EXPECT_EQ(dialogs()[0].text, "Cannot save " + quoted + ": cannot write " + quoted +
-                                     ": it is read-only");
+    EXPECT_EQ(dialogs()[0].text,
+              "Cannot save " + quoted + ": cannot write " + quoted + ": it is read-only");
     EXPECT_EQ(read_bytes(file), "the file as it was");
     EXPECT_TRUE(window->project_modified);
     EXPECT_TRUE(window->project_path.empty());
@@ -332,6 +330,25 @@ TEST_F(ProjectPageTest, AReportThatFailsSaysWhyAndAWindowClosedMidExportWritesNo
     window->project_modified = false;   // nothing to ask about when it closes
     window.reset();                     // closed while the worker still typesets
     QCoreApplication::processEvents();  // its last closures find no window, and do nothing
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 0);
+}
+
+// One room whose tag fills hundreds of pages of the list of rooms: closing the window stops
+// the export inside that room, rather than waiting for the room to be done and written.
+TEST_F(ProjectPageTest, AWindowClosedWhileOneLongRoomIsWrittenStopsWithinIt) {
+    fill_large_project(*window, 1);
+    std::string tag;
+    for (int i = 0; i < 40000; ++i) tag += "zone" + std::to_string(i) + " ";
+    window->current_project->rooms[0].space_tag = tag;
+    window->refresh_project_table();
+    window->show_frame("project");
+    const fs::path target = folder / "long.pdf";
+    world.dialogs->save_path = target.string();
+    QTest::mouseClick(window->project_report_btn, Qt::LeftButton);
+    window->project_modified = false;
+    window.reset();
+    QCoreApplication::processEvents();
     EXPECT_FALSE(fs::exists(target));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 0);
 }
