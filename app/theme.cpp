@@ -37,7 +37,7 @@ class FocusFrameStyle : public QProxyStyle {
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget) const override {
-        if (control != CC_ComboBox || !has_focus(option)) {
+        if ((control != CC_ComboBox && control != CC_ToolButton) || !has_focus(option)) {
             QProxyStyle::drawComplexControl(control, option, painter, widget);
             return;
         }
@@ -87,6 +87,8 @@ class FocusFrameStyle : public QProxyStyle {
             return std::make_unique<QStyleOptionButton>(*o);
         if (const auto* o = qstyleoption_cast<const QStyleOptionComboBox*>(option))
             return std::make_unique<QStyleOptionComboBox>(*o);
+        if (const auto* o = qstyleoption_cast<const QStyleOptionToolButton*>(option))
+            return std::make_unique<QStyleOptionToolButton>(*o);
         if (const auto* o = qstyleoption_cast<const QStyleOptionFrame*>(option))
             return std::make_unique<QStyleOptionFrame>(*o);
         if (const auto* o = qstyleoption_cast<const QStyleOptionComplex*>(option))

@@ -10,8 +10,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QSet>
 #include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <vector>
 
 #include "app/theme.hpp"
@@ -168,6 +171,30 @@ TEST_F(Accessibility, TheFocusFrameStandsOutOnEveryFocusableControl) {
         }
     }
     EXPECT_GE(looked_at, 30);
+}
+
+// The controls the dialogs bring (a file dialog's tool buttons, a radio button) are
+// framed like the window's own.
+TEST(FocusFrame, MarksTheDialogsControlsToo) {
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    auto* tool = new QToolButton(&holder);
+    tool->setText("Up");
+    tool->setFocusPolicy(Qt::StrongFocus);
+    auto* radio = new QRadioButton("Detail View", &holder);
+    column->addWidget(tool);
+    column->addWidget(radio);
+    holder.show();
+    holder.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&holder));
+    const QColor behind = holder.palette().color(QPalette::Window);
+    for (QWidget* control : {static_cast<QWidget*>(tool), static_cast<QWidget*>(radio)}) {
+        SCOPED_TRACE(name_of(control));
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        const QImage focused = control->grab().toImage();
+        EXPECT_GE(contrast_ratio(focused.pixelColor(0, focused.height() / 2), behind), 3.0);
+    }
 }
 
 // Alt and a letter reaches every menu and every entry of each.
