@@ -164,6 +164,8 @@ class DesignChecks {
   public:
     template <typename Kind>
     void add(CheckLevel level, std::optional<double> value, Kind kind) {
+        // Room for a calculation's usual checks at once: one allocation, not one per doubling.
+        if (items_.capacity() == 0) items_.reserve(kUsualCount);
         items_.push_back({Kind::kCode, level, value, CheckKind(std::move(kind))});
     }
     std::size_t size() const { return items_.size(); }
@@ -174,6 +176,7 @@ class DesignChecks {
     void clear() { items_.clear(); }
 
   private:
+    static constexpr std::size_t kUsualCount = 8;
     std::vector<DesignCheck> items_;
 };
 
