@@ -185,7 +185,9 @@ TEST_F(HttpClient, ARedirectLoopFailsWithinAFewRequests) {
     EXPECT_TRUE(body.message() == "Too many redirects" ||
                 body.message() == "the server sent no final answer")
         << body.message();
-    EXPECT_LE(server.request_count("/loop"), 12);  // five redirects, each tried at most twice
+    // The first request and five redirects; Qt sends a request again on a connection that
+    // closed under it, which a loaded machine makes happen more than once for one request.
+    EXPECT_LE(server.request_count("/loop"), 18);
 }
 
 TEST_F(HttpClient, TheReceiverGetsTheHeadOfTheAnswerAfterTheRedirect) {
