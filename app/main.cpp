@@ -6,8 +6,9 @@
 
 #include "app/brisane_app.hpp"
 #include "app/theme.hpp"
+#include "core/program_entry.hpp"
 
-int main(int, char** argv) {
+BRISANE_PROGRAM_MAIN(int, char** argv) {
     // The program takes no arguments: the toolkit is given none to interpret.
     int toolkit_argc = 1;
     char* toolkit_argv[] = {argv[0], nullptr};

@@ -16,6 +16,9 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     poppler-utils clang libclang-rt-14-dev lld desktop-file-utils
     g++-mingw-w64-x86-64-posix wine64 ccache
+    # The Windows build: its libraries from Debian's sources (tools/windows-deps.sh), the
+    # installer, and the window under Wine on a virtual display.
+    dpkg-dev make perl nsis xvfb xdotool imagemagick
     # Arial- and Consolas-metric families, so that the pages keep their designed widths.
     fonts-liberation2
 )
@@ -57,8 +60,9 @@ case "${1:-}" in
         install_missing
         build
         ctest --preset default
-        # The Windows cross build of the core and brisane-calc, tested under Wine
-        # against the native build above.
+        # The Windows cross build of the whole program, tested under Wine against the
+        # native build above, with its libraries built first (once per recipe).
+        tools/windows-deps.sh >/dev/null
         cmake --preset windows >/dev/null
         cmake --build --preset windows
         ctest --preset windows

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Runs a cross-built Windows program under Wine, console only: no display, no network,
-# in the prefix that the test run made (its path is in $BRISANE_WINE_STATE/prefix).
+# in the prefix that the test run made (its path is in $BRISANE_WINE_STATE/prefix). The
+# DLLs the build links (Qt, libharu, ..., the MinGW-w64 runtime) are found in the folder
+# tools/windows-deps.sh built them into (but with BRISANE_WINE_INSTALLED set: an installed
+# program finds its own). With BRISANE_WINE_DISPLAY set, the program's windows go to that
+# X display instead.
 #   wine-run.sh PROGRAM.exe [ARGS...]
 #   wine-run.sh --make-prefix STATE_DIR     make a fresh prefix in a temporary folder
 #   wine-run.sh --remove-prefix STATE_DIR   stop its wineserver and delete it
@@ -26,7 +30,14 @@ wineserver_binary() {
 # Console programs only: without a display Wine opens no window, and with Mono and
 # Gecko switched off it never offers to download them.
 unset DISPLAY WAYLAND_DISPLAY
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+[ -n "${BRISANE_WINE_DISPLAY:-}" ] && export DISPLAY=$BRISANE_WINE_DISPLAY
+# Nor does an installer's shortcut reach the desktop of the machine the tests run on.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" WINEARCH=win64
+
+# Z: is the root of the Linux file system in every Wine prefix.
+windows_path() {
+    echo "Z:${1//\//\\}"
+}
 
 case "${1:-}" in
     --make-prefix)
@@ -52,6 +63,20 @@ case "${1:-}" in
         state=${BRISANE_WINE_STATE:?BRISANE_WINE_STATE names the folder that holds the prefix path}
         WINEPREFIX=$(cat "$state/prefix")
         export WINEPREFIX
+        # A build-tree program finds its DLLs on the path; an installed one must find them
+        # in its own _internal, so its tests set BRISANE_WINE_INSTALLED and get no path.
+        if [ -z "${BRISANE_WINE_INSTALLED:-}" ]; then
+            here=$(dirname "${BASH_SOURCE[0]}")
+            folders=("$("$here/windows-deps.sh" --prefix)/bin")
+            # The compiler's runtime, for a build without those libraries.
+            for dll in libstdc++-6.dll libwinpthread-1.dll; do
+                folders+=("$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)")")
+            done
+            for folder in "${folders[@]}"; do
+                WINEPATH="${WINEPATH:+$WINEPATH;}$(windows_path "$folder")"
+            done
+            export WINEPATH
+        fi
         exec "$(wine_binary)" "$@"
         ;;
 esac

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # brisane-calc.exe under Wine answers the same rooms with the same bytes as the native
 # build: a few thousand random batch lines of both calculators (refused ones among
-# them), the single-room commands in text and JSON, and --pdf refused as unavailable.
-#   batch_matches_native.sh WINDOWS_EXE NATIVE_EXE
+# them), the single-room commands in text and JSON, and the reports of --pdf (refused as
+# unavailable by a build without the report library).
+#   batch_matches_native.sh WINDOWS_EXE NATIVE_EXE with-report|without-report
 set -euo pipefail
 windows_exe=$1
 native_exe=$2
+report=$3
 wine_run="$(cd "$(dirname "$0")/../.." && pwd)/tools/wine-run.sh"
 [ -x "$native_exe" ] || { echo "no native brisane-calc at $native_exe: build the default preset first" >&2; exit 1; }
 
@@ -84,7 +86,25 @@ cp "$(dirname "$wine_run")/../examples/data-centre.brisane" project.brisane
 compare project project project.brisane
 compare project-json project project.brisane --json
 
-# The one difference allowed: no report library, so --pdf is refused up front.
+# Reports: the same text on the same pages (the clock's minute aside) from both builds;
+# a build without the report library refuses --pdf up front.
+pdf_text() { pdftotext -layout "$1" - | sed -E 's/[0-9]{1,2}:[0-9]{2}/HH:MM/g'; }
+same_pdf() {  # NAME ARGS...
+    local name=$1 code=0 native_code=0; shift
+    "$wine_run" "$windows_exe" "$@" --pdf windows.pdf > pdf.out 2>&1 || code=$?
+    "$native_exe" "$@" --pdf native.pdf > /dev/null 2>&1 || native_code=$?
+    if [ "$code" != 0 ] || [ "$native_code" != 0 ] || [ ! -s windows.pdf ]; then
+        echo "FAIL $name --pdf: exit $code ($native_code natively), $(cat pdf.out)" >&2
+        status=1
+    elif ! cmp -s <(pdf_text native.pdf) <(pdf_text windows.pdf); then
+        echo "FAIL $name --pdf: the reports' texts differ" >&2
+        diff <(pdf_text native.pdf) <(pdf_text windows.pdf) | head -20 >&2
+        status=1
+    else
+        echo "ok   $name --pdf: $(pdfinfo windows.pdf | awk '/^Pages:/ { print $2 }') pages, the same text"
+    fi
+    rm -f windows.pdf native.pdf
+}
 refused_pdf() {  # NAME ARGS...
     local name=$1 code=0; shift
     "$wine_run" "$windows_exe" "$@" --pdf room.pdf > pdf.out 2>&1 || code=$?
@@ -95,6 +115,12 @@ refused_pdf() {  # NAME ARGS...
         echo "ok   $name --pdf refused: $(cat pdf.out)"
     fi
 }
-refused_pdf co2 co2 --length 5 --width 4 --height 3
-refused_pdf project project project.brisane
+if [ "$report" = with-report ]; then
+    same_pdf co2 co2 --length 5 --width 4 --height 3
+    same_pdf clean-agent clean-agent --length 10 --width 8 --height 3 --agent "HFC-125"
+    same_pdf project project project.brisane
+else
+    refused_pdf co2 co2 --length 5 --width 4 --height 3
+    refused_pdf project project project.brisane
+fi
 exit $status

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_entry.hpp"
 #include "tools/brisane_calc/cli.hpp"
 #include "tools/brisane_calc/standard_streams.hpp"
 
@@ -10,7 +11,7 @@
 #include <io.h>
 #endif
 
-int main(int argc, char** argv) {
+BRISANE_PROGRAM_MAIN(int argc, char** argv) {
     brisane::cli::hold_closed_standard_descriptors();
 #ifdef _WIN32
     // The same bytes on every platform: summaries and JSON lines end in a bare line feed,
