@@ -9,7 +9,10 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
-# The folder of the libraries, named by the hash of their recipe.
+# The folder of the libraries, named by the hash of their recipe, unless one is given.
+if(NOT BRISANE_WINDOWS_DEPS AND DEFINED ENV{BRISANE_WINDOWS_DEPS})
+    set(BRISANE_WINDOWS_DEPS $ENV{BRISANE_WINDOWS_DEPS})
+endif()
 if(NOT BRISANE_WINDOWS_DEPS)
     execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/../tools/windows-deps.sh --prefix
                     OUTPUT_VARIABLE BRISANE_WINDOWS_DEPS OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -2,7 +2,8 @@
 # assets, every DLL they load that is not the system's (Qt, libharu, FriBidi, libzip,
 # libcrypto, libpng, zlib and the MinGW-w64 runtime), the Qt plugins the window needs, and
 # DejaVu Sans for the report, as Windows has no copy of it. The DLLs are found by reading
-# the programs' and plugins' imports, so that nothing is left out or copied needlessly.
+# the programs' and plugins' imports (windows_runtime_dlls.cmake), so that nothing is left
+# out or copied needlessly.
 set(BRISANE_QT_PLUGINS
     platforms/qwindows.dll      # the window on the Windows desktop
     imageformats/qico.dll       # the window icon, read from logo.ico
@@ -24,18 +25,12 @@ foreach(program IN LISTS programs)
 endforeach()
 list(TRANSFORM BRISANE_QT_PLUGINS PREPEND ${qt_plugin_folder}/ OUTPUT_VARIABLE plugin_files)
 find_program(BRISANE_MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
-
+find_program(BRISANE_MINGW_STRIP x86_64-w64-mingw32-strip REQUIRED)
 install(CODE "
-    set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
-    set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
-    set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND \"${BRISANE_MINGW_OBJDUMP}\")
-    file(GET_RUNTIME_DEPENDENCIES
-         LIBRARIES ${program_files} ${plugin_files}
-         DIRECTORIES \"${BRISANE_WINDOWS_DEPS}/bin\"
-         RESOLVED_DEPENDENCIES_VAR libraries
-         UNRESOLVED_DEPENDENCIES_VAR system_libraries
-         PRE_EXCLUDE_REGEXES \"^api-ms-\" \"^ext-ms-\"
-         POST_INCLUDE_REGEXES \"^${BRISANE_WINDOWS_DEPS}/bin/\"
-         POST_EXCLUDE_REGEXES \".*\")
-    file(INSTALL \${libraries} DESTINATION \"\${CMAKE_INSTALL_PREFIX}/\${BRISANE_PROGRAM_DIR}/_internal\")
+    set(BINARIES ${program_files} ${plugin_files})
+    set(LIBRARIES \"${BRISANE_WINDOWS_DEPS}/bin\")
+    set(FOLDER \"\${CMAKE_INSTALL_PREFIX}/\${BRISANE_PROGRAM_DIR}/_internal\")
+    set(OBJDUMP \"${BRISANE_MINGW_OBJDUMP}\")
+    set(STRIP \"${BRISANE_MINGW_STRIP}\")
+    include(\"${CMAKE_CURRENT_LIST_DIR}/windows_runtime_dlls.cmake\")
 ")

@@ -16,6 +16,7 @@ function(brisane_program target)
     add_library(${target} SHARED ${P_UNPARSED_ARGUMENTS})
     set_target_properties(${target} PROPERTIES PREFIX "" BRISANE_WINDOWED ${P_WIN32})
     target_compile_definitions(${target} PRIVATE BRISANE_PROGRAM_DLL)
-    install(FILES $<TARGET_FILE:${target}> DESTINATION \${BRISANE_PROGRAM_DIR}/_internal)
+    install(TARGETS ${target} RUNTIME DESTINATION \${BRISANE_PROGRAM_DIR}/_internal
+            ARCHIVE EXCLUDE_FROM_ALL COMPONENT import_libraries)
     set_property(GLOBAL APPEND PROPERTY BRISANE_PROGRAMS ${target})
 endfunction()

@@ -6,6 +6,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "core/narrow_path.hpp"
 #include "report/bidi.hpp"
 #include "report/utf8.hpp"
 #include "report/winansi.hpp"
@@ -137,7 +138,7 @@ class Typesetter::UnicodeFace {
         utf_encodings_ready_ = true;
         const char* name = nullptr;
         if (!doc_.forgiving(
-                [&] { name = HPDF_LoadTTFontFromFile(doc_.get(), file_.c_str(), HPDF_TRUE); }) ||
+                [&] { name = HPDF_LoadTTFontFromFile(doc_.get(), narrow_file_name(file_).c_str(), HPDF_TRUE); }) ||
             !name) {
             return;
         }

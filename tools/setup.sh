@@ -18,7 +18,7 @@ packages=(
     g++-mingw-w64-x86-64-posix wine64 ccache
     # The Windows build: its libraries from Debian's sources (tools/windows-deps.sh), the
     # installer, and the window under Wine on a virtual display.
-    dpkg-dev make perl nsis xvfb xdotool imagemagick
+    dpkg-dev make perl nsis zip xvfb xdotool imagemagick
     # Arial- and Consolas-metric families, so that the pages keep their designed widths.
     fonts-liberation2
 )

@@ -170,7 +170,9 @@ EOF
 
 build_libpng1.6() { cmake_library -DPNG_STATIC=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF; }
 
-build_libharu() { cmake_library -DLIBHPDF_STATIC=OFF -DLIBHPDF_EXAMPLES=OFF; }
+# Static: the report measures glyphs through libharu's font definitions, which its DLL
+# does not export.
+build_libharu() { cmake_library -DLIBHPDF_SHARED=OFF -DLIBHPDF_STATIC=ON -DLIBHPDF_EXAMPLES=OFF; }
 
 build_libzip() {
     cmake_library -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF \

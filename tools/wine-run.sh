@@ -2,8 +2,8 @@
 # Runs a cross-built Windows program under Wine, console only: no display, no network,
 # in the prefix that the test run made (its path is in $BRISANE_WINE_STATE/prefix). The
 # DLLs the build links (Qt, libharu, ..., the MinGW-w64 runtime) are found in the folder
-# tools/windows-deps.sh built them into (but with BRISANE_WINE_INSTALLED set: an installed
-# program finds its own). With BRISANE_WINE_DISPLAY set, the program's windows go to that
+# tools/windows-deps.sh built them into, or $BRISANE_WINDOWS_DEPS (but with
+# BRISANE_WINE_INSTALLED set: an installed program finds its own). With BRISANE_WINE_DISPLAY set, the program's windows go to that
 # X display instead.
 #   wine-run.sh PROGRAM.exe [ARGS...]
 #   wine-run.sh --make-prefix STATE_DIR     make a fresh prefix in a temporary folder
@@ -67,7 +67,7 @@ case "${1:-}" in
         # in its own _internal, so its tests set BRISANE_WINE_INSTALLED and get no path.
         if [ -z "${BRISANE_WINE_INSTALLED:-}" ]; then
             here=$(dirname "${BASH_SOURCE[0]}")
-            folders=("$("$here/windows-deps.sh" --prefix)/bin")
+            folders=("${BRISANE_WINDOWS_DEPS:-$("$here/windows-deps.sh" --prefix)}/bin")
             # The compiler's runtime, for a build without those libraries.
             for dll in libstdc++-6.dll libwinpthread-1.dll; do
                 folders+=("$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)")")

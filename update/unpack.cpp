@@ -390,7 +390,14 @@ Outcome<std::monostate> extract_package(const fs::path& zip, const fs::path& des
     return std::monostate{};
 }
 
-Outcome<std::monostate> check_package_layout(const fs::path& staged) {
+bool holds_windows_program(const fs::path& staged) {
+    std::ifstream executable(staged / INSTALLED_EXECUTABLE, std::ios::binary);
+    char start[2] = {};
+    return executable.read(start, 2) && start[0] == 'M' && start[1] == 'Z';
+}
+
+Outcome<std::monostate> check_package_layout(const fs::path& staged,
+                                             [[maybe_unused]] PackagePlatform platform) {
     const std::string failure = "the package does not hold " + std::string(INSTALLED_EXECUTABLE) +
                                 " and " + std::string(SUPPORT_FOLDER) + " at its top";
     if (!is_regular_file_here(staged / INSTALLED_EXECUTABLE) ||
@@ -398,6 +405,7 @@ Outcome<std::monostate> check_package_layout(const fs::path& staged) {
         return Failure{failure};
     }
 #ifndef _WIN32
+    if (platform == PackagePlatform::windows) return std::monostate{};
     const fs::path standin = fs::path(SUPPORT_FOLDER) / CMD_STANDIN;
     std::error_code ec;
     const auto permissions = fs::symlink_status(staged / standin, ec).permissions();
@@ -410,9 +418,10 @@ Outcome<std::monostate> check_package_layout(const fs::path& staged) {
     return std::monostate{};
 }
 
-Outcome<std::monostate> stage_package(const fs::path& zip, const fs::path& dest) {
+Outcome<std::monostate> stage_package(const fs::path& zip, const fs::path& dest,
+                                      PackagePlatform platform) {
     if (auto extracted = extract_package(zip, dest); !extracted) return extracted;
-    return check_package_layout(dest);
+    return check_package_layout(dest, platform);
 }
 
 }  // namespace brisane

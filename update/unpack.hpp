@@ -48,11 +48,20 @@ Outcome<std::monostate> extract_package(const std::filesystem::path& zip,
 // file "Brisane.exe" and a folder "_internal" (and, where the stand-in hands over, an executable
 // "_internal/brisane-cmd" for the next update). Otherwise: "the package does not hold Brisane.exe
 // and _internal at its top", with what is missing of the stand-in in parentheses.
-Outcome<std::monostate> check_package_layout(const std::filesystem::path& staged);
+// `platform` is the one the package is for: this program's own, or Windows, which hands over
+// through its own command interpreter.
+enum class PackagePlatform { this_one, windows };
+Outcome<std::monostate> check_package_layout(const std::filesystem::path& staged,
+                                             PackagePlatform platform = PackagePlatform::this_one);
+
+// Whether the staged "Brisane.exe" is a Windows program (a PE file, "MZ" at its start): the
+// release tool signs Windows packages as well as its own platform's.
+bool holds_windows_program(const std::filesystem::path& staged);
 
 // extract_package, then check_package_layout: what the update does before the hand-over, and what
-// the release tool does before it signs a package.
+// the release tool does before it signs a package (for the platform its executable is built for).
 Outcome<std::monostate> stage_package(const std::filesystem::path& zip,
-                                      const std::filesystem::path& dest);
+                                      const std::filesystem::path& dest,
+                                      PackagePlatform platform = PackagePlatform::this_one);
 
 }  // namespace brisane

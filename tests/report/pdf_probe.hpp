@@ -263,7 +263,7 @@ inline void write_rgba_png(const fs::path& path, int width, int height) {
         pixels[i * 4 + 2] = 20;
         pixels[i * 4 + 3] = (i % width) < width / 2 ? 255 : 0;
     }
-    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr))
+    ASSERT_TRUE(png_image_write_to_file(&image, path.string().c_str(), 0, pixels.data(), 0, nullptr))
         << image.message;
 }
 

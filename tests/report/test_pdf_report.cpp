@@ -1,12 +1,15 @@
 // The written report, read back with poppler-utils: fonts, page decoration, body, table,
 // text conversion, pagination and the safety of the file replacement.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "core/version.hpp"
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <future>
@@ -195,8 +198,9 @@ TEST_F(ReportTest, KeepsEveryOtherDecorationWhenTheLogoCannotBeUsed) {
     }
 }
 
+#ifndef _WIN32
 // A pipe in the logo's place must not hang the export, nor a device feed it without end:
-// the report comes out, without the logo.
+// the report comes out, without the logo. (Windows has neither in its file system.)
 TEST_F(ReportTest, ALogoThatIsNoRegularFileIsLeftOutWithoutWaiting) {
     fs::create_directory(folder.path() / "folder.png");
     fs::create_symlink("/dev/zero", folder.path() / "zero.png");
@@ -216,6 +220,7 @@ TEST_F(ReportTest, ALogoThatIsNoRegularFileIsLeftOutWithoutWaiting) {
         EXPECT_NE(find_line(lines_of(pdf), 1, "Clean Agent Calculations"), nullptr);
     }
 }
+#endif
 
 struct SummaryCase {
     std::string system_type;

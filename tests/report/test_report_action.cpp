@@ -1,7 +1,9 @@
 // The window's export: the save dialog, the report it writes from the page's stored
 // summary and entries, and the one closing dialog.
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <QPushButton>
 #include <fstream>
@@ -153,6 +155,7 @@ TEST_F(ExportTest, FailureShowsTheErrorAndLeavesTheExistingFile) {
     }
 }
 
+#ifndef _WIN32
 // The window writes through the same writer as every other file: a link is followed and
 // a pipe is refused without being opened.
 TEST_F(ExportTest, ALinkIsFollowedAndAPipeIsRefused) {
@@ -178,6 +181,7 @@ TEST_F(ExportTest, ALinkIsFollowedAndAPipeIsRefused) {
     EXPECT_TRUE(fs::is_fifo(pipe));
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"link.pdf", "pipe.pdf", "real.pdf"}));
 }
+#endif  // links and pipes are POSIX hazards
 
 }  // namespace
 }  // namespace brisane::testing

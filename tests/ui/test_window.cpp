@@ -1,6 +1,8 @@
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <QIcon>
 #include <QLabel>
@@ -186,6 +188,7 @@ TEST(WindowIcon, AMissingOrBrokenIconIsIgnoredSilently) {
     EXPECT_TRUE(broken.dialogs->shown.empty());
 }
 
+#ifndef _WIN32
 // Opening a pipe for reading waits for a writer: in the icon's place it must not stop the
 // window from coming up. A helper thread frees a blocked start after thirty seconds: long
 // enough that a start slowed by a busy machine is not mistaken for one waiting on the pipe.
@@ -230,6 +233,7 @@ TEST(WindowIcon, APipeOrADeviceInTheIconsPlaceDoesNotHoldUpTheStart) {
     fs::current_path(before);
     fs::remove_all(folder);
 }
+#endif  // pipes and devices are POSIX hazards
 
 }  // namespace
 }  // namespace brisane::testing

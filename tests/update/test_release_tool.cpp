@@ -129,6 +129,15 @@ TEST_F(ReleaseSign, SignsAnInstallationPackageWithAManifestTheProgramAccepts) {
     EXPECT_EQ(offer->package.size, fs::file_size(package));
 }
 
+// A Windows installation hands over through cmd.exe: its package needs no stand-in.
+TEST_F(ReleaseSign, SignsAWindowsPackageWithoutTheStandIn) {
+    write_zip(package, {file_member("Brisane.exe", std::string("MZ\x90\0program", 10), 0100644),
+                        file_member("_internal/Brisane.dll", "MZ library", 0100644)});
+    const ToolRun run = run_tool(sign_args(package, key, "1.0.2", "https://updates.example/p.zip"));
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_NE(run.out.find("\"sha256\""), std::string::npos) << run.out;
+}
+
 struct RefusedSigning {
     const char* label;
     std::string version;
@@ -205,6 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
                                          file_member("inst/_internal/brisane-cmd", "s")});
                        },
                        "the package does not hold Brisane.exe and _internal at its top"},
+        RefusedPackage{"NoStandInBesideAProgramOfThisPlatform",
+                       [](const fs::path& p) {
+                           write_zip(p, {file_member("Brisane.exe", "program", 0100755),
+                                         file_member("_internal/logo.png", "logo", 0100644)});
+                       },
+                       "no executable _internal/brisane-cmd"},
         RefusedPackage{"TwoMembersOnOnePath",
                        [](const fs::path& p) {
                            auto members = installation();

@@ -100,7 +100,7 @@ inline zip_int64_t add_member(zip_t* archive, const ZipMember& member) {
 // The members' data must stay alive until zip_close, which is why they are taken by reference.
 inline void write_zip(const fs::path& file, const std::vector<ZipMember>& members) {
     int error = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive = zip_open(file.string().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     ASSERT_NE(archive, nullptr) << "zip_open error " << error;
     for (const ZipMember& member : members) {
         const zip_int64_t index = add_member(archive, member);

@@ -25,15 +25,21 @@ top=$(cd "$installation" && ls | LC_ALL=C sort | tr '\n' ' ')
 [ "$top" = "Brisane.exe _internal brisane-calc.exe examples " ] || fail "the folder's top holds: $top"
 
 # The imports, read from each file's PE header.
-system32="$(cat "$BRISANE_WINE_STATE/prefix")/drive_c/windows/system32"
+# Windows matches DLL names without regard to case.
+known=$( { ls "$installation/_internal"; ls "$(cat "$BRISANE_WINE_STATE/prefix")/drive_c/windows/system32"; } \
+         | tr '[:upper:]' '[:lower:]' | LC_ALL=C sort -u)
+unresolved=0
 while IFS= read -r -d '' binary; do
     while read -r dll; do
-        [ -f "$installation/_internal/$dll" ] && continue
-        ls "$system32" | grep -qix "$dll" && continue
-        fail "$(basename "$binary") imports $dll, found neither in _internal nor in the system"
+        # API sets are names the system's loader maps to its own DLLs.
+        case "$dll" in api-ms-win-*|ext-ms-win-*) continue ;; esac
+        if ! grep -qxF "$(echo "$dll" | tr '[:upper:]' '[:lower:]')" <<<"$known"; then
+            fail "$(basename "$binary") imports $dll, found neither in _internal nor in the system"
+            unresolved=1
+        fi
     done < <(x86_64-w64-mingw32-objdump -p "$binary" | awk '/DLL Name:/ { print $3 }')
 done < <(find "$installation" -iname '*.dll' -print0 -o -iname '*.exe' -print0)
-echo "ok   every import of $(find "$installation" -iname '*.dll' -o -iname '*.exe' | wc -l) programs and DLLs is installed or the system's"
+[ $unresolved = 0 ] && echo "ok   every import of $(find "$installation" -iname '*.dll' -o -iname '*.exe' | wc -l) programs and DLLs is installed or the system's"
 
 listed=$(cmake -E tar tf "$package" | sed 's:/$::' | LC_ALL=C sort)
 present=$(cd "$installation" && find . -mindepth 1 | sed 's:^\./::' | LC_ALL=C sort)

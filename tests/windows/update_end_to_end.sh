@@ -32,7 +32,7 @@ windows_path() { echo "Z:${1//\//\\}"; }
 mkdir -p "$work/next" "$work/served"
 cp -r "$installation/." "$work/next"
 cp "$next_program" "$work/next/_internal/Brisane.dll"
-(cd "$work/next" && cmake -E tar cf "$work/served/update.zip" --format=zip -- *)
+(cd "$work/next" && zip -q -r -X "$work/served/update.zip" -- *)
 # The same package with one byte changed in its middle.
 cp "$work/served/update.zip" "$work/served/tampered.zip"
 size=$(stat -c %s "$work/served/update.zip")

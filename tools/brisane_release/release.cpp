@@ -184,7 +184,14 @@ Outcome<std::monostate> check_package(const std::filesystem::path& package) {
         return Failure{"cannot create a folder to unpack " + package.string() +
                        " in: " + errno_text()};
     }
-    const auto staged = stage_package(package, std::filesystem::path(scratch) / "temp_update");
+    const std::filesystem::path staging = std::filesystem::path(scratch) / "temp_update";
+    auto staged = extract_package(package, staging);
+    if (staged) {
+        // A Windows installation hands over through cmd.exe and needs no stand-in for it.
+        staged = check_package_layout(staging, holds_windows_program(staging)
+                                                   ? PackagePlatform::windows
+                                                   : PackagePlatform::this_one);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
     if (!staged) return Failure{"refusing to sign " + package.string() + ": " + staged.message()};

@@ -4,11 +4,16 @@
 ; Brisane.exe and _internal there without elevation. It adds a Start-menu shortcut and
 ; an entry in the user's Add/Remove Programs. The uninstaller removes what the installer
 ; and the program put there and leaves the user's own files.
-;   makensis -DVERSION=1.0.1 -DSTAGING=<installation folder> -DOUTFILE=<setup.exe> brisane.nsi
+;   makensis -DVERSION=1.0.1 -DSTAGING=<installation folder> -DOUTFILE=<setup.exe> [-DCOMPRESSOR=zlib] brisane.nsi
 
 Unicode true
 Target amd64-unicode
-SetCompressor /SOLID lzma
+; LZMA makes the smallest installer; the tests, which make one each run, ask for zlib,
+; some twenty times faster to pack.
+!ifndef COMPRESSOR
+!define COMPRESSOR "/SOLID lzma"
+!endif
+SetCompressor ${COMPRESSOR}
 RequestExecutionLevel user
 ManifestDPIAware true
 

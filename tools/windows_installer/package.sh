@@ -11,11 +11,14 @@ version=$2
 out=$3
 script="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/brisane.nsi"
 command -v makensis >/dev/null || { echo "package.sh: makensis is missing (Debian package nsis)" >&2; exit 1; }
+command -v zip >/dev/null || { echo "package.sh: zip is missing (Debian package zip)" >&2; exit 1; }
 
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 rm -rf "$out/Brisane" "$out/Brisane-$version-windows.zip" "$out/Brisane-Setup-$version.exe"
-cmake --install "$build" --prefix "$out/Brisane" >/dev/null
+cmake --install "$build" --prefix "$out/Brisane" --strip >/dev/null
 # The package's root is the installation folder's: Brisane.exe and _internal at the top.
-(cd "$out/Brisane" && cmake -E tar cf "$out/Brisane-$version-windows.zip" --format=zip -- *)
-makensis -V2 -DVERSION="$version" -DSTAGING="$out/Brisane" -DOUTFILE="$out/Brisane-Setup-$version.exe" "$script" >/dev/null
+(cd "$out/Brisane" && zip -q -r -X "$out/Brisane-$version-windows.zip" -- *)
+# BRISANE_INSTALLER_COMPRESSOR=zlib packs faster than LZMA, for tests.
+makensis -V2 -DVERSION="$version" -DSTAGING="$out/Brisane" -DOUTFILE="$out/Brisane-Setup-$version.exe" \
+    ${BRISANE_INSTALLER_COMPRESSOR:+-DCOMPRESSOR=$BRISANE_INSTALLER_COMPRESSOR} "$script" >/dev/null
