@@ -1,6 +1,7 @@
 # Sourced by the scripts that show the Windows program's window under Wine: a private X
 # display (Xvfb) and a private Wine prefix for the script, both removed when it ends.
-#   start_display_and_prefix WORK_DIR    sets DISPLAY_NUMBER, exports BRISANE_WINE_STATE
+#   start_display_and_prefix WORK_DIR [build]   sets DISPLAY_NUMBER, exports BRISANE_WINE_STATE;
+#       "build" for a program of the build tree, which finds its DLLs on the path
 #   wait_for_window TITLE SECONDS        prints the X window id once one of that title shows
 #   stop_display_and_prefix
 
@@ -8,7 +9,7 @@ wine_run="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/wine-run.sh"
 xvfb_pid=""
 
 start_display_and_prefix() {
-    local work=$1
+    local work=$1 kind=${2:-installed}
     command -v Xvfb >/dev/null || { echo "Xvfb is missing (Debian package xvfb)" >&2; return 1; }
     command -v xdotool >/dev/null || { echo "xdotool is missing (Debian package xdotool)" >&2; return 1; }
     # Xvfb picks a free display itself and writes its number to the descriptor given.
@@ -24,7 +25,7 @@ start_display_and_prefix() {
     export BRISANE_WINE_STATE="$work/wine-state"
     export BRISANE_WINE_DISPLAY=$DISPLAY_NUMBER
     # The installed program finds its DLLs in its own _internal, or not at all.
-    export BRISANE_WINE_INSTALLED=1
+    [ "$kind" = installed ] && export BRISANE_WINE_INSTALLED=1
     "$wine_run" --make-prefix "$BRISANE_WINE_STATE"
 }
 
