@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -104,6 +105,17 @@ void UpdateChannel::run_queued() {
 }
 
 namespace {
+
+// Starts `work` on a thread that the process does not wait for. A QThread rather than a
+// std::thread: Qt then releases what the thread kept of its own (Qt Network's and the
+// regular expressions' per-thread state) on that thread as it ends. On Windows it would
+// otherwise do so for a foreign thread from a watcher thread once the thread is gone,
+// which faults inside Qt Core when the check's thread ends.
+void start_background(std::function<void()> work) {
+    QThread* thread = QThread::create(std::move(work));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
 
 // Full scale of the bar: fine enough that a large package still moves it.
 constexpr int kProgressScale = 10'000;
@@ -252,25 +264,25 @@ void brisaneApp::check_for_updates() {
     auto loop_running = std::make_shared<std::promise<void>>();
     std::future<void> started = loop_running->get_future();
     post([loop_running] { loop_running->set_value(); });
-    std::thread([channel, started = std::move(started)]() mutable {
+    start_background([channel, started = std::make_shared<std::future<void>>(std::move(started))] {
         try {
-            started.get();
+            started->get();
         } catch (const std::future_error&) {
             return;
         }
         run_check(channel);
-    }).detach();
+    });
 }
 
 void brisaneApp::check_for_updates_now() {
     const auto channel = shared_channel(*this, update_channel_);
     check_updates_action->setEnabled(false);
-    std::thread([channel] {
+    start_background([channel] {
         auto answer = check_announcement(channel);
         post_to_window(channel, [answer = std::move(answer)](brisaneApp& window) {
             report_check(window, answer);
         });
-    }).detach();
+    });
 }
 
 void brisaneApp::show_update_ui(const std::string& new_version) {
@@ -330,9 +342,9 @@ void brisaneApp::start_update() {
 
     std::error_code ec;
     channel->folder = fs::current_path(ec);
-    std::thread([channel, folder = channel->folder, package = announced_package(*channel)] {
+    start_background([channel, folder = channel->folder, package = announced_package(*channel)] {
         run_download(channel, folder, package);
-    }).detach();
+    });
 }
 
 void brisaneApp::download_logic(const PackageReference& package) {

@@ -51,4 +51,16 @@ else
     echo "FAIL: not the dark theme: mean brightness $brightness, light share $light_share" >&2
     status=1
 fi
+
+# The update check gives up on its unreachable server within its 30 s limit, and its thread
+# ends: the program must still be running after that.
+sleep "${BRISANE_CHECK_WAIT:-35}"
+if kill -0 "$program_pid" 2>/dev/null && DISPLAY=$DISPLAY_NUMBER xdotool getwindowname "$window" >/dev/null 2>&1 &&
+        ! grep -q -i 'page fault\|unhandled exception' "$work/program.log"; then
+    echo "ok   still running once the update check has ended"
+else
+    echo "FAIL: the program did not outlive its update check" >&2
+    cat "$work/program.log" >&2
+    status=1
+fi
 exit $status
