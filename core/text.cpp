@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/shown_text.hpp"
 #include "core/text_writer.hpp"
 
 namespace brisane {
@@ -155,10 +156,16 @@ void write_json_string_contents(TextWriter& out, std::string_view text) {
 
 std::string quoted_path(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
+    const std::string_view utf8(reinterpret_cast<const char*>(text.data()), text.size());
+#ifdef _WIN32
+    // A Windows file name holds no quote and no control character, so its backslashes can
+    // stay single, as the user knows the path; what else could turn the text is escaped.
+    return '"' + escaped(utf8) + '"';
+#else
     std::string out;
-    append_json_string(out,
-                       std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+    append_json_string(out, utf8);
     return out;
+#endif
 }
 
 std::string quote_for_message(std::string_view text) {

@@ -56,7 +56,9 @@ void write_json_string(TextWriter& out, std::string_view text);
 void write_json_string_contents(TextWriter& out, std::string_view text);
 
 // A path as a message names it: its UTF-8 text whole, JSON-escaped in double quotes,
-// so that a quote or a line feed in a file name cannot garble the message.
+// so that a quote or a line feed in a file name cannot garble the message. On Windows,
+// whose file names hold neither, the backslashes stay single, as the user knows the path,
+// and only what could turn the text is escaped (escaped(), core/shown_text.hpp).
 std::string quoted_path(const std::filesystem::path& path);
 
 // A text as a message quotes it: JSON escapes, cut short after 60 bytes (never

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/shown_text.hpp"
+#include "core/text.hpp"
 
 namespace brisane {
 namespace {
@@ -35,6 +36,18 @@ TEST(ShownText, EscapesWhatWouldActOnTheTerminalOrTurnTheText) {
         {"\xC3\x28", "\\xc3("},
     };
     for (const auto& c : cases) EXPECT_EQ(escaped(c.text), c.shown) << c.text;
+}
+
+// A message names a path as the user knows it: on Windows with single backslashes.
+TEST(ShownText, APathIsQuotedAsTheUserKnowsIt) {
+    EXPECT_EQ(quoted_path("site.brisane"), "\"site.brisane\"");
+#ifdef _WIN32
+    const std::string typed = "C:\\Users\\ana\\Projekt \u00DCbung \u202E.brisane";
+    EXPECT_EQ(quoted_path(std::filesystem::path(std::u8string(typed.begin(), typed.end()))),
+              "\"C:\\Users\\ana\\Projekt \u00DCbung \\xe2\\x80\\xae.brisane\"");
+#else
+    EXPECT_EQ(quoted_path("a\\b \"c\"\n"), "\"a\\\\b \\\"c\\\"\\n\"");
+#endif
 }
 
 }  // namespace
