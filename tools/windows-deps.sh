@@ -83,11 +83,11 @@ prepare_registry() {
 
 # Fetches and unpacks the current package's pinned source, with Debian's patches applied.
 fetch_source() {
-    local spec=$1 name=${1%%=*}
+    local pinned=$1 name=${1%%=*}
     rm -rf "$work/src/$name"
     mkdir -p "$work/src/$name"
     src="$work/src/$name/tree"
-    if (cd "$work/src/$name" && apt_private source --download-only "$spec") >>"$logs/$current.log" 2>&1; then
+    if (cd "$work/src/$name" && apt_private source --download-only "$pinned") >>"$logs/$current.log" 2>&1; then
         local dsc
         dsc=$(ls "$work/src/$name"/*.dsc)
         step "unpacking $(basename "$dsc")" dpkg-source -x "$dsc" "$src"
@@ -99,9 +99,9 @@ fetch_source() {
     orig=$(ls "$work/src/$name"/*.orig.tar.* 2>/dev/null | grep -v '\.asc$' | head -n1 || true)
     if [ -z "$orig" ] || ! ls "$work/src/$name"/*.dsc >/dev/null 2>&1; then
         tail -n 5 "$logs/$current.log" >&2
-        fail "its source $spec could not be fetched from the registry"
+        fail "its source $pinned could not be fetched from the registry"
     fi
-    echo "  $current: the registry lacks Debian's changes to $spec; building its original source" >&2
+    echo "  $current: the registry lacks Debian's changes to $pinned; building its original source" >&2
     mkdir -p "$src"
     step "unpacking $(basename "$orig")" tar -xf "$orig" -C "$src" --strip-components=1
 }
@@ -245,14 +245,14 @@ main() {
     unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
     write_toolchain
     prepare_registry
-    local spec
-    for spec in "${packages[@]}"; do
-        current=${spec%%=*}
+    local pinned
+    for pinned in "${packages[@]}"; do
+        current=${pinned%%=*}
         # A package finished by an earlier, interrupted run is kept.
         [ -f "$work/done/$current" ] && continue
         : > "$logs/$current.log"
         local started=$SECONDS
-        fetch_source "$spec"
+        fetch_source "$pinned"
         "build_$current"
         mkdir -p "$work/done" && touch "$work/done/$current"
         rm -rf "$work/build/$current" "$work/src/$current"
