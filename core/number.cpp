@@ -33,36 +33,18 @@ Failure not_a_number(std::string_view text) {
     return Failure{"could not read a number from " + quote_for_message(text)};
 }
 
-const char* skip_digits(const char* p, const char* end) {
-    while (p != end && is_digit(*p)) ++p;
-    return p;
-}
-
-// The grammar check: an optional sign, digits with at most one point and at least
-// one digit, an optional exponent, nothing else. from_chars alone would also take
-// "inf", "nan", a second sign and no "+". Returns where the digits start, or
-// nullptr for a text that is no number.
+// The grammar: an optional sign, digits with at most one point and at least one
+// digit, an optional exponent, nothing else. from_chars reads just that once the
+// sign is passed and a digit or a point comes first; what else it would take
+// ("inf", "nan", a second sign) begins otherwise, and a text it stops short of
+// ("1e", "1.2.3", "0x1") is refused as not read to its end. Returns where the
+// digits start, or nullptr for a text that cannot be a number.
 const char* number_body(std::string_view s) {
     const char* p = s.data();
     const char* const end = p + s.size();
     if (p != end && (*p == '+' || *p == '-')) ++p;
-    const char* const body = p;
-    p = skip_digits(p, end);
-    std::ptrdiff_t digits = p - body;
-    if (p != end && *p == '.') {
-        const char* const fraction = p + 1;
-        p = skip_digits(fraction, end);
-        digits += p - fraction;
-    }
-    if (digits == 0) return nullptr;
-    if (p != end && (*p == 'e' || *p == 'E')) {
-        ++p;
-        if (p != end && (*p == '+' || *p == '-')) ++p;
-        const char* const exponent = p;
-        p = skip_digits(p, end);
-        if (p == exponent) return nullptr;
-    }
-    return p == end ? body : nullptr;
+    if (p == end || !(is_digit(*p) || *p == '.')) return nullptr;
+    return p;
 }
 
 // Whether a number of the grammar lies beyond the double's range above rather than
@@ -95,16 +77,18 @@ bool parse_number(std::string_view text, double& value) {
     const char* const body = number_body(trimmed);
     if (body == nullptr) return false;
     const char* const end = trimmed.data() + trimmed.size();
-    value = 0.0;
-    const auto [ptr, ec] = std::from_chars(body, end, value);
+    // Read aside: a text refused leaves `value` as it was.
+    double read = 0.0;
+    const auto [ptr, ec] = std::from_chars(body, end, read);
+    if (ptr != end) return false;
     // The standard leaves the value alone when it is out of range.
     if (ec == std::errc::result_out_of_range)
-        value = beyond_range_is_large({body, static_cast<std::size_t>(end - body)})
-                    ? std::numeric_limits<double>::infinity()
-                    : 0.0;
-    else if (ec != std::errc() || ptr != end)
+        read = beyond_range_is_large({body, static_cast<std::size_t>(end - body)})
+                   ? std::numeric_limits<double>::infinity()
+                   : 0.0;
+    else if (ec != std::errc())
         return false;
-    if (trimmed.front() == '-') value = -value;
+    value = trimmed.front() == '-' ? -read : read;
     return true;
 }
 
@@ -194,11 +178,12 @@ bool write_fixed_scaled(TextWriter& out, double value) {
     if (std::signbit(value)) *at++ = '-';
     at = std::to_chars(at, at + 20, q / unit).ptr;
     if constexpr (decimals > 0) {
-        // unit + fraction has a 1 and then exactly `decimals` digits, zeros included.
-        char digits[8];
-        std::to_chars(digits, digits + sizeof digits, unit + q % unit);
-        *at++ = '.';
-        at = std::copy_n(digits + 1, decimals, at);
+        // unit + fraction has a 1 and then exactly `decimals` digits, zeros included,
+        // written in place: its 1 stands where the point goes. Only stores: digits
+        // written elsewhere and copied would be read back before their bytes settle.
+        char* const point = at;
+        at = std::to_chars(at, at + decimals + 1, unit + q % unit).ptr;
+        *point = '.';
     }
     out.advance(at);
     return true;

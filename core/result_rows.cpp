@@ -1,5 +1,7 @@
 #include "core/result_rows.hpp"
 
+#include <algorithm>
+
 #include "core/number.hpp"
 #include "core/summary_style.hpp"
 #include "core/text_writer.hpp"
@@ -8,8 +10,14 @@ namespace brisane {
 namespace {
 
 void write_padded_label(TextWriter& out, const ResultRow& row) {
+    // The padding as one piece of a run of blanks longer than any label's width.
+    static constexpr std::string_view kBlanks = "                                ";
     out.put(row.label);
-    for (std::size_t i = row.label.size(); i < row.label_width; ++i) out.put(' ');
+    for (std::size_t at = row.label.size(); at < row.label_width;) {
+        const std::size_t step = std::min(row.label_width - at, kBlanks.size());
+        out.put(kBlanks.substr(0, step));
+        at += step;
+    }
 }
 
 template <typename Style>
@@ -47,28 +55,6 @@ void write_summary_as(TextWriter& out, const ResultRows& rows) {
 }
 
 }  // namespace
-
-void set_text_row(ResultRow& row, std::string_view label, std::size_t label_width,
-                  std::string_view text) {
-    row.label = label;
-    row.label_width = label_width;
-    row.form = RowForm::text;
-    row.text.assign(text);
-    row.number = 0;
-    row.decimals = 0;
-    row.unit = {};
-}
-
-void set_number_row(ResultRow& row, std::string_view label, std::size_t label_width, RowForm form,
-                    double number, int decimals, std::string_view unit) {
-    row.label = label;
-    row.label_width = label_width;
-    row.form = form;
-    row.text.clear();
-    row.number = number;
-    row.decimals = decimals;
-    row.unit = unit;
-}
 
 std::string format_rows_summary(const ResultRows& rows) {
     std::string out;

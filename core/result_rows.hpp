@@ -48,11 +48,28 @@ struct ResultRows {
 };
 
 // Fill a row in place, keeping the storage of its text: a batch fills the same rows
-// room after room.
-void set_text_row(ResultRow& row, std::string_view label, std::size_t label_width,
-                  std::string_view text);
-void set_number_row(ResultRow& row, std::string_view label, std::size_t label_width, RowForm form,
-                    double number, int decimals, std::string_view unit);
+// room after room. Inline: a call would pass the unit on the stack, whose two
+// words the callee then read back as one before they had left the store buffer.
+inline void set_text_row(ResultRow& row, std::string_view label, std::size_t label_width,
+                         std::string_view text) {
+    row.label = label;
+    row.label_width = label_width;
+    row.form = RowForm::text;
+    row.text.assign(text);
+    row.number = 0;
+    row.decimals = 0;
+    row.unit = {};
+}
+inline void set_number_row(ResultRow& row, std::string_view label, std::size_t label_width,
+                           RowForm form, double number, int decimals, std::string_view unit) {
+    row.label = label;
+    row.label_width = label_width;
+    row.form = form;
+    row.text.clear();
+    row.number = number;
+    row.decimals = decimals;
+    row.unit = unit;
+}
 
 // The summary: one line "{label padded}: {value}{unit}" per row, joined by line
 // feeds, the rule on a line of its own; no line feed after the last line.

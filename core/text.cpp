@@ -100,6 +100,15 @@ constexpr auto kAsciiEscapes = [] {
     return escapes;
 }();
 
+// Printable ASCII but the quote and the backslash stands as it is; DEL is escaped
+// too, so that a message never carries an invisible control byte. A table, as names
+// and messages are written byte by byte: one look-up a byte rather than four tests.
+constexpr auto kPlainBytes = [] {
+    std::array<bool, 0x100> plain{};
+    for (int c = 0x20; c < 0x7F; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view text) {
@@ -120,13 +129,8 @@ void write_json_string_contents(TextWriter& out, std::string_view text) {
         out.put(std::string_view(reinterpret_cast<const char*>(run),
                                  static_cast<std::size_t>(to - run)));
     };
-    // Printable ASCII but the quote and the backslash stands as it is; DEL is escaped
-    // too, so that a message never carries an invisible control byte.
-    const auto plain_byte = [](unsigned char c) {
-        return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-    };
     for (const auto* p = bytes; p < end;) {
-        if (plain_byte(*p)) {
+        if (kPlainBytes[*p]) {
             ++p;
             continue;
         }

@@ -96,11 +96,20 @@ TEST(ReadNumber, RoundsHalfwayToEven) {
 }
 
 TEST(ReadNumber, RefusesOtherText) {
-    for (const char* text : {"",    ".",   " ",   "-",    "+",     "1e",       "1e+",
-                             "e5",  "1,5", "abc", "5m",   "1.2.3", "--1",      "+-1",
-                             "1 2", "inf", "nan", "0x10", "1e5.5", "\xd9\xa3", "\xef\xbc\x91"}) {
+    for (const char* text :
+         {"",     ".",    " ",     "-",        "+",           "1e",       "1e+",       "e5",
+          "1,5",  "abc",  "5m",    "1.2.3",    "--1",         "+-1",      "1 2",       "inf",
+          "nan",  "0x10", "1e5.5", "-inf",     "+nan",        "infinity", "-Infinity", ".e5",
+          "-.",   "1.e",  "1e-",   "1E",       "0x1p3",       "- 1",      "1e5e5",     "1..5",
+          "+.e1", "-0x1", "1e+-5", "\xd9\xa3", "\xef\xbc\x91"}) {
         const auto r = read_number(text);
         EXPECT_FALSE(r.ok()) << text;
+        // A text refused leaves the figure the chain of fields held.
+        double figure = 42;
+        Failure failure;
+        EXPECT_FALSE(read_field(text, "Length: ", figure, failure)) << text;
+        EXPECT_EQ(figure, 42) << text;
+        EXPECT_EQ(failure.message.rfind("Length: ", 0), 0u) << text;
     }
 }
 
