@@ -4,8 +4,10 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyleFactory>
@@ -16,6 +18,54 @@
 namespace brisane {
 
 namespace {
+
+// A standard icon of the style, asked of it when the icon is first used. Fusion reads its
+// icons through Qt's image reader, which loads every image format plugin, the JPEG library
+// among them, before it reads one PNG; the menu bar asks for its overflow button's icon as
+// it is built, though that button shows only when the menus do not fit.
+class DeferredStyleIcon : public QIconEngine {
+  public:
+    DeferredStyleIcon(const QStyle* style, QStyle::StandardPixmap which, const QWidget* widget)
+        : style_(style), which_(which), widget_(widget) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return icon().isNull(); }
+    QIconEngine* clone() const override {
+        auto* copy = new DeferredStyleIcon(style_, which_, widget_);
+        copy->resolved_ = resolved_;
+        copy->icon_ = icon_;
+        return copy;
+    }
+
+  private:
+    const QIcon& icon() {
+        if (!resolved_ && style_) icon_ = style_->standardIcon(which_, nullptr, widget_);
+        resolved_ = true;
+        return icon_;
+    }
+
+    QPointer<const QStyle> style_;
+    QStyle::StandardPixmap which_;
+    QPointer<const QWidget> widget_;
+    bool resolved_ = false;
+    QIcon icon_;
+};
 
 // Fusion with a focus frame that can be seen on the dark theme: Fusion's own marks
 // the focus in the accent blue, on controls filled with that same blue, and only
@@ -62,6 +112,13 @@ class FocusFrameStyle : public QProxyStyle {
             return;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (which != SP_ToolBarHorizontalExtensionButton || option != nullptr)
+            return QProxyStyle::standardIcon(which, option, widget);
+        return QIcon(new DeferredStyleIcon(baseStyle(), which, widget));
     }
 
   private:
