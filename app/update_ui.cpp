@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -259,19 +258,9 @@ void brisaneApp::check_for_updates() {
     // The check's first request loads Qt's TLS backend and OpenSSL's libssl, libraries
     // mapped and relocated; done while the window is still being built, it would
     // compete with the UI thread for the address space and delay the window. So the
-    // thread waits for the main loop's first turn, whose closure is
-    // dropped (and the promise broken) if the window is destroyed before then.
-    auto loop_running = std::make_shared<std::promise<void>>();
-    std::future<void> started = loop_running->get_future();
-    post([loop_running] { loop_running->set_value(); });
-    start_background([channel, started = std::make_shared<std::future<void>>(std::move(started))] {
-        try {
-            started->get();
-        } catch (const std::future_error&) {
-            return;
-        }
-        run_check(channel);
-    });
+    // thread starts at the main loop's first turn, once the window is shown, and not
+    // at all if the window is destroyed before then.
+    post([channel] { start_background([channel] { run_check(channel); }); });
 }
 
 void brisaneApp::check_for_updates_now() {
