@@ -176,13 +176,17 @@ bool write_fixed_scaled(TextWriter& out, double value) {
     // A sign, 20 digits, the point and four decimals at most.
     char* at = out.room(32);
     if (std::signbit(value)) *at++ = '-';
-    at = std::to_chars(at, at + 20, q / unit).ptr;
+    // The conversion of a 32-bit number divides in 32 bits: most whole parts are one.
+    const std::uint64_t whole = q / unit;
+    at = whole <= UINT32_MAX ? std::to_chars(at, at + 20, static_cast<std::uint32_t>(whole)).ptr
+                             : std::to_chars(at, at + 20, whole).ptr;
     if constexpr (decimals > 0) {
         // unit + fraction has a 1 and then exactly `decimals` digits, zeros included,
         // written in place: its 1 stands where the point goes. Only stores: digits
         // written elsewhere and copied would be read back before their bytes settle.
         char* const point = at;
-        at = std::to_chars(at, at + decimals + 1, unit + q % unit).ptr;
+        const auto fraction = static_cast<std::uint32_t>(unit + q % unit);
+        at = std::to_chars(at, at + decimals + 1, fraction).ptr;
         *point = '.';
     }
     out.advance(at);

@@ -84,12 +84,11 @@ std::string row_value_text(const ResultRow& row) {
 }
 
 std::array<std::string, 2> row_cells(const ResultRow& row) {
-    std::string label;
-    {
-        TextWriter writer(label);
-        write_padded_label(writer, row);
-    }
-    return {std::move(label), " " + row_value_text(row)};
+    // Appended to, not " " + text: GCC 12 at -O3 warns of an overlap there that cannot be.
+    std::array<std::string, 2> cells{std::string(), std::string(" ")};
+    append_written(cells[0], [&](TextWriter& writer) { write_padded_label(writer, row); });
+    append_written(cells[1], [&](TextWriter& writer) { write_value<PlainSummary>(writer, row); });
+    return cells;
 }
 
 }  // namespace brisane
