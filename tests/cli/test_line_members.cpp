@@ -49,6 +49,7 @@ TEST(LineMembers, ReadObjectsOfTexts) {
         {R"({"agent":"\uDBFF\uDFFF"})", {{"agent", "\xF4\x8F\xBF\xBF"}}},  // U+10FFFF
         {R"({"agent":"a\u0000b"})", {{"agent", std::string("a\0b", 3)}}},
         {R"({"\u0068azard":"v"})", {{"hazard", "v"}}},
+        {R"({"widt\u0068":"2","length":"1"})", {{"length", "1"}, {"width", "2"}}},
         {"{\"hazard\":\"\xE2\x82\xAC\x7F\"}", {{"hazard", "\xE2\x82\xAC\x7F"}}},
         {R"({"occupied":false,"calculator":"co2"})",
          {{"calculator", "co2"}, {"occupied", "false"}}},
@@ -138,6 +139,12 @@ TEST(LineMembers, NameTheFirstFaultAndWhereItLies) {
         {"{\"occupied\":trueX}", object + "17: expected ',' or '}'"},
         {"{\"space_tag\":\"B2\"}", "unknown key \"space_tag\""},
         {"{\"occupied\" : false , \"length\" : \"2\"", object + "37: expected ',' or '}'"},
+        // Keys that begin as a room's key does.
+        {"{\"lengthy\":\"1\"}", "unknown key \"lengthy\""},
+        {"{\"len\":\"1\"}", "unknown key \"len\""},
+        {"{\"c\":\"1\"}", "unknown key \"c\""},
+        {"{\"\":\"1\"}", "unknown key \"\""},
+        {"{\"area\\\"\":\"1\"}", "unknown key \"area\\\"\""},
         // The fault that comes first ends the reading, whatever follows.
         {"{\"colour\":\"x\", garbage", "unknown key \"colour\""},
         {"{\"colour\":\"\\x\"}", object + "12: unknown escape in a string"},
@@ -176,9 +183,11 @@ TEST(LineMembers, TheTwoReadingsAgreeOnLinesNearEveryLimit) {
                                             "\\ud83d\\ude00",
                                             "\\udc00",
                                             std::string(1, '\0')};
-    const std::vector<std::string> keys = {"length", "width",     "height", "agent", "class",
-                                           "temp",   "occupied",  "hazard", "area",  "le\\u006egth",
-                                           "colour", "space_tag", ""};
+    // Among them keys that begin as a room's key does and then differ, or end in an escape.
+    const std::vector<std::string> keys = {
+        "length", "width",    "height",       "agent",        "class",     "temp", "occupied",
+        "hazard", "area",     "colour",       "space_tag",    "",          "len",  "lengthy",
+        "c",      "area\\\"", "le\\u006egth", "lengt\\u0068", "ar\\u0065a"};
     const std::vector<std::string> values = {"\"1\"", "true", "false", "1", "null", "{}", "[]"};
     const std::vector<std::string> blanks = {"", " ", "\t", "\r\n", "  "};
     const std::vector<std::string> breaks = {

@@ -63,6 +63,47 @@ struct LineMembers::State {
 namespace {
 
 #if BRISANE_HAVE_SIMDJSON
+// The keys of a room told apart by their first two bytes: each has a slot of its own,
+// (first + 4 * second) mod 64. A member's key is matched in place against the one key
+// its slot names, so that a key as writers write it, without escapes, is neither
+// unescaped into simdjson's string buffer nor looked up by name.
+namespace key_slots {
+constexpr std::size_t kSlots = 64;
+constexpr std::size_t slot_of(unsigned char first, unsigned char second) {
+    return (first + 4u * second) % kSlots;
+}
+constexpr std::uint8_t kNone = 0xFF;
+constexpr auto kKeyOfSlot = [] {
+    std::array<std::uint8_t, kSlots> table{};
+    table.fill(kNone);
+    for (std::size_t i = 0; i < kKeys; ++i) {
+        const auto name = ROOM_KEYS[i];
+        auto& slot = table[slot_of(static_cast<unsigned char>(name[0]),
+                                   static_cast<unsigned char>(name[1]))];
+        if (slot != kNone) throw "two keys share a slot";  // fails the build
+        slot = static_cast<std::uint8_t>(i);
+    }
+    return table;
+}();
+}  // namespace key_slots
+
+// The batch key a member's key is byte for byte, its closing quote included; nullopt
+// leaves the key to be unescaped and looked up. The line's padding lies beyond every
+// byte read.
+std::optional<RoomKey> key_in_place(const simdjson::ondemand::raw_json_string& key) {
+    using namespace key_slots;
+    const char* const raw = key.raw();
+    const std::uint8_t index =
+        kKeyOfSlot[slot_of(static_cast<unsigned char>(raw[0]), static_cast<unsigned char>(raw[1]))];
+    if (index == kNone) return std::nullopt;
+    const std::string_view name = ROOM_KEYS[index];
+    // No backslash in the name: the quote after it ends the key.
+    if (raw[name.size()] != '"' || !same_text({raw, name.size()}, name)) return std::nullopt;
+    const auto found = static_cast<RoomKey>(index);
+    if (found == RoomKey::space_tag) return std::nullopt;
+    return found;
+}
+
 // The line as simdjson reads it: true when it is an object of batch keys, each given
 // once, whose values are texts (true or false for a key that takes them), with
 // nothing after it. Anything else is left to the second reading, which finds the
@@ -80,12 +121,17 @@ bool read_quickly(LineMembers::State& s, std::string_view line) {
         return false;
     for (auto field : object) {
         std::string_view name, text;
+        od::raw_json_string raw_key;
+        if (field.key().get(raw_key)) return false;
+        auto key = key_in_place(raw_key);
+        if (!key) {
+            if (field.unescaped_key().get(name)) return false;
+            key = batch_key(name);
+            if (!key) return false;
+        }
         od::value value;
         od::json_type type;
-        if (field.unescaped_key().get(name) || field.value().get(value) || value.type().get(type))
-            return false;
-        const auto key = batch_key(name);
-        if (!key) return false;
+        if (field.value().get(value) || value.type().get(type)) return false;
         if (type == od::json_type::string) {
             if (value.get_string().get(text)) return false;
         } else if (type == od::json_type::boolean && takes_true_or_false(*key)) {
