@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
+#include <QThread>
 #include <QProgressBar>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -45,9 +46,19 @@ brisaneApp::brisaneApp(Services services_in)
     repair_interrupted_update();
     setWindowTitle("Brisane Design Tool (NFPA Edition)");
     resize(900, 850);
-    // A missing or unreadable icon leaves the toolkit's own, silently.
-    const QIcon icon = load_icon_file(asset_path("logo.ico"));
-    if (!icon.isNull() && !icon.availableSizes().isEmpty()) setWindowIcon(icon);
+    // Decoding the icon loads Qt's image format plugins, a millisecond and more: it is
+    // done on a thread of its own while the widgets are built.
+    std::vector<QImage> icon_images;
+    // Waited for on any way out, so that it never outlives the images it writes.
+    const auto finish = [](QThread* thread) {
+        thread->wait();
+        delete thread;
+    };
+    const std::unique_ptr<QThread, decltype(finish)> icon_reader(
+        QThread::create(
+            [&icon_images, path = asset_path("logo.ico")] { icon_images = read_icon_file(path); }),
+        finish);
+    icon_reader->start();
     vcmd = new NumericRule(this);
     vcmd->setObjectName("vcmd");
     vcmd_signed = new NumericRule(this, validate_signed_numbers);
@@ -56,6 +67,10 @@ brisaneApp::brisaneApp(Services services_in)
     undo_stack->setObjectName("undo_stack");
     connect(undo_stack, &QUndoStack::cleanChanged, this, [this] { update_modified(); });
     setup_main_layout();
+    icon_reader->wait();
+    // A missing or unreadable icon leaves the toolkit's own, silently.
+    const QIcon icon = icon_of(icon_images);
+    if (!icon.isNull() && !icon.availableSizes().isEmpty()) setWindowIcon(icon);
 }
 
 brisaneApp::~brisaneApp() {

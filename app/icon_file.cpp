@@ -15,20 +15,26 @@ constexpr std::size_t kMaxIconFileBytes = std::size_t{16} << 20;
 
 }  // namespace
 
-QIcon load_icon_file(const std::string& path) {
+std::vector<QImage> read_icon_file(const std::string& path) {
     const Outcome<std::string> file = read_regular_file(path, kMaxIconFileBytes);
     if (!file) return {};
     QByteArray bytes = QByteArray::fromRawData(file.value().data(), qsizetype(file.value().size()));
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    QIcon icon;
-    // An .ico holds one image per size; each becomes a size of the icon.
+    std::vector<QImage> images;
+    // An .ico holds one image per size.
     do {
-        const QImage image = reader.read();
+        QImage image = reader.read();
         if (image.isNull()) break;
-        icon.addPixmap(QPixmap::fromImage(image));
+        images.push_back(std::move(image));
     } while (reader.jumpToNextImage());
+    return images;
+}
+
+QIcon icon_of(const std::vector<QImage>& images) {
+    QIcon icon;
+    for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
     return icon;
 }
 
