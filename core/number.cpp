@@ -147,9 +147,10 @@ constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000};
 // value·10^decimals rounded to a whole number, halfway to even, by integer
 // arithmetic on the double's mantissa and exponent, its digits written by the
 // library's integer conversion. False leaves the value to the library. The decimals
-// are a constant, so that the divisions by 10^decimals are multiplications.
+// are a constant, so that the divisions by 10^decimals are multiplications. Flattened:
+// the library's integer conversions, inlined, know how many digits each part can have.
 template <int decimals>
-bool write_fixed_scaled(TextWriter& out, double value) {
+[[gnu::flatten]] bool write_fixed_scaled(TextWriter& out, double value) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
