@@ -63,25 +63,30 @@ struct LineMembers::State {
 namespace {
 
 #if BRISANE_HAVE_SIMDJSON
-// The keys of a room told apart by their first two bytes: each has a slot of its own,
-// (first + 4 * second) mod 64. A member's key is matched in place against the one key
-// its slot names, so that a key as writers write it, without escapes, is neither
-// unescaped into simdjson's string buffer nor looked up by name.
+// The keys of a batch line told apart by their first two bytes: each has a slot of its
+// own, (first + 4 * second) mod 64. A member's key is matched in place against the one
+// key its slot names, so that a key as writers write it, without escapes, is neither
+// unescaped into simdjson's string buffer nor looked up by name. A slot holds the name
+// itself, so that the name and the key are one look-up away.
 namespace key_slots {
+struct Slot {
+    std::string_view name;  // empty: no key begins so
+    RoomKey key = RoomKey::calculator;
+};
 constexpr std::size_t kSlots = 64;
 constexpr std::size_t slot_of(unsigned char first, unsigned char second) {
     return (first + 4u * second) % kSlots;
 }
-constexpr std::uint8_t kNone = 0xFF;
-constexpr auto kKeyOfSlot = [] {
-    std::array<std::uint8_t, kSlots> table{};
-    table.fill(kNone);
+constexpr auto kSlotKeys = [] {
+    std::array<Slot, kSlots> table{};
     for (std::size_t i = 0; i < kKeys; ++i) {
+        const auto key = static_cast<RoomKey>(i);
+        if (key == RoomKey::space_tag) continue;  // a project's, not a batch line's
         const auto name = ROOM_KEYS[i];
-        auto& slot = table[slot_of(static_cast<unsigned char>(name[0]),
+        Slot& slot = table[slot_of(static_cast<unsigned char>(name[0]),
                                    static_cast<unsigned char>(name[1]))];
-        if (slot != kNone) throw "two keys share a slot";  // fails the build
-        slot = static_cast<std::uint8_t>(i);
+        if (!slot.name.empty()) throw "two keys share a slot";  // fails the build
+        slot = {name, key};
     }
     return table;
 }();
@@ -93,15 +98,12 @@ constexpr auto kKeyOfSlot = [] {
 std::optional<RoomKey> key_in_place(const simdjson::ondemand::raw_json_string& key) {
     using namespace key_slots;
     const char* const raw = key.raw();
-    const std::uint8_t index =
-        kKeyOfSlot[slot_of(static_cast<unsigned char>(raw[0]), static_cast<unsigned char>(raw[1]))];
-    if (index == kNone) return std::nullopt;
-    const std::string_view name = ROOM_KEYS[index];
+    const Slot& slot =
+        kSlotKeys[slot_of(static_cast<unsigned char>(raw[0]), static_cast<unsigned char>(raw[1]))];
+    const std::size_t size = slot.name.size();
     // No backslash in the name: the quote after it ends the key.
-    if (raw[name.size()] != '"' || !same_text({raw, name.size()}, name)) return std::nullopt;
-    const auto found = static_cast<RoomKey>(index);
-    if (found == RoomKey::space_tag) return std::nullopt;
-    return found;
+    if (size == 0 || raw[size] != '"' || !same_text({raw, size}, slot.name)) return std::nullopt;
+    return slot.key;
 }
 
 // The line as simdjson reads it: true when it is an object of batch keys, each given
