@@ -1,6 +1,7 @@
 #include "core/result_rows.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/number.hpp"
 #include "core/summary_style.hpp"
@@ -9,9 +10,11 @@
 namespace brisane {
 namespace {
 
+// A run of blanks longer than a summary's label widths.
+constexpr std::string_view kBlanks = "                                ";
+
 void write_padded_label(TextWriter& out, const ResultRow& row) {
-    // The padding as one piece of a run of blanks longer than any label's width.
-    static constexpr std::string_view kBlanks = "                                ";
+    // The padding as one piece of the run.
     out.put(row.label);
     for (std::size_t at = row.label.size(); at < row.label_width;) {
         const std::size_t step = std::min(row.label_width - at, kBlanks.size());
@@ -39,6 +42,25 @@ void write_value(TextWriter& out, const ResultRow& row) {
     out.put(row.unit);
 }
 
+// The padded label and ": " of a summary line. Where the padding fits in the run,
+// the run is laid down first and the label over its start: the three pieces are
+// written as one, with the run's constant length.
+void write_head(TextWriter& out, const ResultRow& row) {
+    if (row.label_width > kBlanks.size()) {
+        write_padded_label(out, row);
+        out.put(": ");
+        return;
+    }
+    const std::size_t width = std::max(row.label.size(), row.label_width);
+    char* const start = out.room(std::max(width + 2, kBlanks.size()));
+    std::memcpy(start, kBlanks.data(), kBlanks.size());
+    out.put(row.label);  // at `start`, in the room made
+    char* const colon = start + width;
+    colon[0] = ':';
+    colon[1] = ' ';
+    out.advance(colon + 2);
+}
+
 template <typename Style>
 void write_summary_as(TextWriter& out, const ResultRows& rows) {
     for (std::size_t i = 0; i < rows.rows.size(); ++i) {
@@ -48,8 +70,7 @@ void write_summary_as(TextWriter& out, const ResultRows& rows) {
             out.put(Style::kLineBreak);
         }
         const ResultRow& row = rows.rows[i];
-        write_padded_label(out, row);
-        out.put(": ");
+        write_head(out, row);
         write_value<Style>(out, row);
     }
 }

@@ -130,23 +130,29 @@ TEST(ResultRows, EachFormWritesItsNumberFormat) {
 
 TEST(ResultRows, PadOnlyShorterLabelsAndDrawTheRuleAboveItsRow) {
     ResultRows rows;
-    rows.rows.resize(3);
+    rows.rows.resize(5);
     set_text_row(rows.rows[0], "Name", 8, "a \"quoted\" name");
     set_text_row(rows.rows[1], "A label longer than its width", 8, "x");
-    set_number_row(rows.rows[2], "Total", 0, RowForm::fixed, 1.5, 1, "%");
-    rows.rule_before = 2;
+    // Widths and labels beyond the 32 blanks a label's padding is taken from.
+    set_text_row(rows.rows[2], "Wide", 40, "y");
+    set_text_row(rows.rows[3], "A label of forty bytes, past the blanks.", 0, "z");
+    set_number_row(rows.rows[4], "Total", 0, RowForm::fixed, 1.5, 1, "%");
+    rows.rule_before = 4;
     rows.rule = "---";
+    const std::string wide = "Wide" + std::string(36, ' ') + ": y";
+    const std::string forty = "A label of forty bytes, past the blanks.: z";
     EXPECT_EQ(format_rows_summary(rows),
-              "Name    : a \"quoted\" name\nA label longer than its width: x\n---\nTotal: 1.5%");
+              "Name    : a \"quoted\" name\nA label longer than its width: x\n" + wide + "\n" +
+                  forty + "\n---\nTotal: 1.5%");
     std::string json;
     {
         TextWriter out(json);
         write_rows_summary_json(out, rows);
     }
-    EXPECT_EQ(
-        json,
-        "Name    : a \\\"quoted\\\" name\\nA label longer than its width: x\\n---\\nTotal: 1.5%");
+    EXPECT_EQ(json, "Name    : a \\\"quoted\\\" name\\nA label longer than its width: x\\n" + wide +
+                        "\\n" + forty + "\\n---\\nTotal: 1.5%");
     EXPECT_EQ(row_cells(rows.rows[0]), (Cells{"Name    ", " a \"quoted\" name"}));
+    EXPECT_EQ(row_cells(rows.rows[2]), (Cells{"Wide" + std::string(36, ' '), " y"}));
     EXPECT_EQ(format_rows_summary(ResultRows{}), "");
 }
 
