@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <system_error>
 
@@ -222,7 +223,49 @@ void write_fixed(TextWriter& out, double value, int decimals) {
     if (ec == std::errc()) out.advance(end);
 }
 
+namespace {
+
+// The library's search for the fewest digits costs several hundred instructions a
+// figure, and a batch writes the same figures room after room: the altitude correction
+// is one of a table's few steps, design values recur. The texts of recent figures are
+// kept by their bits, 256 of them, each in the place its bits hash to.
+struct ShortestMemo {
+    struct Entry {
+        std::uint64_t bits;
+        std::uint8_t length;  // 0: empty, as no shortest text is
+        char text[23];
+    };
+    static constexpr std::size_t kEntries = 256;
+    Entry entries[kEntries];
+
+    static std::size_t place(std::uint64_t bits) {
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15u) >> 56);
+    }
+};
+
+void write_shortest_found(TextWriter& out, double value);
+
+}  // namespace
+
 void write_shortest(TextWriter& out, double value) {
+    thread_local ShortestMemo memo;  // zeroed: every entry empty
+    static_assert(ShortestMemo::kEntries == std::size_t{1} << (64 - 56));
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    ShortestMemo::Entry& entry = memo.entries[ShortestMemo::place(bits)];
+    if (entry.length != 0 && entry.bits == bits)
+        return out.put(std::string_view(entry.text, entry.length));
+    const std::size_t before = out.size();
+    write_shortest_found(out, value);
+    const std::string_view text = out.written().substr(before);
+    if (text.empty() || text.size() > sizeof entry.text) return;
+    entry.bits = bits;
+    entry.length = static_cast<std::uint8_t>(text.size());
+    std::memcpy(entry.text, text.data(), text.size());
+}
+
+namespace {
+
+void write_shortest_found(TextWriter& out, double value) {
     if (!std::isfinite(value)) return out.put(non_finite(value));
     char sci[40];
     const auto [sci_end, ec] =
@@ -255,6 +298,8 @@ void write_shortest(TextWriter& out, double value) {
     *at++ = '.';
     out.advance(std::copy(digits + whole, digits_end, at));
 }
+
+}  // namespace
 
 void write_json_number(TextWriter& out, double value) {
     if (std::isfinite(value)) return write_shortest(out, value);

@@ -377,6 +377,39 @@ TEST(FormatShortest, ChoosesPositionalOrExponentByTheDecimalExponent) {
     for (const auto& c : cases) EXPECT_EQ(format_shortest(c.value), c.expected) << c.expected;
 }
 
+// Recent figures are written from the texts kept of them: a figure written again, after
+// thousands of others that share its place, is written as it was the first time, and
+// each text still reads back to its own double.
+TEST(FormatShortest, WritesARecurringFigureAsTheFirstTime) {
+    std::mt19937_64 random(11);
+    std::vector<double> figures;
+    for (int i = 0; i < 4000; ++i) {
+        const double magnitude = std::pow(10.0, static_cast<int>(random() % 40) - 20);
+        const double figure = static_cast<double>(random() % 100000) / 1000 * magnitude;
+        figures.push_back(i % 3 == 0 ? -figure : figure);
+        if (i % 5 == 0) figures.push_back(1 + static_cast<double>(i % 7) / 100);  // recurring
+    }
+    std::vector<std::string> first;
+    for (double v : figures) first.push_back(format_shortest(v));
+    std::string again, expected;
+    {
+        TextWriter out(again);
+        for (std::size_t i = figures.size(); i-- > 0;) {
+            write_shortest(out, figures[i]);
+            out.put('|');
+            expected += first[i] + '|';
+        }
+    }
+    EXPECT_EQ(again, expected);
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        const auto back = read_number(first[i]);
+        ASSERT_TRUE(back.ok()) << first[i];
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(back.value()),
+                  std::bit_cast<std::uint64_t>(figures[i]))
+            << first[i];
+    }
+}
+
 TEST(FormatShortest, ReadsBackToTheSameDouble) {
     for (double v :
          {0.1, 1.0 / 3, 2.0 / 3, 1e-310, 123.456, 1e23, 8.606, 0.07188, 9007199254740993.0}) {
