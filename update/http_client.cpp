@@ -11,9 +11,10 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace brisane {
 namespace {
@@ -21,10 +22,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // What Qt may hold of the body before this thread has taken it: the transfer waits rather
-// than let a fast server fill the memory. Measured on a 200 MB loopback stream, 64 KiB is
-// also the fastest: the bytes handed from Qt's network thread to this one stay in the
-// cache, where 128 KiB and more run about a third slower.
-constexpr qint64 kReadBufferBytes = 64 * 1024;
+// than let a fast server fill the memory. Qt's network thread stops reading once it holds
+// this much, until this thread has taken it; on a busy machine this thread may wait a few
+// milliseconds for a processor, and with 64 KiB Qt would stop at every such wait. 1 MiB
+// keeps the 200 MB loopback stream going on a loaded machine, for a few MiB more memory.
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+// One read takes all that Qt holds, so that Qt's network thread has its buffer back at
+// once and fetches the next bytes while these are handed on piece by piece; read 8 KiB at
+// a time, it would only be let go on at the last piece of each batch.
+constexpr std::size_t kTakeBytes = kReadBufferBytes + kHttpPieceBytes;
 constexpr int kMaxRedirects = 5;
 // A server's reason phrase is shown to the user: a sentence is enough of it.
 constexpr qsizetype kMaxReasonBytes = 100;
@@ -184,12 +190,17 @@ class Transfer {
         if (head_pending()) return;
         if (auto answered = answer(); !answered) return fail(answered.failure());
         while (reply_->bytesAvailable() > 0) {
-            const qint64 got = reply_->read(piece_.data(), static_cast<qint64>(piece_.size()));
+            const qint64 got = reply_->read(taken_.data(), static_cast<qint64>(taken_.size()));
             if (got <= 0) break;
             last_data_ = Clock::now();
             received_ += static_cast<std::uint64_t>(got);
-            auto taken = receiver_.on_body(std::string_view(piece_.data(), std::size_t(got)));
-            if (!taken) return fail(taken.failure());
+            std::string_view rest(taken_.data(), static_cast<std::size_t>(got));
+            while (!rest.empty()) {
+                const std::string_view piece = rest.substr(0, kHttpPieceBytes);
+                rest.remove_prefix(piece.size());
+                auto handed = receiver_.on_body(piece);
+                if (!handed) return fail(handed.failure());
+            }
         }
     }
 
@@ -246,7 +257,7 @@ class Transfer {
     Clock::time_point window_start_ = start_;
     std::uint64_t received_ = 0;
     std::uint64_t received_at_window_start_ = 0;
-    std::array<char, kHttpPieceBytes> piece_{};
+    std::vector<char> taken_ = std::vector<char>(kTakeBytes);
 };
 
 }  // namespace
