@@ -61,7 +61,9 @@ struct UpdateChannel : std::enable_shared_from_this<UpdateChannel> {
     // Queues `action` for the UI thread, behind everything posted before it; it
     // runs only if the window still exists. A download posts one action per
     // 8 KiB piece, so the toolkit is woken once per batch rather than per action.
-    void post(WindowAction action);
+    // An action posted with `wake` false does not wake the UI thread by itself: it
+    // runs with the next one that does, or with a batch already on its way.
+    void post(WindowAction action, bool wake = true);
 
   private:
     void run_queued();
@@ -71,14 +73,13 @@ struct UpdateChannel : std::enable_shared_from_this<UpdateChannel> {
     bool run_pending_ = false;
 };
 
-void UpdateChannel::post(WindowAction action) {
-    bool wake = false;
+void UpdateChannel::post(WindowAction action, bool wake) {
     {
         std::lock_guard lock(queue_mutex_);
         queue_.push_back(std::move(action));
-        wake = !std::exchange(run_pending_, true);
+        if (!wake) return;
+        if (std::exchange(run_pending_, true)) return;
     }
-    if (!wake) return;
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) return;
     QMetaObject::invokeMethod(
@@ -121,6 +122,11 @@ constexpr int kProgressScale = 10'000;
 constexpr const char* kStagingFile = "update.zip";
 constexpr const char* kStagingFolder = "temp_update";
 
+// Steps of the bar at which the download wakes the UI thread: the bar is 150 px wide, so
+// the progress values between two wakes move it by less than a pixel. The values still come
+// one per piece; they run in the batch that the next wake sets off.
+constexpr std::uint64_t kProgressWakeSteps = 256;
+
 void post_to_window(const std::shared_ptr<UpdateChannel>& channel, WindowAction action) {
     channel->post(std::move(action));
 }
@@ -139,6 +145,13 @@ void show_progress(brisaneApp& window, std::uint64_t count, std::uint64_t total)
     const double share = static_cast<double>(count) / static_cast<double>(total);
     const double scaled = std::min(1.0, share) * kProgressScale;
     window.upd_progress->setValue(static_cast<int>(std::lround(scaled)));
+}
+
+// Which of the kProgressWakeSteps steps of the bar `count` of `total` (> 0) has reached.
+std::uint64_t progress_step(std::uint64_t count, std::uint64_t total) {
+    if (count >= total) return kProgressWakeSteps;
+    const double share = static_cast<double>(count) / static_cast<double>(total);
+    return static_cast<std::uint64_t>(share * kProgressWakeSteps);
 }
 
 // What one check learnt of the signed announcement.
@@ -213,9 +226,15 @@ void run_download(const std::shared_ptr<UpdateChannel>& channel, const fs::path&
     }
     if (!package) return show_update_failure(channel, package.failure());
 
-    const auto progress = [channel](std::uint64_t count, std::uint64_t total) {
-        post_to_window(channel,
-                       [count, total](brisaneApp& window) { show_progress(window, count, total); });
+    // Every sequence of progress values ends in a wake: the last piece's value, a share
+    // beyond the total, or the failure or hand-over posted after the transfer.
+    std::uint64_t woken_step = 0;
+    const auto progress = [channel, &woken_step](std::uint64_t count, std::uint64_t total) {
+        const std::uint64_t step = progress_step(count, total);
+        const bool wake = step != woken_step || count >= total;
+        if (wake) woken_step = step;
+        channel->post([count, total](brisaneApp& window) { show_progress(window, count, total); },
+                      wake);
     };
     const auto downloaded = download_package(*package, folder / kStagingFile,
                                              package_http_settings(channel->ca_file), progress);

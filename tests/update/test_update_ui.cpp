@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -454,6 +455,36 @@ TEST_F(UpdateNow, AnnouncingLessThanTheBodyFillsTheBarAndTheShortPackageFails) {
     expect_failed_state();
     EXPECT_DOUBLE_EQ(bar_share(), 1.0);
     EXPECT_FALSE(fs::exists(folder() / "update.zip"));
+}
+
+TEST_F(UpdateNow, TheBarFollowsATransferThatFallsSilentAndEndsAtTheBytesReceived) {
+    // The UI thread is not woken for every value: those waiting when the server stops
+    // sending must still run, the last of them once the transfer has failed.
+    constexpr std::size_t kTotal = 300'000;
+    constexpr std::size_t kArrived = 200'003;
+    const std::string body(kTotal, 'x');
+    ensure_server();
+    serve_manifest(manifest_for(body, "1.0.2", server_->url("/p.zip")));
+    CannedResponse silent = serving(body);
+    silent.stall_after = kArrived;
+    server_->set("/p.zip", silent);
+    open_window();
+    wait_for_offer();
+    QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+
+    const int scale = window_->upd_progress->maximum();
+    const double arrived = std::round(static_cast<double>(kArrived) / kTotal * scale) / scale;
+    const double pixel = 1.0 / window_->upd_progress->width();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar_share() >= arrived - pixel; }, 15000))
+        << bar_share();
+    QTest::qWait(200);
+    EXPECT_LE(bar_share(), arrived);
+    EXPECT_TRUE(dialogs().empty());
+
+    server_.reset();  // the connection ends, short of the announced length
+    ASSERT_TRUE(wait_for_end());
+    expect_failed_state();
+    EXPECT_DOUBLE_EQ(bar_share(), arrived);
 }
 
 struct FailingPackage {
