@@ -107,16 +107,14 @@ bool read_field(std::string_view text, std::string_view prefix, double& out, Fai
 }
 
 FieldNumber read_field_number(std::string_view text, bool negatives_allowed) {
-    FieldNumber field;
-    if (text.empty() || text == "." || (negatives_allowed && (text == "-" || text == "-."))) {
-        field.accepted = true;  // what a field passes through while it is typed
-        return field;
-    }
-    field.read = parse_number(text, field.value);
-    if (!field.read) return field;
+    if (text.empty() || text == "." || (negatives_allowed && (text == "-" || text == "-.")))
+        return {.accepted = true};  // what a field passes through while it is typed
+    // The answer is put together from values held apart, not filled in place: its two
+    // flags, stored one by one, would be read back as one word before they settle.
+    double value = 0.0;
+    if (!parse_number(text, value)) return {};
     // Negative zero compares equal to zero and is let through; NaN cannot occur.
-    field.accepted = negatives_allowed || field.value >= 0.0;
-    return field;
+    return {.accepted = negatives_allowed || value >= 0.0, .read = true, .value = value};
 }
 
 bool validate_numbers(std::string_view text) {
