@@ -12,7 +12,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev libx11-dev
     libhpdf-dev libfribidi-dev fonts-dejavu-core libpng-dev zlib1g-dev libssl-dev openssl curl
-    nlohmann-json3-dev libzip-dev
+    nlohmann-json3-dev libsimdjson-dev libzip-dev
     googletest libgtest-dev libbenchmark-dev
     poppler-utils clang libclang-rt-14-dev lld desktop-file-utils
     g++-mingw-w64-x86-64-posix wine64 ccache
