@@ -113,6 +113,10 @@ FieldNumber read_field_number(std::string_view text, bool negatives_allowed) {
     // flags, stored one by one, would be read back as one word before they settle.
     double value = 0.0;
     if (!parse_number(text, value)) return {};
+    return field_number(value, negatives_allowed);
+}
+
+FieldNumber field_number(double value, bool negatives_allowed) {
     // Negative zero compares equal to zero and is let through; NaN cannot occur.
     return {.accepted = negatives_allowed || value >= 0.0, .read = true, .value = value};
 }

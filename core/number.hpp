@@ -35,6 +35,9 @@ struct FieldNumber {
     double value = 0.0;
 };
 FieldNumber read_field_number(std::string_view text, bool negatives_allowed);
+// The same for a text already read as `value` by a reader whose grammar is within
+// ours (a JSON number's): the verdict then rests on the number alone.
+FieldNumber field_number(double value, bool negatives_allowed);
 
 // The rule of the temperature fields, where a design may lie below freezing: the
 // same texts, a number of any sign, and the beginnings "-" and "-." that typing a

@@ -190,6 +190,13 @@ std::string check_value(const RoomOption& option, std::string_view text);
 // The verdict of check_value without its message; for a numeric option, also what
 // the text reads as.
 bool value_passes(const RoomOption& option, std::string_view text, FieldNumber& number);
+// Whether the option takes a number (the field rule, or the temperature fields').
+constexpr bool takes_number(const RoomOption& option) {
+    return option.kind == ValueKind::field_text || option.kind == ValueKind::signed_text;
+}
+// value_passes for an option that takes a number, on a text already read as `value`
+// by a reader whose grammar lies within ours (a JSON number's).
+bool number_passes(const RoomOption& option, double value, FieldNumber& number);
 
 using RoomRecord = std::variant<FmResult, Co2Result>;
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <random>
 
@@ -263,6 +265,99 @@ TEST(LineMembers, ReadWhatAnotherJsonWriterWrites) {
 
 // What JSON requires, and what would be an invisible or a line-breaking character
 // in a message or to a JavaScript reader: DEL, U+2028 and U+2029.
+// A number key's text is read as the line is read where it is a JSON number: the
+// number must be the one read_number gives, to the bit, rounding and range included;
+// a text outside JSON's grammar is left to read_number.
+TEST(LineMembers, NumbersReadOnTheWayAreThoseOfTheFieldReader) {
+    struct Case {
+        std::string text;
+        bool read_on_the_way;
+    };
+    const std::vector<Case> cases = {
+        {"12.3456", true},
+        {"0", true},
+        {"-0", true},
+        {"0.000", true},
+        {"-3.2500", true},
+        {"2500.0", true},
+        {"1e3", true},
+        {"2.5E-2", true},
+        {"0.1", true},
+        {"1e23", true},
+        {"9007199254740993", true},          // halfway between two doubles: to even
+        {"2.5e-320", true},                  // subnormal
+        {"4.9e-324", true},                  // the smallest subnormal
+        {"2e-324", true},                    // below it: zero
+        {"-1e-400", true},                   // far below: negative zero
+        {"1.797e308", true},                 // near the largest double
+        {"2.2250738585072011e-308", false},  // longer than simdjson reads here
+        {"1234567890123456789", true},       // 19 digits
+        {"1.7976931348623159e308", false},   // rounds beyond the largest: infinity
+        {"12345678901234567890", false},     // more digits than 64 bits hold
+        {"0.1000000000000000055511151231257827", false},
+        {"1e400", false},  // beyond the range: infinity, as read_number has it
+        {"08.50", false},
+        {".5", false},
+        {"1.", false},
+        {"+4", false},
+        {" 5 ", false},
+        {"12,5", false},
+        {"", false},
+        {"abc", false},
+    };
+    LineMembers reader;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string line = R"({"calculator":"co2","length":")" + c.text + R"(","temp":"x"})";
+        ASSERT_TRUE(reader.read(line)) << reader.problem();
+        EXPECT_EQ(reader.value(RoomKey::length), c.text);
+        double value = 0;
+        ASSERT_EQ(reader.number(RoomKey::length, value), c.read_on_the_way);
+        EXPECT_FALSE(reader.number(RoomKey::temp, value));        // a text that is no number
+        EXPECT_FALSE(reader.number(RoomKey::calculator, value));  // a key that takes none
+        if (!c.read_on_the_way) continue;
+        reader.number(RoomKey::length, value);
+        const auto expected = read_number(c.text);
+        ASSERT_TRUE(expected.ok());
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value),
+                  std::bit_cast<std::uint64_t>(expected.value()));
+    }
+    // And texts of every shape JSON's grammar allows, up to the length read on the way.
+    std::mt19937 random(17);
+    const auto digits = [&](std::size_t count, bool leading_zero_allowed) {
+        std::string out;
+        for (std::size_t i = 0; i < count; ++i)
+            out += static_cast<char>(
+                '0' + (i == 0 && !leading_zero_allowed ? 1 + random() % 9 : random() % 10));
+        return out;
+    };
+    int read_on_the_way = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = random() % 4 == 0 ? "-" : "";
+        text += random() % 3 == 0 ? "0" : digits(1 + random() % 10, false);
+        if (random() % 3 != 0) text += "." + digits(1 + random() % 10, true);
+        if (random() % 3 == 0)
+            text += std::string(random() % 2 ? "e" : "E") + (random() % 2 ? "-" : "") +
+                    std::to_string(random() % 330);
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(reader.read(R"({"length":")" + text + "\"}"));
+        double value = 0;
+        if (!reader.number(RoomKey::length, value)) continue;
+        ++read_on_the_way;
+        const auto expected = read_number(text);
+        ASSERT_TRUE(expected.ok());
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(value),
+                  std::bit_cast<std::uint64_t>(expected.value()));
+    }
+    EXPECT_GT(read_on_the_way, 10000);
+    // The second reading reads no number on the way: none is left from the line before.
+    ASSERT_TRUE(reader.read(R"({"calculator":"co2","length":"7"})"));
+    double value = 0;
+    ASSERT_TRUE(reader.number(RoomKey::length, value));
+    ASSERT_TRUE(reader.read_again(R"({"calculator":"co2","length":"8"})"));
+    EXPECT_FALSE(reader.number(RoomKey::length, value));
+}
+
 TEST(JsonWriter, EscapesWhatJsonRequiresAndWhatWouldHideInAMessage) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", "\"\""},

@@ -150,7 +150,11 @@ struct RoomLineReader::State {
             if ((seen & key_bit(option.id)) == 0) continue;
             const std::string_view text = members.value(option.id);
             texts.number[i] = FieldNumber{};
-            if (!value_passes(option, text, texts.number[i])) {
+            double read = 0;
+            const bool passes = members.number(option.id, read)
+                                    ? number_passes(option, read, texts.number[i])
+                                    : value_passes(option, text, texts.number[i]);
+            if (!passes) {
                 problem = quote_for_message(option.key) + ": " + check_value(option, text);
                 return nullptr;
             }

@@ -39,10 +39,22 @@ std::size_t skip_blanks(std::string_view text, std::size_t at) {
     return at;
 }
 
+// The keys whose texts are numbers, in either calculator.
+KeySet number_keys() {
+    KeySet keys = 0;
+    for (const Calculator id : {Calculator::clean_agent, Calculator::co2})
+        for (const RoomOption& option : calculator_form(id).options)
+            if (takes_number(option)) keys |= key_bit(option.id);
+    return keys;
+}
+
 }  // namespace
 
 struct LineMembers::State {
     std::array<std::string_view, kKeys> value{};
+    std::array<double, kKeys> number{};
+    KeySet numbered = 0;  // the keys whose `number` the reading filled in
+    const KeySet number_keys = cli::number_keys();
     std::array<std::string, kKeys> decoded;  // the texts the second reading decoded
     KeySet seen = 0;
     std::string problem;
@@ -135,7 +147,21 @@ bool read_quickly(LineMembers::State& s, std::string_view line) {
         od::json_type type;
         if (field.value().get(value) || value.type().get(type)) return false;
         if (type == od::json_type::string) {
-            if (value.get_string().get(text)) return false;
+            // simdjson reads a number key's text that is a JSON number, correctly rounded
+            // as from_chars reads it, without copying the text out first. Such a text
+            // holds no escape: it ends at the first quote after the opening one. Only a
+            // text of at most 19 characters: with more digits after "0.", simdjson 3.0's
+            // reading of a text lets its 64-bit sum of the digits wrap around.
+            const std::string_view raw = value.raw_json_token();  // quotes and blanks too
+            double number = 0;
+            if ((s.number_keys & key_bit(*key)) != 0 && raw.size() <= 2 + 19 &&
+                value.get_double_in_string().get(number) == simdjson::SUCCESS) {
+                text = raw.substr(1, raw.find('"', 1) - 1);
+                s.number[index_of(*key)] = number;
+                s.numbered |= key_bit(*key);
+            } else if (value.get_string().get(text)) {
+                return false;
+            }
         } else if (type == od::json_type::boolean && takes_true_or_false(*key)) {
             bool yes = false;
             if (value.get_bool().get(yes)) return false;
@@ -377,16 +403,19 @@ LineMembers::~LineMembers() = default;
 bool LineMembers::read(std::string_view line) {
     State& s = *state_;
     s.seen = 0;
+    s.numbered = 0;
     s.problem.clear();
 #if BRISANE_HAVE_SIMDJSON
     if (read_quickly(s, line)) return true;
     s.seen = 0;
+    s.numbered = 0;
 #endif
     return SecondReading(s, line).read();
 }
 
 bool LineMembers::read_again(std::string_view line) {
     state_->seen = 0;
+    state_->numbered = 0;
     state_->problem.clear();
     return SecondReading(*state_, line).read();
 }
@@ -397,6 +426,12 @@ KeySet LineMembers::keys() const {
 
 std::string_view LineMembers::value(RoomKey key) const {
     return state_->value[index_of(key)];
+}
+
+bool LineMembers::number(RoomKey key, double& value) const {
+    if ((state_->numbered & key_bit(key)) == 0) return false;
+    value = state_->number[index_of(key)];
+    return true;
 }
 
 const std::string& LineMembers::problem() const {

@@ -38,6 +38,10 @@ class LineMembers {
 
     KeySet keys() const;
     std::string_view value(RoomKey key) const;
+    // Whether the reading already read the key's text as a number, and which: a text
+    // of a number key that is a JSON number is read as the text is found. Its value
+    // is read_number's for the same text.
+    bool number(RoomKey key, double& value) const;
     const std::string& problem() const;
 
     // What the reading keeps from line to line.
