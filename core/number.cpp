@@ -116,11 +116,6 @@ FieldNumber read_field_number(std::string_view text, bool negatives_allowed) {
     return field_number(value, negatives_allowed);
 }
 
-FieldNumber field_number(double value, bool negatives_allowed) {
-    // Negative zero compares equal to zero and is let through; NaN cannot occur.
-    return {.accepted = negatives_allowed || value >= 0.0, .read = true, .value = value};
-}
-
 bool validate_numbers(std::string_view text) {
     return read_field_number(text, false).accepted;
 }

@@ -309,11 +309,6 @@ bool value_passes(const RoomOption& option, std::string_view text, FieldNumber& 
     return true;
 }
 
-bool number_passes(const RoomOption& option, double value, FieldNumber& number) {
-    number = field_number(value, option.kind == ValueKind::signed_text);
-    return number.accepted;
-}
-
 std::string check_value(const RoomOption& option, std::string_view text) {
     if (FieldNumber number; value_passes(option, text, number)) return {};
     switch (option.kind) {

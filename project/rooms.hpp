@@ -195,8 +195,13 @@ constexpr bool takes_number(const RoomOption& option) {
     return option.kind == ValueKind::field_text || option.kind == ValueKind::signed_text;
 }
 // value_passes for an option that takes a number, on a text already read as `value`
-// by a reader whose grammar lies within ours (a JSON number's).
-bool number_passes(const RoomOption& option, double value, FieldNumber& number);
+// by a reader whose grammar lies within ours (a JSON number's). Inline, as a batch
+// asks it of every number it reads.
+inline bool number_passes(const RoomOption& option, double value, FieldNumber& number) {
+    const FieldNumber verdict = field_number(value, option.kind == ValueKind::signed_text);
+    number = verdict;
+    return verdict.accepted;
+}
 
 using RoomRecord = std::variant<FmResult, Co2Result>;
 
