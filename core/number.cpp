@@ -147,8 +147,10 @@ constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000};
 // library's integer conversion. False leaves the value to the library. The decimals
 // are a constant, so that the divisions by 10^decimals are multiplications. Flattened:
 // the library's integer conversions, inlined, know how many digits each part can have.
+// round(|value|·10^decimals), halfway to even, exactly: false for |value| of 2^53 and
+// above, or where the result would not fit in 64 bits.
 template <int decimals>
-[[gnu::flatten]] bool write_fixed_scaled(TextWriter& out, double value) {
+inline bool scaled_whole(double value, std::uint64_t& q) {
     const auto bits = std::bit_cast<std::uint64_t>(value);
     const auto biased = static_cast<int>((bits >> 52) & 0x7FF);
     std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
@@ -164,7 +166,6 @@ template <int decimals>
         return q + ((rest > half || (rest == half && (q & 1) != 0)) ? 1 : 0);
     };
     constexpr std::uint64_t unit = kPowersOfTen[decimals];
-    std::uint64_t q = 0;
     if (decimals <= 3 && shift < 64) {
         q = rounded(mantissa * unit);  // below 2^63: 64 bits do
     } else {
@@ -172,14 +173,20 @@ template <int decimals>
         if (wide > UINT64_MAX) return false;
         q = static_cast<std::uint64_t>(wide);
     }
+    return true;
+}
+
+// `q`/10^decimals in fixed notation, after a minus sign where `negative`.
+inline void write_scaled(TextWriter& out, bool negative, std::uint64_t q, int decimals) {
     // A sign, 20 digits, the point and four decimals at most.
     char* at = out.room(32);
-    if (std::signbit(value)) *at++ = '-';
+    if (negative) *at++ = '-';
     // The conversion of a 32-bit number divides in 32 bits: most whole parts are one.
+    const std::uint64_t unit = kPowersOfTen[decimals];
     const std::uint64_t whole = q / unit;
     at = whole <= UINT32_MAX ? std::to_chars(at, at + 20, static_cast<std::uint32_t>(whole)).ptr
                              : std::to_chars(at, at + 20, whole).ptr;
-    if constexpr (decimals > 0) {
+    if (decimals > 0) {
         // unit + fraction has a 1 and then exactly `decimals` digits, zeros included,
         // written in place: its 1 stands where the point goes. Only stores: digits
         // written elsewhere and copied would be read back before their bytes settle.
@@ -189,6 +196,13 @@ template <int decimals>
         *point = '.';
     }
     out.advance(at);
+}
+
+template <int decimals>
+[[gnu::flatten]] bool write_fixed_scaled(TextWriter& out, double value) {
+    std::uint64_t q = 0;
+    if (!scaled_whole<decimals>(value, q)) return false;
+    write_scaled(out, std::signbit(value), q, decimals);
     return true;
 }
 
@@ -262,8 +276,29 @@ void write_shortest(TextWriter& out, double value) {
 
 namespace {
 
+// The library's search stands behind this one shortcut of our own, for the figures a
+// summary shows most: an altitude or a percentage as typed, with a few decimals. Below
+// 2^39 a double's rounding interval is narrower than 10^-4, so at most one text of four
+// decimals reads back as it; that is the one closest to the value, value·10^4 rounded
+// (exact, as the fixed formatter rounds), and it reads back exactly when its quotient by
+// 10^4 is the value (both exact below 2^53, the division rounds as reading the text
+// does). Without its trailing zeros it is then the shortest text, the library's own.
+// False leaves the value to the library.
+[[gnu::flatten]] bool write_short_decimals(TextWriter& out, double value) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 0x1p39)) return false;
+    std::uint64_t q = 0;
+    if (!scaled_whole<4>(magnitude, q) || static_cast<double>(q) / 1e4 != magnitude) return false;
+    int decimals = 4;
+    for (; decimals > 0 && q % 10 == 0; --decimals) q /= 10;
+    write_scaled(out, std::signbit(value), q, decimals);
+    if (decimals == 0) out.put(".0");
+    return true;
+}
+
 void write_shortest_found(TextWriter& out, double value) {
     if (!std::isfinite(value)) return out.put(non_finite(value));
+    if (write_short_decimals(out, value)) return;
     char sci[40];
     const auto [sci_end, ec] =
         std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);

@@ -410,6 +410,46 @@ TEST(FormatShortest, WritesARecurringFigureAsTheFirstTime) {
     }
 }
 
+// Positional figures, which a summary shows most, against the library's own shortest
+// fixed form: figures of a few decimals as typed, their neighbours one step away, the
+// figures around powers of two and ten, and any double of the positional range.
+TEST(FormatShortest, PositionalFiguresAreTheLibrarysShortestFixedForm) {
+    const auto library = [](double v) {
+        char text[400];
+        const auto [end, ec] = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed);
+        EXPECT_EQ(ec, std::errc());
+        std::string out(text, end);
+        if (out.find('.') == std::string::npos) out += ".0";
+        return out;
+    };
+    std::mt19937_64 random(41);
+    std::vector<double> figures;
+    for (int i = 0; i < 200000; ++i) {
+        const int decimals = static_cast<int>(random() % 6);
+        const double whole = std::pow(10.0, static_cast<double>(random() % 17));
+        const double typed =
+            static_cast<double>(random() % static_cast<std::uint64_t>(whole * 10)) /
+            std::pow(10.0, decimals);
+        figures.push_back(typed);
+        figures.push_back(std::nextafter(typed, 0.0));
+        figures.push_back(std::nextafter(typed, 1e300));
+        figures.push_back(-typed);
+        // Any double from 2^-14 to 2^54.
+        figures.push_back(std::ldexp(1.0 + static_cast<double>(random() >> 12) * 0x1p-52,
+                                     static_cast<int>(random() % 69) - 14));
+    }
+    for (int e = -13; e <= 53; ++e)
+        for (const double v : {std::ldexp(1.0, e), std::nextafter(std::ldexp(1.0, e), 0.0)})
+            figures.push_back(v);
+    for (int e = -4; e <= 15; ++e)
+        for (const double v : {std::pow(10.0, e), std::nextafter(std::pow(10.0, e), 0.0)})
+            figures.push_back(v);
+    for (const double v : figures) {
+        if (!(std::fabs(v) >= 1e-4 && std::fabs(v) < 1e16) && v != 0) continue;
+        ASSERT_EQ(format_shortest(v), library(v)) << std::bit_cast<std::uint64_t>(v);
+    }
+}
+
 TEST(FormatShortest, ReadsBackToTheSameDouble) {
     for (double v :
          {0.1, 1.0 / 3, 2.0 / 3, 1e-310, 123.456, 1e23, 8.606, 0.07188, 9007199254740993.0}) {
