@@ -256,9 +256,31 @@ struct ShortestMemo {
 
 void write_shortest_found(TextWriter& out, double value);
 
+// The library's search stands behind this one shortcut of our own, for the figures a
+// summary shows most: an altitude or a percentage as typed, with a few decimals. Below
+// 2^39 a double's rounding interval is narrower than 10^-4, so at most one text of four
+// decimals reads back as it; that is the one closest to the value, value·10^4 rounded
+// (exact, as the fixed formatter rounds), and it reads back exactly when its quotient by
+// 10^4 is the value (both exact below 2^53, the division rounds as reading the text
+// does). Without its trailing zeros it is then the shortest text, the library's own.
+// False leaves the value to the library. Tried before the texts kept of recent figures:
+// it costs less than keeping one.
+[[gnu::flatten]] bool write_short_decimals(TextWriter& out, double value) {
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 0x1p39)) return false;
+    std::uint64_t q = 0;
+    if (!scaled_whole<4>(magnitude, q) || static_cast<double>(q) / 1e4 != magnitude) return false;
+    int decimals = 4;
+    for (; decimals > 0 && q % 10 == 0; --decimals) q /= 10;
+    write_scaled(out, std::signbit(value), q, decimals);
+    if (decimals == 0) out.put(".0");
+    return true;
+}
+
 }  // namespace
 
 void write_shortest(TextWriter& out, double value) {
+    if (write_short_decimals(out, value)) return;
     thread_local ShortestMemo memo;  // zeroed: every entry empty
     static_assert(ShortestMemo::kEntries == std::size_t{1} << (64 - 56));
     const auto bits = std::bit_cast<std::uint64_t>(value);
@@ -276,29 +298,8 @@ void write_shortest(TextWriter& out, double value) {
 
 namespace {
 
-// The library's search stands behind this one shortcut of our own, for the figures a
-// summary shows most: an altitude or a percentage as typed, with a few decimals. Below
-// 2^39 a double's rounding interval is narrower than 10^-4, so at most one text of four
-// decimals reads back as it; that is the one closest to the value, value·10^4 rounded
-// (exact, as the fixed formatter rounds), and it reads back exactly when its quotient by
-// 10^4 is the value (both exact below 2^53, the division rounds as reading the text
-// does). Without its trailing zeros it is then the shortest text, the library's own.
-// False leaves the value to the library.
-[[gnu::flatten]] bool write_short_decimals(TextWriter& out, double value) {
-    const double magnitude = std::fabs(value);
-    if (!(magnitude >= 1e-4 && magnitude < 0x1p39)) return false;
-    std::uint64_t q = 0;
-    if (!scaled_whole<4>(magnitude, q) || static_cast<double>(q) / 1e4 != magnitude) return false;
-    int decimals = 4;
-    for (; decimals > 0 && q % 10 == 0; --decimals) q /= 10;
-    write_scaled(out, std::signbit(value), q, decimals);
-    if (decimals == 0) out.put(".0");
-    return true;
-}
-
 void write_shortest_found(TextWriter& out, double value) {
     if (!std::isfinite(value)) return out.put(non_finite(value));
-    if (write_short_decimals(out, value)) return;
     char sci[40];
     const auto [sci_end, ec] =
         std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
