@@ -86,7 +86,7 @@ class PackageWriter {
     const PackageReference& package_;
     std::filesystem::path file_;
     const DownloadProgress& progress_;
-    // Written and hashed beside the transfer; made once the headers are in.
+    // Hashed and written as the pieces arrive; made once the headers are in.
     std::unique_ptr<PackageSink> sink_;
     std::optional<Sha256Digest> digest_;
     std::uint64_t total_ = 0;

@@ -1,24 +1,27 @@
 #pragma once
-// The staging file of a package transfer, written and hashed on a thread of its
-// own. The transfer thread only copies each piece into a block; writing a block to
-// disk and hashing it overlap the arrival of the next ones instead of adding to
-// them, which is where most of a fast transfer's time would otherwise go.
+// The staging file of a package transfer, hashed and written on the transfer thread as each
+// piece arrives. A piece is hashed and copied into the file's buffer while it is still in the
+// processor's cache from its copy out of Qt, and the buffer goes to the file, one write per
+// kBufferBytes, while it is in the cache in its turn. Handed to a thread of its own in large
+// blocks, every byte would be read back from memory twice more, by the hashing and by the
+// kernel's copy into the page cache, and each block would wake that thread: on the 200 MB
+// loopback stream that cost more than the overlap won, most of all on a busy processor.
+// A write only fills the page cache, so a slow disk holds the transfer up no more than it
+// would hold up any writer; the memory held stays one buffer.
 
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <variant>
 #include <vector>
 
 #include "core/outcome.hpp"
 #include "update/manifest.hpp"
+
+struct evp_md_ctx_st;  // OpenSSL's EVP_MD_CTX
 
 namespace brisane {
 
@@ -32,8 +35,7 @@ class PackageSink {
     PackageSink(const PackageSink&) = delete;
     PackageSink& operator=(const PackageSink&) = delete;
 
-    // Appends `bytes` to the file. Waits when the writer is far behind, so the
-    // memory held stays bounded; fails once an earlier write has failed.
+    // Hashes `bytes` and appends them to the file; fails once a write has failed.
     Outcome<std::monostate> append(std::string_view bytes);
 
     // Writes out the rest and closes the file: the SHA-256 of every byte appended,
@@ -41,23 +43,21 @@ class PackageSink {
     Outcome<Sha256Digest> finish();
 
   private:
-    PackageSink(std::FILE* out, std::filesystem::path file);
-    void write_blocks();
-    Outcome<std::monostate> hand_over_block();
+    struct DigestFree {
+        void operator()(evp_md_ctx_st* context) const;
+    };
+    using DigestContext = std::unique_ptr<evp_md_ctx_st, DigestFree>;
 
+    PackageSink(std::FILE* out, std::filesystem::path file);
+    Failure write_failure(int error) const;
+
+    // The stream's buffer, which outlives the stream: the destructor closes the stream first.
+    std::vector<char> buffer_;
     std::FILE* out_;
     const std::filesystem::path file_;
-    std::vector<char> filling_;  // transfer thread only
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::vector<char>> queue_;
-    std::vector<std::vector<char>> spare_;  // written blocks, reused to spare page faults
-    bool closed_ = false;
-    std::optional<std::string> failure_;
-
-    Sha256Digest digest_{};  // writer thread until it is joined
-    std::thread worker_;
+    DigestContext digest_;
+    bool hashing_;
+    std::optional<Failure> failure_;
 };
 
 }  // namespace brisane

@@ -334,8 +334,10 @@ INSTANTIATE_TEST_SUITE_P(
                                        }}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// The package reaches the disk in blocks of 1 MiB written beside the transfer; sizes
-// around a block's edge must arrive whole and verified all the same.
+// The package reaches the disk through a buffer of 128 KiB, filled by pieces of at most 8 KiB;
+// sizes around a whole number of buffers (640 KiB is five, beyond the full disk's 512 KiB below:
+// one byte short leaves the last write to the closing) and around 1 MiB must arrive whole and
+// verified all the same.
 class PackageSize : public PackageDownload, public ::testing::WithParamInterface<std::size_t> {
   protected:
     void use_package_of(std::size_t size) {
@@ -354,8 +356,8 @@ TEST_P(PackageSize, ArrivesWholeAndVerified) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AroundTheWritersBlock, PackageSize,
-                         ::testing::Values((1u << 20) - 1, 1u << 20, (1u << 20) + 1,
-                                           (7u << 19) + 4321));
+                         ::testing::Values((5u << 17) - 1, 5u << 17, (5u << 17) + 1, (1u << 20) - 1,
+                                           1u << 20, (1u << 20) + 1, (7u << 19) + 4321));
 
 // A full disk: a small file system of its own in a mount namespace of its own, which the
 // tests below start this program in.
@@ -377,7 +379,7 @@ void run_in_a_mount_namespace(const std::string& filter) {
 }
 
 // A full disk fails the download with the file's name, whether the refused write comes while
-// the package still streams in or only when the last block goes out; nothing of it stays.
+// the package still streams in or only when the file is closed; nothing of it stays.
 TEST_P(PackageSize, DISABLED_AFullDiskFailsWithTheFilesName) {
     mount_small_file_system(folder_, "512k");
     use_package_of(GetParam());
@@ -399,8 +401,8 @@ TEST_F(PackageDownload, DISABLED_AFullDiskStopsTheTransferBeforeItEnds) {
     const auto result = download(serving(package_));
     ASSERT_FALSE(result.ok());
     ASSERT_FALSE(progress_.empty());
-    // The writer holds at most a few blocks in hand before its failure is seen.
-    EXPECT_LE(progress_.back().count, 6u << 20);
+    // Little more than the file's buffer is taken in before the failed write is seen.
+    EXPECT_LE(progress_.back().count, 1u << 20);
     EXPECT_FALSE(fs::exists(zip()));
     ::umount(folder_.c_str());
 }
