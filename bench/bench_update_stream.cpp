@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -120,8 +121,12 @@ Round update_through_window(brisane::testing::TlsServer& server, const std::stri
     ticker.start(5);
     window.update_btn->click();
     bool full = false;
+    // Sleeps until the next event, as the window's own loop does. QCoreApplication's
+    // processEvents with a time drops WaitForMoreEvents and would spin here, taking from
+    // the download a share of the processor that the window never takes.
+    QEventLoop events;
     while (world.handovers.empty() && world.dialogs->shown.empty()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        events.processEvents(QEventLoop::WaitForMoreEvents);
         if (!full && window.upd_progress->value() == window.upd_progress->maximum()) {
             full = true;
             round.download_seconds = seconds(Clock::now() - start);
