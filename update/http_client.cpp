@@ -14,7 +14,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace brisane {
 namespace {
@@ -29,8 +28,10 @@ using Clock = std::chrono::steady_clock;
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
 // One read takes all that Qt holds, so that Qt's network thread has its buffer back at
 // once and fetches the next bytes while these are handed on piece by piece; read 8 KiB at
-// a time, it would only be let go on at the last piece of each batch.
-constexpr std::size_t kTakeBytes = kReadBufferBytes + kHttpPieceBytes;
+// a time, it would only be let go on at the last piece of each batch. Qt holds the body in
+// the blocks its network thread read; taken as a QByteArray, a read of all it holds when
+// that is one block hands the block itself over instead of copying it.
+constexpr qint64 kTakeBytes = kReadBufferBytes + kHttpPieceBytes;
 constexpr int kMaxRedirects = 5;
 // A server's reason phrase is shown to the user: a sentence is enough of it.
 constexpr qsizetype kMaxReasonBytes = 100;
@@ -190,11 +191,12 @@ class Transfer {
         if (head_pending()) return;
         if (auto answered = answer(); !answered) return fail(answered.failure());
         while (reply_->bytesAvailable() > 0) {
-            const qint64 got = reply_->read(taken_.data(), static_cast<qint64>(taken_.size()));
+            const QByteArray taken = reply_->read(std::min(reply_->bytesAvailable(), kTakeBytes));
+            const qint64 got = taken.size();
             if (got <= 0) break;
             last_data_ = Clock::now();
             received_ += static_cast<std::uint64_t>(got);
-            std::string_view rest(taken_.data(), static_cast<std::size_t>(got));
+            std::string_view rest(taken.constData(), static_cast<std::size_t>(got));
             while (!rest.empty()) {
                 const std::string_view piece = rest.substr(0, kHttpPieceBytes);
                 rest.remove_prefix(piece.size());
@@ -257,7 +259,6 @@ class Transfer {
     Clock::time_point window_start_ = start_;
     std::uint64_t received_ = 0;
     std::uint64_t received_at_window_start_ = 0;
-    std::vector<char> taken_ = std::vector<char>(kTakeBytes);
 };
 
 }  // namespace
