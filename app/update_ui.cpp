@@ -23,6 +23,10 @@
 #include <optional>
 #include <thread>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "app/brisane_app.hpp"
 #include "app/page_widgets.hpp"
 #include "core/shown_text.hpp"
@@ -217,6 +221,20 @@ Outcome<PackageReference> announced_package(UpdateChannel& channel) {
     return *channel.package;
 }
 
+// The download is throughput work: its thread and Qt's network thread, which the first
+// request starts from it and which takes its policy, hand each other the stream a TLS record
+// at a time. As batch threads a wake-up no longer preempts the one that is running, so on a
+// busy processor each runs through its share and takes many records at once, instead of
+// switching for every 16 KiB (the 200 MB loopback stream on one processor arrives about a
+// tenth sooner). Their share of the processor stays the same, and the UI thread, not batch,
+// keeps its wake-up preemption over them.
+void run_as_batch_work() {
+#ifdef __linux__
+    const sched_param normal{};
+    (void)sched_setscheduler(0, SCHED_BATCH, &normal);
+#endif
+}
+
 void run_download(const std::shared_ptr<UpdateChannel>& channel, const fs::path& folder,
                   const Outcome<PackageReference>& package) {
     // The script deletes "Brisane.exe" and "_internal" in this folder: refuse any
@@ -351,6 +369,7 @@ void brisaneApp::start_update() {
     std::error_code ec;
     channel->folder = fs::current_path(ec);
     start_background([channel, folder = channel->folder, package = announced_package(*channel)] {
+        run_as_batch_work();
         run_download(channel, folder, package);
     });
 }
