@@ -108,6 +108,10 @@ std::shared_ptr<void> make_server_context(ServerCertificate kind) {
     check(ctx != nullptr, "SSL_CTX_new");
     check(SSL_CTX_use_certificate(ctx, cert.get()) == 1, "use certificate");
     check(SSL_CTX_use_PrivateKey(ctx, key.get()) == 1, "use key");
+    // The authority goes with the certificate, as servers send their chain: a client then
+    // has every link at hand and decides by its own trusted authorities alone. Schannel
+    // under Wine needs this, because it cannot take a client's authorities in as a store.
+    check(SSL_CTX_add1_chain_cert(ctx, issuer.cert.get()) == 1, "add the authority to the chain");
     return std::shared_ptr<void>(ctx, [](void* p) { SSL_CTX_free(static_cast<SSL_CTX*>(p)); });
 }
 

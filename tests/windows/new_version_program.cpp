@@ -12,7 +12,7 @@ BRISANE_PROGRAM_MAIN(int, char**) {
     wchar_t executable[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, executable, MAX_PATH);
     const std::wstring path(executable);
-    std::ofstream("started.txt") << "started " << BRISANE_NEW_VERSION << " from "
+    std::ofstream("started.txt", std::ios::binary) << "started " << BRISANE_NEW_VERSION << " from "
                                  << std::string(path.begin() + path.find_last_of(L'\\') + 1, path.end())
                                  << "\n";
     return 0;
