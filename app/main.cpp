@@ -1,12 +1,11 @@
 // The desktop program: reads no command line, builds the window, runs the loop.
 
 #include <QApplication>
-#include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 #include "app/brisane_app.hpp"
 #include "app/theme.hpp"
+#include "core/process_end.hpp"
 #include "core/program_entry.hpp"
 
 #ifdef BRISANE_FONTCONFIG
@@ -51,6 +50,5 @@ BRISANE_PROGRAM_MAIN(int, char** argv) {
     const int code = QApplication::exec();
     // An update thread may still wait in its own event loop: end the process here
     // rather than run exit handlers under it.
-    std::fflush(nullptr);
-    std::_Exit(code);
+    brisane::end_process_now(code);
 }
