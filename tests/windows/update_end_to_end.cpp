@@ -8,6 +8,7 @@
 //   BRISANE_TEST_PACKAGE_SIZE: the served package's length in bytes
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -19,6 +20,8 @@
 
 #include "app/brisane_app.hpp"
 #include "app/services.hpp"
+#include "app/theme.hpp"
+#include "core/process_end.hpp"
 #include "tests/support/fake_services.hpp"
 
 namespace brisane {
@@ -99,3 +102,13 @@ TEST(WindowsUpdate, RefusesATamperedPackageAndKeepsTheInstallation) {
 
 }  // namespace
 }  // namespace brisane
+
+// Ends as the program does (app/main.cpp), without exit handlers: under Wine those of the
+// MinGW runtime wait forever on a lock of the POSIX threads library once the update's
+// threads have come and gone.
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    brisane::apply_dark_theme(app);
+    testing::InitGoogleTest(&argc, argv);
+    brisane::end_process_now(RUN_ALL_TESTS());
+}
