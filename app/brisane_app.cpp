@@ -158,14 +158,14 @@ void brisaneApp::setup_main_layout() {
         page->setObjectName(QString("page_") + key);
         frames.emplace_back(key, page);
         pages->addWidget(page, 0, 0, Qt::AlignTop | Qt::AlignLeft);
-        if (std::string(key) == "fm")
-            setup_fm_ui(page);
-        else if (std::string(key) == "co2")
-            setup_co2_ui(page);
+        if (std::string(key) == "fm") setup_fm_ui(page);
     }
     watch_project_name();
-    watch_page_inputs();
+    watch_page_inputs("fm");
     build_file_menu(grid);
+    // The CO2 page is hidden at start: it is filled at the main loop's first turn, once the
+    // window is on the screen, or before that by whatever reads or shows it first.
+    post([this] { ensure_co2_page(); });
 
     show_frame("fm");
     // Typing goes to the first field from the start.
@@ -288,6 +288,7 @@ QPushButton* brisaneApp::add_page_button(const QString& text, const char* object
 
 void brisaneApp::show_frame(const std::string& name) {
     if (name == "project") ensure_project_page();
+    if (name == "co2") ensure_co2_page();
     for (const auto& [key, page] : frames) page->hide();
     if (QWidget* page = frame(name)) page->show();
     for (const auto& [key, button] : page_buttons) button->setChecked(key == name);

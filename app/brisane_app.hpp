@@ -81,6 +81,9 @@ class brisaneApp : public QWidget {
     void setup_fm_ui(QWidget* frame);
     // CO2 page (co2_page.cpp)
     void setup_co2_ui(QWidget* frame);
+    // Fills the page "co2" unless it is filled already: everything that reads or writes
+    // the page's controls calls it first.
+    void ensure_co2_page();
     void co2_type_action(const QString& selected_options);
     // Shell
     // `rule` is the field's validation; vcmd when none is given.
@@ -94,7 +97,7 @@ class brisaneApp : public QWidget {
     void run_co2_calc();
     // Both pages (result_notice.cpp): whether the page's inputs differ from those of its
     // last summary, and the notice beside the result box that says so.
-    bool result_out_of_date(const std::string& page_key) const;
+    bool result_out_of_date(const std::string& page_key);
     void refresh_result_notice(const std::string& page_key);
     // The page's "Generate PDF": asks first when the result is out of date.
     void export_page_result(const std::string& page_key);
@@ -135,7 +138,7 @@ class brisaneApp : public QWidget {
     // Writes the project report on a worker thread; the window goes on meanwhile.
     void generate_project_report();
     // The inputs a calculator page holds now, as a project room.
-    ProjectRoom page_room(const std::string& page_key) const;
+    ProjectRoom page_room(const std::string& page_key);
     // The report of a page's last calculation (none before the first: no table).
     void generate_pdf(const std::string& system_type,
                       const std::optional<CalculationRecord>& calculation);
@@ -301,11 +304,11 @@ class brisaneApp : public QWidget {
     void show_open_progress();
     void fill_page(const ProjectRoom& room);
     void watch_project_name();
-    // Ties each calculator page's inputs to the unsaved state.
-    void watch_page_inputs();
+    // Ties the inputs of the calculator page `page_key` to the unsaved state.
+    void watch_page_inputs(const std::string& page_key);
     PageOrigin& page_origin(const std::string& page_key);
     // True when the page holds a room opened from the project and its inputs differ.
-    bool page_edited(const std::string& page_key) const;
+    bool page_edited(const std::string& page_key);
     // Marks the page as holding room `row` as the project has it now.
     void tie_page(const std::string& page_key, int row);
     // Both calculator pages as they are at start.

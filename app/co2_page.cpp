@@ -131,6 +131,12 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     column->addStretch(1);
 }
 
+void brisaneApp::ensure_co2_page() {
+    if (co2_type != nullptr) return;
+    setup_co2_ui(frame("co2"));
+    watch_page_inputs("co2");
+}
+
 const Co2Factors& brisaneApp::co2_factor_table() {
     static const Co2Factors table = default_co2_factors();
     return table;
@@ -142,10 +148,12 @@ const DeepSeatedFactors& brisaneApp::deep_seated_table() {
 }
 
 void brisaneApp::co2_type_action(const QString& selected_options) {
+    ensure_co2_page();
     co2_subtype->setEnabled(selected_options != QString::fromUtf8(SURFACE_FIRE.data()));
 }
 
 void brisaneApp::run_co2_calc() {
+    ensure_co2_page();
     try {
         const QString type = co2_type->currentText();
         const std::string hazard = to_utf8(

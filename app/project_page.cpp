@@ -209,26 +209,24 @@ void brisaneApp::watch_project_name() {
 
 // Any change of a page's inputs may make it differ from the room it was opened from,
 // or agree with it again.
-void brisaneApp::watch_page_inputs() {
+void brisaneApp::watch_page_inputs(const std::string& page_key) {
     const auto changed = [this] { update_modified(); };
-    for (QLineEdit* field :
-         {static_cast<QLineEdit*>(space_tag_fm), static_cast<QLineEdit*>(fm_l),
-          static_cast<QLineEdit*>(fm_w), static_cast<QLineEdit*>(fm_h),
-          static_cast<QLineEdit*>(fm_temp), static_cast<QLineEdit*>(fm_max_temp),
-          static_cast<QLineEdit*>(fm_alt), static_cast<QLineEdit*>(fm_conc_entry),
-          static_cast<QLineEdit*>(s_factor), space_tag_co2, static_cast<QLineEdit*>(co2_l),
-          static_cast<QLineEdit*>(co2_w), static_cast<QLineEdit*>(co2_h),
-          static_cast<QLineEdit*>(co2_area), static_cast<QLineEdit*>(co2_height)})
-        connect(field, &QLineEdit::textChanged, this, changed);
-    for (QComboBox* menu : {agent_type, fire_class, co2_type, co2_subtype})
-        connect(menu, &QComboBox::currentIndexChanged, this, changed);
-    for (QCheckBox* box : {fm_occupied, co2_occupied})
-        connect(box, &QCheckBox::toggled, this, changed);
+    const bool co2 = page_key == "co2";
+    const std::vector<QLineEdit*> fields =
+        co2 ? std::vector<QLineEdit*>{space_tag_co2, co2_l, co2_w, co2_h, co2_area, co2_height}
+            : std::vector<QLineEdit*>{space_tag_fm, fm_l,          fm_w,    fm_h,    fm_temp,
+                                      fm_max_temp,  fm_alt,        fm_conc_entry, s_factor};
+    for (QLineEdit* field : fields) connect(field, &QLineEdit::textChanged, this, changed);
+    const std::vector<QComboBox*> menus = co2 ? std::vector<QComboBox*>{co2_type, co2_subtype}
+                                              : std::vector<QComboBox*>{agent_type, fire_class};
+    for (QComboBox* menu : menus) connect(menu, &QComboBox::currentIndexChanged, this, changed);
+    connect(co2 ? co2_occupied : fm_occupied, &QCheckBox::toggled, this, changed);
 }
 
-ProjectRoom brisaneApp::page_room(const std::string& page_key) const {
+ProjectRoom brisaneApp::page_room(const std::string& page_key) {
     ProjectRoom room;
     room.calculator = calculator_of(page_key);
+    if (room.calculator == Calculator::co2) ensure_co2_page();
     const auto& options = calculator_form(room.calculator).options;
     for (std::size_t i = 0; i < options.size(); ++i) {
         if (const auto text = page_field_text(room.calculator, options[i].id))
@@ -313,6 +311,7 @@ void brisaneApp::fill_page(const ProjectRoom& room) {
         fm_occupied->setChecked(given(RoomKey::occupied).value_or("true") != "false");
         return;
     }
+    ensure_co2_page();
     space_tag_co2->setText(QString::fromStdString(room.space_tag));
     const std::string hazard = given(RoomKey::hazard).value_or(std::string(SURFACE_FIRE));
     if (hazard == SURFACE_FIRE) {
@@ -332,7 +331,7 @@ brisaneApp::PageOrigin& brisaneApp::page_origin(const std::string& page_key) {
     return page_key == "co2" ? co2_origin : fm_origin;
 }
 
-bool brisaneApp::page_edited(const std::string& page_key) const {
+bool brisaneApp::page_edited(const std::string& page_key) {
     const PageOrigin& origin = page_key == "co2" ? co2_origin : fm_origin;
     if (origin.row < 0 || origin.row >= static_cast<int>(current_project->rooms.size()))
         return false;
@@ -351,6 +350,7 @@ void brisaneApp::tie_page(const std::string& page_key, int row) {
 }
 
 void brisaneApp::reset_pages() {
+    ensure_co2_page();
     fm_origin.row = co2_origin.row = -1;
     fill_page(ProjectRoom{{}, {}, Calculator::clean_agent});
     co2_subtype->setCurrentIndex(0);

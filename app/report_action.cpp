@@ -26,7 +26,9 @@ void brisaneApp::generate_pdf(const std::string& system_type,
     ReportRequest request;
     request.system_type = system_type;
     request.calculation = calculation;
-    request.space_tag = text_of(system_type == "Clean Agent" ? space_tag_fm : space_tag_co2);
+    const bool clean_agent = system_type == "Clean Agent";
+    if (!clean_agent) ensure_co2_page();
+    request.space_tag = text_of(clean_agent ? space_tag_fm : space_tag_co2);
     request.project_name = text_of(project_name);
     // The open project's document details head a room's report as they do the project's.
     request.details = current_project->details;

@@ -25,7 +25,7 @@ const QString kExportQuestion =
 
 }  // namespace
 
-bool brisaneApp::result_out_of_date(const std::string& page_key) const {
+bool brisaneApp::result_out_of_date(const std::string& page_key) {
     const std::optional<CalculationRecord>& record = page_key == "co2" ? co_record : fm_record;
     // The space tag and the project name name the room; they are no input of its figures.
     return record && page_room(page_key).texts != record->inputs;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #endif
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "tests/support/build_paths.hpp"
@@ -151,6 +153,44 @@ TEST_F(WindowShell, AssetsComeFromTheWorkingFolderOutsideAnInstallation) {
     fs::current_path(before);
     EXPECT_EQ(window->asset_path("logo.ico"), (before / "logo.ico").string());
     fs::remove_all(folder);
+}
+
+// The hidden CO2 page is filled at the main loop's first turn, after the window is on the
+// screen; whatever reaches the page before then fills it first, and finds it as it is at start.
+TEST(Co2PageAtStart, IsFilledAtTheFirstTurnOrByWhateverReachesItFirst) {
+    FakeWorld reference_world;
+    brisaneApp reference(reference_world.services());
+    QCoreApplication::processEvents();
+    ASSERT_NE(reference.co2_type, nullptr);
+    const ProjectRoom start = reference.page_room("co2");
+    const auto entries = [](const brisaneApp& window) {
+        return window.frame("co2")->findChildren<NumericEntry*>().size();
+    };
+
+    const std::pair<const char*, std::function<void(brisaneApp&)>> first_touches[] = {
+        {"the main loop's first turn", [](brisaneApp&) { QCoreApplication::processEvents(); }},
+        {"showing the page", [](brisaneApp& window) { window.show_frame("co2"); }},
+        {"reading its inputs", [](brisaneApp& window) { window.page_room("co2"); }},
+        {"calculating", [](brisaneApp& window) { window.run_co2_calc(); }},
+        {"adding it to the project", [](brisaneApp& window) { window.add_to_project("co2"); }},
+        {"a new project", [](brisaneApp& window) { window.project_new(); }},
+    };
+    for (const auto& [what, touch] : first_touches) {
+        FakeWorld world;
+        brisaneApp window(world.services());
+        EXPECT_EQ(window.co2_type, nullptr) << what << ": filled while the window is built";
+        touch(window);
+        ASSERT_NE(window.co2_type, nullptr) << what;
+        EXPECT_EQ(window.page_room("co2"), start) << what;
+        EXPECT_EQ(window.co2_type->currentText(), reference.co2_type->currentText()) << what;
+        EXPECT_EQ(window.co2_subtype->isEnabled(), reference.co2_subtype->isEnabled()) << what;
+        EXPECT_TRUE(window.co2_res_box->toPlainText().isEmpty()) << what;
+        // The first turn finds the page filled and leaves it as it is.
+        const auto filled = entries(window);
+        EXPECT_EQ(filled, entries(reference)) << what;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(entries(window), filled) << what;
+    }
 }
 
 TEST(WindowIcon, AMissingOrBrokenIconIsIgnoredSilently) {
