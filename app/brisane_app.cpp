@@ -14,11 +14,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
-#include <QThread>
 #include <QProgressBar>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include "app/helper_thread.hpp"
 #include "app/icon_file.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
@@ -49,16 +49,9 @@ brisaneApp::brisaneApp(Services services_in)
     // Decoding the icon loads Qt's image format plugins, a millisecond and more: it is
     // done on a thread of its own while the widgets are built.
     std::vector<QImage> icon_images;
-    // Waited for on any way out, so that it never outlives the images it writes.
-    const auto finish = [](QThread* thread) {
-        thread->wait();
-        delete thread;
-    };
-    const std::unique_ptr<QThread, decltype(finish)> icon_reader(
-        QThread::create(
-            [&icon_images, path = asset_path("logo.ico")] { icon_images = read_icon_file(path); }),
-        finish);
-    icon_reader->start();
+    // Joined on any way out, so that it never outlives the images it writes.
+    std::jthread icon_reader = start_helper_thread(
+        [&icon_images, path = asset_path("logo.ico")] { icon_images = read_icon_file(path); });
     vcmd = new NumericRule(this);
     vcmd->setObjectName("vcmd");
     vcmd_signed = new NumericRule(this, validate_signed_numbers);
@@ -67,7 +60,7 @@ brisaneApp::brisaneApp(Services services_in)
     undo_stack->setObjectName("undo_stack");
     connect(undo_stack, &QUndoStack::cleanChanged, this, [this] { update_modified(); });
     setup_main_layout();
-    icon_reader->wait();
+    icon_reader.join();
     // A missing or unreadable icon leaves the toolkit's own, silently.
     const QIcon icon = icon_of(icon_images);
     if (!icon.isNull() && !icon.availableSizes().isEmpty()) setWindowIcon(icon);

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/brisane_app.hpp"
+#include "app/helper_thread.hpp"
 #include "app/theme.hpp"
 #include "core/process_end.hpp"
 #include "core/program_entry.hpp"
@@ -16,14 +17,13 @@ namespace {
 
 // Fontconfig reads its configuration, some thirty XML files, and its font caches the first
 // time a font is asked for: about a tenth of the program's start, all of it before the first
-// page can be laid out. Begun here on a thread of its own, it runs while the toolkit connects to
-// the display (mostly a wait for the server's replies) and is done before the window is
-// built; the toolkit's own FcInit() then finds the configuration in place. Fontconfig sets
+// page can be laid out. Begun here on a thread of its own, on another processor, it runs while
+// the toolkit connects to the display and is done before the window is built; the toolkit's own FcInit() then finds the configuration in place. Fontconfig sets
 // up its configuration safely against other threads.
 class FontSetup {
   public:
 #ifdef BRISANE_FONTCONFIG
-    FontSetup() : thread_([] { FcInit(); }) {}
+    FontSetup() : thread_(brisane::start_helper_thread([] { FcInit(); })) {}
 #endif
     // Waits for it to end: the toolkit then reads fonts on its own thread alone.
     void finish() {
@@ -31,7 +31,7 @@ class FontSetup {
     }
 
   private:
-    std::thread thread_;
+    std::jthread thread_;
 };
 
 }  // namespace
