@@ -50,7 +50,7 @@ brisaneApp::brisaneApp(Services services_in)
     // done on a thread of its own while the widgets are built.
     std::vector<QImage> icon_images;
     // Joined on any way out, so that it never outlives the images it writes.
-    std::jthread icon_reader = start_helper_thread(
+    QtHelperThread icon_reader(
         [&icon_images, path = asset_path("logo.ico")] { icon_images = read_icon_file(path); });
     vcmd = new NumericRule(this);
     vcmd->setObjectName("vcmd");

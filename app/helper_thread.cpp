@@ -1,5 +1,6 @@
 #include "app/helper_thread.hpp"
 
+#include <QThread>
 #include <utility>
 
 #if defined(__linux__)
@@ -23,6 +24,28 @@ std::jthread start_helper_thread(std::function<void()> work) {
     }
 #endif
     return thread;
+}
+
+#ifdef _WIN32
+QtHelperThread::QtHelperThread(std::function<void()> work)
+    : thread_(QThread::create(std::move(work))) {
+    thread_->start();
+}
+
+void QtHelperThread::join() {
+    thread_->wait();
+}
+#else
+QtHelperThread::QtHelperThread(std::function<void()> work)
+    : thread_(start_helper_thread(std::move(work))) {}
+
+void QtHelperThread::join() {
+    if (thread_.joinable()) thread_.join();
+}
+#endif
+
+QtHelperThread::~QtHelperThread() {
+    join();
 }
 
 }  // namespace brisane

@@ -18,8 +18,9 @@ namespace {
 // Fontconfig reads its configuration, some thirty XML files, and its font caches the first
 // time a font is asked for: about a tenth of the program's start, all of it before the first
 // page can be laid out. Begun here on a thread of its own, on another processor, it runs while
-// the toolkit connects to the display and is done before the window is built; the toolkit's own FcInit() then finds the configuration in place. Fontconfig sets
-// up its configuration safely against other threads.
+// the toolkit connects to the display and is done before the window is built; the toolkit's own
+// FcInit() then finds the configuration in place. Fontconfig sets up its configuration safely
+// against other threads.
 class FontSetup {
   public:
 #ifdef BRISANE_FONTCONFIG
