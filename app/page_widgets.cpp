@@ -39,8 +39,6 @@ QLabel* heading(QWidget* parent, const QString& text, int pixels) {
 
 }  // namespace
 
-namespace {
-
 // Asking for a family that is not installed sends Qt through a slow fallback
 // search for every new font; resolve each family once to one that is there.
 QString installed_family(const QString& wanted) {
@@ -69,8 +67,6 @@ QString installed_family(const QString& wanted) {
     resolved.insert(wanted, family);
     return family;
 }
-
-}  // namespace
 
 QFont ui_font(const QString& family, int pixels, bool bold) {
     QFont font(installed_family(family));

@@ -4,6 +4,8 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QFont>
+#include <QFontInfo>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
@@ -14,6 +16,8 @@
 #include <QStyleOption>
 #include <QWidget>
 #include <memory>
+
+#include "app/page_widgets.hpp"
 
 namespace brisane {
 
@@ -173,9 +177,26 @@ class FocusFrameStyle : public QProxyStyle {
     }
 };
 
+#ifdef Q_OS_WIN
+// Windows names its default font by a face that Wine, without fonts of its own, can only
+// stand in for with the first family it has: a mathematical face whose lines are too short
+// for an entry, which then clips its text away. A default face that is not installed is
+// replaced by the program's UI face at the default's size; Segoe UI, the default of Windows
+// itself, is installed there and stays.
+void use_an_installed_default_font(QApplication& app) {
+    QFont font = QApplication::font();
+    if (QFontInfo(font).family() == font.family()) return;
+    font.setFamily(installed_family("Segoe UI"));
+    app.setFont(font);
+}
+#endif
+
 }  // namespace
 
 void apply_dark_theme(QApplication& app) {
+#ifdef Q_OS_WIN
+    use_an_installed_default_font(app);
+#endif
     app.setStyle(new FocusFrameStyle(QStyleFactory::create("Fusion")));
     QPalette p;
     const QColor window("#242424"), entry("#343638"), border("#565b5e"), text("#dce4ee"),

@@ -52,6 +52,17 @@ else
     status=1
 fi
 
+# An entry shows its text: "Min Temp (°C)" holds its default 20, light on the dark field.
+# (Drawn in a face whose lines are too short, an entry clips all of its text away.)
+entry_light=$(convert "$work/window.png" -crop 80x16+285+340 +repage -colorspace Gray -threshold 60% \
+    -format "%[fx:mean]" info:)
+if awk -v l="$entry_light" 'BEGIN { exit !(l > 0.01) }'; then
+    echo "ok   the minimum temperature entry shows its text (light share $entry_light)"
+else
+    echo "FAIL: the minimum temperature entry shows no text (light share $entry_light)" >&2
+    status=1
+fi
+
 # The update check gives up on its unreachable server within its 30 s limit, and its thread
 # ends: the program must still be running after that.
 sleep "${BRISANE_CHECK_WAIT:-35}"
