@@ -244,10 +244,11 @@ int TlsServer::finished_count(const std::string& path) const {
     return it == finished_.end() ? 0 : it->second;
 }
 
-void TlsServer::wait_for_client_to_leave(int fd) {
+void TlsServer::wait_for_client_to_leave(int fd, std::chrono::milliseconds limit) {
     // The client may send a closing alert first, so readability alone says
     // nothing; the end of its stream does.
-    while (wait(std::chrono::milliseconds(50))) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline && wait(std::chrono::milliseconds(50))) {
         pollfd p{fd, POLLRDHUP, 0};
         if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0) return;
     }
@@ -354,6 +355,15 @@ void TlsServer::serve(int fd) {
     if (r.stall_after) {
         wait_for_client_to_leave(fd);
         return finish(false);
+    }
+    // A body whose length the client was told ends when the client has read it and
+    // closed, as servers end a "Connection: close" answer. Closed at once, the socket
+    // would be reset over any record of the client's it still held unread, and the reset
+    // can take the last of the body with it: Schannel under Wine then reported
+    // "Connection closed" part way through a package. A body that ends at the close, or
+    // a length the test declares, is still ended by the server.
+    if (!r.omit_length && !r.content_length) {
+        wait_for_client_to_leave(fd, std::chrono::seconds(10));
     }
     finish(true);
 }

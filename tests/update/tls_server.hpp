@@ -71,7 +71,8 @@ class TlsServer {
     void serve(int fd);
     CannedResponse response_for(const std::string& path);
     bool wait(std::chrono::milliseconds duration);  // false when the server stops
-    void wait_for_client_to_leave(int fd);
+    // Until the client has closed its side, the server stops, or `limit` has passed.
+    void wait_for_client_to_leave(int fd, std::chrono::milliseconds limit = std::chrono::hours(24));
 
     std::shared_ptr<void> ssl_ctx_;
     int listen_fd_ = -1;
