@@ -99,6 +99,9 @@ class brisaneApp : public QWidget {
     // last summary, and the notice beside the result box that says so.
     bool result_out_of_date(const std::string& page_key);
     void refresh_result_notice(const std::string& page_key);
+    // Calls `changed` on every change of an input of the page's figures: its number
+    // entries, its menus and its occupied box (not its space tag).
+    void watch_figure_inputs(const std::string& page_key, const std::function<void()>& changed);
     // The page's "Generate PDF": asks first when the result is out of date.
     void export_page_result(const std::string& page_key);
     // Report (report_action.cpp)

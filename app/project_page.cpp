@@ -211,16 +211,10 @@ void brisaneApp::watch_project_name() {
 // or agree with it again.
 void brisaneApp::watch_page_inputs(const std::string& page_key) {
     const auto changed = [this] { update_modified(); };
-    const bool co2 = page_key == "co2";
-    const std::vector<QLineEdit*> fields =
-        co2 ? std::vector<QLineEdit*>{space_tag_co2, co2_l, co2_w, co2_h, co2_area, co2_height}
-            : std::vector<QLineEdit*>{space_tag_fm, fm_l,          fm_w,    fm_h,    fm_temp,
-                                      fm_max_temp,  fm_alt,        fm_conc_entry, s_factor};
-    for (QLineEdit* field : fields) connect(field, &QLineEdit::textChanged, this, changed);
-    const std::vector<QComboBox*> menus = co2 ? std::vector<QComboBox*>{co2_type, co2_subtype}
-                                              : std::vector<QComboBox*>{agent_type, fire_class};
-    for (QComboBox* menu : menus) connect(menu, &QComboBox::currentIndexChanged, this, changed);
-    connect(co2 ? co2_occupied : fm_occupied, &QCheckBox::toggled, this, changed);
+    // The space tag is part of the project's room, though no input of its figures.
+    connect(page_key == "co2" ? space_tag_co2 : space_tag_fm, &QLineEdit::textChanged, this,
+            changed);
+    watch_figure_inputs(page_key, changed);
 }
 
 ProjectRoom brisaneApp::page_room(const std::string& page_key) {

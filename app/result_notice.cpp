@@ -46,6 +46,20 @@ void brisaneApp::export_page_result(const std::string& page_key) {
         generate_pdf("Clean Agent", fm_record);
 }
 
+void brisaneApp::watch_figure_inputs(const std::string& page_key,
+                                     const std::function<void()>& changed) {
+    const bool co2 = page_key == "co2";
+    const std::vector<NumericEntry*> entries =
+        co2 ? std::vector<NumericEntry*>{co2_l, co2_w, co2_h, co2_area, co2_height}
+            : std::vector<NumericEntry*>{fm_l,        fm_w,   fm_h,          fm_temp,
+                                         fm_max_temp, fm_alt, fm_conc_entry, s_factor};
+    for (NumericEntry* entry : entries) connect(entry, &QLineEdit::textChanged, this, changed);
+    const std::vector<QComboBox*> menus = co2 ? std::vector<QComboBox*>{co2_type, co2_subtype}
+                                              : std::vector<QComboBox*>{agent_type, fire_class};
+    for (QComboBox* menu : menus) connect(menu, &QComboBox::currentIndexChanged, this, changed);
+    connect(co2 ? co2_occupied : fm_occupied, &QCheckBox::toggled, this, changed);
+}
+
 QLabel* brisaneApp::make_result_notice(const std::string& page_key, QVBoxLayout* column,
                                        QWidget* box) {
     auto* notice = new QLabel(kNotice, box->parentWidget());
@@ -66,16 +80,7 @@ QLabel* brisaneApp::make_result_notice(const std::string& page_key, QVBoxLayout*
         refresh_result_notice(page_key);
         QTimer::singleShot(0, this, [this, page_key] { refresh_result_notice(page_key); });
     };
-    const bool co2 = page_key == "co2";
-    const std::vector<NumericEntry*> entries =
-        co2 ? std::vector<NumericEntry*>{co2_l, co2_w, co2_h, co2_area, co2_height}
-            : std::vector<NumericEntry*>{fm_l,        fm_w,   fm_h,          fm_temp,
-                                         fm_max_temp, fm_alt, fm_conc_entry, s_factor};
-    for (NumericEntry* entry : entries) connect(entry, &QLineEdit::textChanged, this, refresh);
-    const std::vector<QComboBox*> menus = co2 ? std::vector<QComboBox*>{co2_type, co2_subtype}
-                                              : std::vector<QComboBox*>{agent_type, fire_class};
-    for (QComboBox* menu : menus) connect(menu, &QComboBox::currentIndexChanged, this, refresh);
-    connect(co2 ? co2_occupied : fm_occupied, &QCheckBox::toggled, this, refresh);
+    watch_figure_inputs(page_key, refresh);
     // A calculation writes its summary into the box after keeping its record.
     if (auto* text_box = qobject_cast<QPlainTextEdit*>(box))
         connect(text_box, &QPlainTextEdit::textChanged, this, refresh);
