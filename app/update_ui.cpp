@@ -55,6 +55,7 @@ struct UpdateChannel : std::enable_shared_from_this<UpdateChannel> {
     // "Update Now". The window's download_url only shows its address.
     std::mutex mutex;
     std::optional<PackageReference> package;
+    std::string package_version;  // the announced version of that package
 
     // UI thread only.
     bool offered = false;
@@ -177,6 +178,7 @@ Outcome<Announcement> check_announcement(const std::shared_ptr<UpdateChannel>& c
     {
         std::lock_guard lock(channel->mutex);
         channel->package = offer->package;
+        channel->package_version = offer->version;
     }
     post_to_window(channel,
                    [url = offer->package.url](brisaneApp& window) { window.download_url = url; });
@@ -385,12 +387,22 @@ void brisaneApp::repair_interrupted_update() {
     const fs::path folder = fs::current_path(ec);
     if (ec) return;
     const auto repaired = repair_interrupted_handover(folder);
-    if (repaired) return;  // a whole installation, silently
-    // The message names folders of the user's disk: shown escaped, like every outside text.
-    post([this, text = "An interrupted update could not be finished or undone: " +
-                       escaped(repaired.message())] {
-        services.dialogs->show_error(this, "Error", QString::fromStdString(text));
-    });
+    if (!repaired) {
+        // The message names folders of the user's disk: shown escaped, like every outside text.
+        post([this, text = "An interrupted update could not be finished or undone: " +
+                           escaped(repaired.message())] {
+            services.dialogs->show_error(this, "Error", QString::fromStdString(text));
+        });
+        return;
+    }
+    // A whole installation, silently; but an update that was not applied is told once.
+    if (const auto failed = take_failed_handover(folder)) {
+        post([this, text = "The update to " + escaped(failed->version) +
+                           " could not be applied: " + escaped(failed->reason) +
+                           ". Update Now tries again."] {
+            services.dialogs->show_error(this, "Error", QString::fromStdString(text));
+        });
+    }
 }
 
 namespace {
@@ -419,7 +431,11 @@ void brisaneApp::finalize_update() {
         services.dialogs->show_error(
             this, "Error", QString::fromStdString("Update failed: " + escaped(failure.message)));
     };
-    if (auto written = write_handover_script(folder); !written)
+    const std::string version = [&] {
+        std::lock_guard lock(channel->mutex);
+        return channel->package_version;
+    }();
+    if (auto written = write_handover_script(folder, version); !written)
         return show_failure(written.failure());
     if (!services.start_handover) return show_failure(Failure{"no command interpreter to start"});
     if (auto started = services.start_handover(folder); !started)
