@@ -39,6 +39,7 @@ void brisaneApp::generate_pdf(const std::string& system_type,
     const Outcome<std::monostate> written =
         write_report(std::filesystem::path(chosen.toStdU16String()), request);
     if (written) {
+        services.dialogs->file_used(chosen);
         show_status("Report written to " + chosen);
         services.dialogs->show_info(this, "Success", "PDF Exported Successfully");
     } else {
