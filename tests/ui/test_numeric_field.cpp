@@ -8,7 +8,7 @@ namespace {
 
 class NumericFieldTest : public WindowTest {
 protected:
-    NumericEntry* field() { return window->fm_l; }
+  NumericEntry* field() { return named<NumericEntry>(*window, "fm_l"); }
 };
 
 TEST_F(NumericFieldTest, TypingKeyByKeyKeepsOnlyAcceptedEdits) {
@@ -17,9 +17,9 @@ TEST_F(NumericFieldTest, TypingKeyByKeyKeepsOnlyAcceptedEdits) {
         const char* result;
     };
     const Case cases[] = {
-        {"12", "12"},     {"12.", "12."},  {".5", ".5"},   {"0.25", "0.25"}, {"2.5E-2", "2.52"},
-        {" 7", "7"},     {"-5", "5"},     {"+4", "4"},    {"1e5", "15"},    {"1,5", "15"},
-        {"abc", ""},      {"5m", "5"},     {"-0.1", "0.1"}, {"..5", ".5"},   {"1e+3", "13"},
+        {"12", "12"}, {"12.", "12."}, {".5", ".5"},    {"0.25", "0.25"}, {"2.5E-2", "2.52"},
+        {" 7", "7"},  {"-5", "5"},    {"+4", "4"},     {"1e5", "15"},    {"1,5", "15"},
+        {"abc", ""},  {"5m", "5"},    {"-0.1", "0.1"}, {"..5", ".5"},    {"1e+3", "13"},
     };
     for (const auto& c : cases) {
         field()->delete_all();
@@ -33,9 +33,9 @@ TEST_F(NumericFieldTest, PastedTextPassesWholeOrNotAtAll) {
         const char* pasted;
         bool accepted;
     };
-    const Case cases[] = {{"1e5", true},   {"-0", true},   {"-0.0", true}, {"+4", true},
-                          {"-5", false},   {"1,5", false}, {"5m", false},  {"1e", false},
-                          {"1e999999", true}};
+    const Case cases[] = {{"1e5", true}, {"-0", true},  {"-0.0", true},
+                          {"+4", true},  {"-5", false}, {"1,5", false},
+                          {"5m", false}, {"1e", false}, {"1e999999", true}};
     for (const auto& c : cases) {
         field()->delete_all();
         QApplication::clipboard()->setText(c.pasted);
@@ -93,7 +93,8 @@ TEST_F(NumericFieldTest, ProgramWritesPassTheRuleToo) {
 }
 
 TEST_F(NumericFieldTest, OpeningFieldsCarryTheSameRule) {
-    for (NumericEntry* entry : {window->co2_area, window->co2_height}) {
+    for (NumericEntry* entry :
+         {named<NumericEntry>(*window, "co2_area"), named<NumericEntry>(*window, "co2_height")}) {
         EXPECT_EQ(entry->text(), "0");
         entry->delete_all();
         type(entry, "-2.5x");
