@@ -89,8 +89,8 @@ TEST_F(DesignChecksPage, OnlyTheTemperatureFieldsTakeNegatives) {
         EXPECT_EQ(entry->text(), "-12.5") << entry->objectName().toStdString();
         retype(entry, "-.5");
         EXPECT_EQ(entry->text(), "-.5");
-        retype(entry, "--1a,");
-        EXPECT_EQ(entry->text(), "-1");
+        retype(entry, "--1a,");  // the comma is the decimal point
+        EXPECT_EQ(entry->text(), "-1.");
     }
     for (NumericEntry* entry :
          {named<NumericEntry>(*window, "fm_l"), named<NumericEntry>(*window, "fm_w"),
