@@ -569,6 +569,7 @@ void brisaneApp::generate_project_report() {
             project_progress->hide();
             project_report_btn->setEnabled(!current_project->rooms.empty());
             if (written) {
+                services.dialogs->file_used(QString::fromStdU16String(target.u16string()));
                 show_status("Report written to " + QString::fromStdU16String(target.u16string()));
                 services.dialogs->show_info(this, "Success", "PDF Exported Successfully");
             } else
@@ -679,6 +680,7 @@ void brisaneApp::project_open() {
                 show_error(loaded.message());
                 return;
             }
+            services.dialogs->file_used(QString::fromStdU16String(path.u16string()));
             ensure_project_page();
             take_project(std::move(loaded.value().project), path, &loaded.value().rows);
             show_frame("project");
@@ -711,6 +713,7 @@ bool brisaneApp::write_project_file(const std::filesystem::path& path) {
         show_error(saved.message());
         return false;
     }
+    services.dialogs->file_used(QString::fromStdU16String(path.u16string()));
     project_path = path;
     undo_stack->setClean();
     update_modified();

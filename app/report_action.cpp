@@ -32,6 +32,7 @@ void brisaneApp::generate_pdf(Calculator calculator) {
     const Outcome<std::monostate> written =
         write_report(std::filesystem::path(chosen.toStdU16String()), request);
     if (written) {
+        services.dialogs->file_used(chosen);
         show_status("Report written to " + chosen);
         services.dialogs->show_info(this, "Success", "PDF Exported Successfully");
     } else {

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/atomic_file.hpp"
+#include "core/regular_file.hpp"
 #include "core/text.hpp"
 
 namespace brisane {
@@ -477,20 +478,6 @@ Failure refusal(std::string_view file_label, std::string_view why) {
 
 // At most kMaxProjectFileBytes + 1 bytes, so that an oversized file is told apart
 // without being held.
-Outcome<std::string> read_bounded(std::ifstream& in) {
-    std::string text;
-    constexpr std::size_t kChunk = 1 << 20;
-    while (text.size() <= kMaxProjectFileBytes) {
-        const std::size_t old_size = text.size();
-        text.resize(old_size + kChunk);
-        in.read(text.data() + old_size, static_cast<std::streamsize>(kChunk));
-        text.resize(old_size + static_cast<std::size_t>(in.gcount()));
-        if (in.eof()) return text;
-        if (!in) return Failure{"cannot be read"};
-    }
-    return text;
-}
-
 std::string too_large() {
     return "larger than " + std::to_string(kMaxProjectFileBytes >> 20) +
            " MB, which no project file is";
@@ -536,9 +523,9 @@ Outcome<Project> load_project(const fs::path& path) {
     const auto size = fs::file_size(path, error);
     if (!error && size > kMaxProjectFileBytes) return refusal(label, too_large());
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return refusal(label, std::string("cannot be opened: ") + std::strerror(errno));
-    auto text = read_bounded(in);
+    // Read only as a regular file, without blocking: a file of the system such as
+    // /proc/kmsg would otherwise never end.
+    auto text = read_regular_file(path, kMaxProjectFileBytes);
     if (!text) return refusal(label, text.message());
     return parse_project(text.value(), label);
 }

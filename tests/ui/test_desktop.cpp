@@ -134,6 +134,9 @@ TEST_F(FileDialogs, StartInTheFolderOfTheLastFileOpenedOrSaved) {
     QString opened;
     choose_in_dialog(project, [&] { opened = dialogs_.ask_open_path(nullptr, "All (*)"); });
     EXPECT_EQ(opened, project);
+    // Chosen is not yet opened: the folder is kept once the file has been read.
+    EXPECT_EQ(dialogs_.start_folder(), documents);
+    dialogs_.file_used(opened);
     EXPECT_EQ(dialogs_.start_folder(), path("projects"));
 
     // The next dialog, of another kind, starts there; the file saved moves it on.
@@ -143,6 +146,8 @@ TEST_F(FileDialogs, StartInTheFolderOfTheLastFileOpenedOrSaved) {
     });
     EXPECT_EQ(save.started_in, path("projects"));
     EXPECT_EQ(saved.toStdString(), path("reports/Room_Report.pdf").toStdString());
+    EXPECT_EQ(dialogs_.start_folder(), path("projects"));
+    dialogs_.file_used(saved);
     EXPECT_EQ(dialogs_.start_folder(), path("reports"));
 
     const DialogRun reopen = choose_in_dialog(

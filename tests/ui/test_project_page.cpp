@@ -194,6 +194,31 @@ TEST_F(ProjectPageTest, SavingOverAReadOnlyFileIsRefusedAndNothingIsLost) {
     EXPECT_TRUE(window->project_path.empty());
 }
 
+// A folder that refused a save, or held a file that would not open, is not where the next
+// dialog starts: the next Open there would list /proc, whose kmsg never ends.
+TEST_F(ProjectPageTest, OnlyAFileOpenedOrSavedMovesTheDialogsStartingFolder) {
+    const QString first = world.dialogs->start_folder();
+    clean_agent_room("Hall", "10", "8", "3");
+    world.dialogs->save_path = "/proc/brisane-test.brisane";
+    shortcut(Qt::Key_S);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].title, "Error");
+    EXPECT_EQ(world.dialogs->start_folder(), first);
+
+    world.dialogs->shown.clear();
+    world.dialogs->unsaved_choice = UnsavedChoice::discard;
+    open_file(*window, world, "/proc/kmsg");
+    ASSERT_EQ(dialogs().size(), 2u);
+    EXPECT_EQ(dialogs()[1].text,
+              "Cannot open \"/proc/kmsg\": it is a file of the system, not a regular file");
+    EXPECT_EQ(world.dialogs->start_folder(), first);
+
+    clean_agent_room("Hall", "10", "8", "3");
+    world.dialogs->save_path = (folder / "plant.brisane").string();
+    shortcut(Qt::Key_S);
+    EXPECT_EQ(world.dialogs->start_folder().toStdString(), folder.string());
+}
+
 TEST_F(ProjectPageTest, ABadFileIsRefusedAndTheWindowStaysAsItWas) {
     clean_agent_room("Kept", "4", "4", "3");
     const std::string title = window->windowTitle().toStdString();
