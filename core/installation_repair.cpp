@@ -228,10 +228,20 @@ Outcome<HandoverRepair> repair_interrupted_handover(const fs::path& folder,
     std::optional<HandoverLock> lock = take_lock(lock_file, wait);
     if (!lock) return HandoverRepair::in_progress;
     Outcome<HandoverRepair> repaired = repair_folders(folder, names);
-    // Once nothing is staged any more there is no failed update to tell of.
+    // Once nothing is staged any more there is no failed update to tell of; a hand-over cut
+    // short while it removed the leftovers (the old support folder already gone) is finished.
     if (repaired && !present(folder / names.staging_folder / names.executable) &&
-        fs::is_regular_file(fs::symlink_status(lock_file, ec)))
+        fs::is_regular_file(fs::symlink_status(lock_file, ec))) {
+        if (*repaired == HandoverRepair::none) {
+            for (const fs::path& leftover :
+                 {folder / names.staging_folder, folder / names.staging_file}) {
+                if (!present(leftover)) continue;
+                if (auto removed = remove_leftover(leftover); !removed) return removed.failure();
+                repaired = HandoverRepair::finished;
+            }
+        }
         fs::remove(lock_file, ec);
+    }
     return repaired;
 }
 

@@ -268,6 +268,9 @@ TEST_P(StandinCutShort, LeavesTheOldOrTheNewInstallationWholeAndStartable) {
         EXPECT_EQ(failed->version, "1.0.2");
     } else {
         EXPECT_FALSE(failed.has_value());
+        // The leftovers go too: the new installation as it is after a whole hand-over.
+        EXPECT_FALSE(fs::exists(at("temp_update")));
+        EXPECT_FALSE(fs::exists(at("update.zip")));
     }
     EXPECT_FALSE(fs::exists(at("update.lock")));
 }

@@ -47,7 +47,8 @@ wait_for_marker() {
 # The folder as a listing of every entry, with the contents of the plain files but the
 # program (which differs: a Windows marker here, a shell marker for the stand-in).
 listing() {
-    (cd "$1" && find . -mindepth 1 | LC_ALL=C sort | while read -r entry; do
+    # update.lock, which says why an update was not applied, is read and removed by the window.
+    (cd "$1" && find . -mindepth 1 ! -name update.lock | LC_ALL=C sort | while read -r entry; do
         if [ -d "$entry" ]; then echo "dir  $entry"
         elif [ "$entry" = ./Brisane.exe ]; then echo "exe  $entry"
         else echo "file $entry $(cat "$entry")"; fi
@@ -125,7 +126,8 @@ for ((last = 1; last < ${#script_lines[@]}; last++)); do
     make_installation "$cut_folder" "$marker"
     cp "$marker" "$cut_folder/Brisane.exe"
     echo new > "$cut_folder/temp_update/Brisane.exe"
-    printf '%s\r\n' "${script_lines[@]:0:last}" > "$cut_folder/update.bat"
+    # "exit" after the line ends the interpreter the first time it gets there, as a kill would.
+    printf '%s\r\n' "${script_lines[@]:0:last}" "exit" "${script_lines[@]:last}" > "$cut_folder/update.bat"
     (cd "$cut_folder" && "$wine_run" cmd /c update.bat > /dev/null 2>&1) || true
     rm -f "$cut_folder/update.bat"
     repair=$(cd "$cut_folder" && "$wine_run" "$launcher" --repair 2>&1) || true

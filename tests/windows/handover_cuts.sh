@@ -100,12 +100,13 @@ run_script() {  # FOLDER: update.bat under Wine's cmd.exe, to its end
     end_programs  # what the script started itself
 }
 
-# Cut after each line, as a kill leaves it (the lines after it never run).
+# Cut after each line, as a kill leaves it: "exit" after the line ends the interpreter the
+# first time it gets there (in the subroutine too), and nothing after it runs.
 for ((last = 1; last < ${#script_lines[@]}; last++)); do
     if [ ${#only_lines[@]} -gt 0 ] && [[ ! " ${only_lines[*]} " =~ " $last " ]]; then continue; fi
     folder=$work/cut
     make_case "$folder"
-    printf '%s\r\n' "${script_lines[@]:0:last}" > "$folder/update.bat"
+    printf '%s\r\n' "${script_lines[@]:0:last}" "exit" "${script_lines[@]:last}" > "$folder/update.bat"
     run_script "$folder"
     judge "cut after line $last: \`${script_lines[last - 1]#"${script_lines[last - 1]%%[! ]*}"}\`" "$folder"
 done
