@@ -136,6 +136,27 @@ void write_kind(TextWriter& out, const TemperatureOrder& c, CheckLevel) {
     out.put(" \u00B0C: the peak concentration is taken at the minimum; check both temperatures"sv);
 }
 
+void write_kind(TextWriter& out, const AltitudeShortfall& c, CheckLevel level) {
+    out.put("Altitude correction "sv);
+    write_number(out, c.correction_factor);
+    out.put(" at "sv);
+    write_number(out, c.altitude);
+    out.put(" m is below the air's pressure ratio "sv);
+    write_number(out, c.pressure_ratio);
+    out.put(": the agent reaches "sv);
+    write_number(out, c.reached);
+    out.put(" % for the "sv);
+    write_number(out, c.concentration);
+    out.put(" % design before the safety factor, "sv);
+    write_number(out, c.with_safety);
+    out.put(" % with the "sv);
+    write_number(out, c.safety);
+    out.put(level == CheckLevel::warning
+                ? " % safety factor, below the design concentration: raise the safety factor or "
+                  "the design concentration"sv
+                : " % safety factor, which covers it"sv);
+}
+
 void write_kind(TextWriter& out, const AltitudeBeyondTable& c, CheckLevel) {
     out.put("Altitude "sv);
     write_number(out, c.altitude);
@@ -157,7 +178,7 @@ void write_below_minimum(TextWriter& out, const Co2Minimum& c) {
 }
 
 void write_with_minimum(TextWriter& out, const Co2Minimum& c) {
-    out.put(": with the minimum, total "sv);
+    out.put(": with the minimum, the design quantity is "sv);
     write_number(out, c.total);
     out.put(" kg, "sv);
     write_whole(out, c.cylinders);
@@ -180,18 +201,30 @@ void write_kind(TextWriter& out, const ElectricalMinimum& c, CheckLevel) {
     write_with_minimum(out, c);
 }
 
+// A fraction such as 0.40 or 0.455: at least two decimals, at most four.
+void write_fraction(TextWriter& out, double percent) {
+    std::string text = format_fixed(percent / 100, 4);
+    while (text.size() > 4 && text.back() == '0' && text[text.size() - 3] != '.') text.pop_back();
+    out.put(text);
+}
+
 void write_kind(TextWriter& out, const ConversionFactor& c, CheckLevel) {
     out.put("The surface-fire flooding factors give NFPA 12's "sv);
     write_number(out, c.factor_concentration);
     out.put(" %; the "sv);
     write_number(out, c.shown_concentration);
-    out.put(" % shown needs the base weight "sv);
+    out.put(c.required ? " % required needs "sv : " % shown needs "sv);
+    out.put(c.of_minimum ? "the NFPA 12 minimum "sv : "the base weight "sv);
     write_number(out, c.base_weight);
-    out.put(" kg \u00D7 ln(1 - 0.40)/ln(1 - 0.34) ("sv);
+    out.put(" kg \u00D7 ln(1 - "sv);
+    write_fraction(out, c.shown_concentration);
+    out.put(")/ln(1 - "sv);
+    write_fraction(out, c.factor_concentration);
+    out.put(") ("sv);
     write_fixed(out, c.conversion, 4);
     out.put(") = "sv);
     write_number(out, c.converted);
-    out.put(" kg"sv);
+    out.put(" kg, which the design quantity takes"sv);
 }
 
 void write_kind(TextWriter& out, const HazardLabelVolume& c, CheckLevel) {
@@ -217,6 +250,57 @@ void write_kind(TextWriter& out, const OpeningBeyondCurve& c, CheckLevel) {
     out.put(" % leakage curve: its last rate, "sv);
     write_number(out, c.last_rate);
     out.put(" kg/min/m\u00B2, is used without extrapolation"sv);
+}
+
+void write_kind(TextWriter& out, const OpeningWithoutHeight& c, CheckLevel) {
+    out.put("Opening area "sv);
+    write_number(out, c.opening_area);
+    out.put(
+        " m\u00B2 has an opening height of 0.00 m and adds no compensation: enter the height "
+        "of the CO2 column above the openings' centre, the room height "sv);
+    write_number(out, c.room_height);
+    out.put(" m less the height of the openings' centre above the floor"sv);
+}
+
+void write_kind(TextWriter& out, const OpeningColumn& c, CheckLevel) {
+    out.put("The leakage rate "sv);
+    write_number(out, c.leak_rate);
+    out.put(" kg/min/m\u00B2 is read at a CO2 column of "sv);
+    write_number(out, c.column);
+    out.put(" m above the opening's centre"sv);
+}
+
+void write_kind(TextWriter& out, const TemperatureCorrection& c, CheckLevel) {
+    const bool above = c.temperature > c.limit;
+    out.put("Enclosure temperature "sv);
+    write_number(out, c.temperature);
+    out.put(above ? " \u00B0C is above "sv : " \u00B0C is below "sv);
+    write_number(out, c.limit);
+    out.put(" \u00B0C: NFPA 12 adds 1 % of the quantity for each "sv);
+    write_number(out, c.per_percent);
+    out.put(above ? " \u00B0C above it, "sv : " \u00B0C below it, "sv);
+    write_number(out, c.percent);
+    out.put(" % in the design quantity"sv);
+}
+
+void write_kind(TextWriter& out, const Ventilation& c, CheckLevel) {
+    out.put("Forced ventilation "sv);
+    write_number(out, c.flow);
+    if (c.deep_seated) {
+        out.put(
+            " m\u00B3/min in a deep-seated hazard must be shut down before discharge: the "
+            "concentration is held only in a closed enclosure"sv);
+        return;
+    }
+    out.put(" m\u00B3/min that cannot be shut down adds one minute of it: "sv);
+    write_number(out, c.flow);
+    out.put(" m\u00B3 \u00D7 "sv);
+    write_number(out, c.factor);
+    out.put(" kg/m\u00B3 \u00D7 "sv);
+    write_fixed(out, c.conversion, 4);
+    out.put(" = "sv);
+    write_number(out, c.added);
+    out.put(" kg in the design quantity"sv);
 }
 
 void write_kind(TextWriter& out, const OpeningAboveRoom& c, CheckLevel) {

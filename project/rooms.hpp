@@ -53,11 +53,15 @@ enum class RoomKey : std::uint8_t {
     hazard,
     area,
     opening_height,
+    required_conc,
+    enclosure_temp,
+    ventilation,
 };
-inline constexpr std::array<std::string_view, 16> ROOM_KEYS{
-    "calculator", "space_tag", "length",   "width",         "height", "agent",
-    "class",      "temp",      "altitude", "conc",          "safety", "max_temp",
-    "occupied",   "hazard",    "area",     "opening_height"};
+inline constexpr std::array<std::string_view, 19> ROOM_KEYS{
+    "calculator",     "space_tag",     "length",         "width",       "height",
+    "agent",          "class",         "temp",           "altitude",    "conc",
+    "safety",         "max_temp",      "occupied",       "hazard",      "area",
+    "opening_height", "required_conc", "enclosure_temp", "ventilation"};
 
 constexpr std::string_view key_name(RoomKey key) {
     return ROOM_KEYS[static_cast<std::size_t>(key)];
@@ -138,7 +142,19 @@ enum : std::size_t {
 }
 // Positions in the CO2 option table.
 namespace co2_opt {
-enum : std::size_t { length, width, height, hazard, area, opening_height, occupied, count };
+enum : std::size_t {
+    length,
+    width,
+    height,
+    hazard,
+    area,
+    opening_height,
+    occupied,
+    required_conc,
+    enclosure_temp,
+    ventilation,
+    count
+};
 }
 
 inline constexpr std::size_t kMaxRoomOptions = 12;
@@ -237,6 +253,7 @@ struct RoomResults {
     FmResult fm{};
     Co2Result co2{};
     DesignChecks checks;
+    ResultRows rows;  // the summary's, where the caller writes it
 };
 
 // compute_room and compute_room_checks together, into the result of the room's
