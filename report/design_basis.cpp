@@ -4,7 +4,9 @@
 
 #include "clean_agent/clean_agent_calc.hpp"
 #include "co2/co2_calc.hpp"
+#include "co2/co2_checks.hpp"
 #include "core/number.hpp"
+#include "core/version.hpp"
 
 namespace brisane {
 namespace {
@@ -35,8 +37,14 @@ constexpr InputLine kCo2Inputs[] = {
     {co2_opt::width, "Width", " m"},
     {co2_opt::height, "Height", " m"},
     {co2_opt::area, "Opening Area", " m\u00B2"},
-    {co2_opt::opening_height, "Opening Height", " m"},
+    {co2_opt::opening_height, "CO2 Column Height", " m"},
     {co2_opt::occupied, "Normally Occupied", ""},
+};
+
+// The design quantity's conditions, printed only where given: empty, they change nothing.
+constexpr InputLine kCo2Conditions[] = {
+    {co2_opt::enclosure_temp, "Enclosure Temperature", " \u00B0C"},
+    {co2_opt::ventilation, "Ventilation", " m\u00B3/min"},
 };
 
 // The text the calculation took: as typed, else the page's start value.
@@ -77,27 +85,104 @@ std::vector<LabelledText> calculation_inputs(const CalculationRecord& calculatio
     for (const InputLine& line :
          clean_agent ? std::span<const InputLine>(kCleanAgentInputs) : std::span(kCo2Inputs))
         lines.push_back({std::string(line.label), input_value(calculation, line)});
-    if (const auto* co2 = std::get_if<Co2Result>(&calculation.result))
+    if (const auto* co2 = std::get_if<Co2Result>(&calculation.result)) {
         lines.push_back({"Flooding Factor", format_shortest(co2->factor) + " kg/m\u00B3"});
+        // The concentration the design quantity delivers: as required, else the one shown.
+        if (co2->hazard == SURFACE_FIRE) {
+            const bool required = calculation.inputs.given(co2_opt::required_conc) &&
+                                  !calculation.inputs.value(co2_opt::required_conc).empty();
+            lines.push_back({"Required Conc.",
+                             required ? std::string(calculation.inputs.value(co2_opt::required_conc)) +
+                                            " %"
+                                      : std::to_string(co2->conc) + " % (as shown)"});
+        }
+        for (const InputLine& line : kCo2Conditions)
+            if (calculation.inputs.given(line.option) &&
+                !calculation.inputs.value(line.option).empty())
+                lines.push_back({std::string(line.label), input_value(calculation, line)});
+    }
     return lines;
 }
 
-std::vector<std::string> design_basis(const CalculationRecord& calculation) {
-    if (const auto* fm = std::get_if<FmResult>(&calculation.result)) {
-        return {
-            "NFPA 2001, total flooding with a halocarbon agent: W = V / s \u00D7 C / (100 - C) "
-            "\u00D7 altitude correction \u00D7 (1 + safety factor), with the specific vapour "
-            "volume s = k1 + k2 \u00D7 T at the minimum temperature T.",
-            agent_constants(*fm)};
-    }
-    const auto& co2 = std::get<Co2Result>(calculation.result);
+namespace {
+
+constexpr std::string_view kGrossVolume =
+    "The volume is the gross L \u00D7 W \u00D7 H, with no deduction for solid objects.";
+
+std::vector<std::string> clean_agent_basis(const FmResult& fm) {
+    // 95 % of the agent within 10 s: 0.95 W / 10 s on average.
+    const double flow = 0.095 * fm.final_w;
     return {
+        "NFPA 2001, total flooding with a halocarbon agent: W = V / s \u00D7 C / (100 - C) "
+        "\u00D7 altitude correction \u00D7 (1 + safety factor), with the specific vapour "
+        "volume s = k1 + k2 \u00D7 T at the minimum temperature T.",
+        agent_constants(fm) +
+            " The correction is the table's factor for the step the altitude reaches, not "
+            "interpolated between steps.",
+        std::string(kGrossVolume) +
+            " The Safety Factor is a margin added to the agent mass beyond the safety factor that "
+            "NFPA 2001 builds into the minimum design concentration.",
+        "Discharge: NFPA 2001 requires 95 % of the agent within 10 s, an average flow of at "
+        "least 0.095 \u00D7 W = " +
+            format_fixed(flow, 2) + " kg/s for pipe sizing."};
+}
+
+std::string co2_concentration_sentence(const Co2Result& co2, const Co2DesignQuantity& design) {
+    if (co2.hazard != SURFACE_FIRE)
+        return co2.hazard + ": flooding factor " + format_shortest(co2.factor) + " kg/m\u00B3 for " +
+               std::to_string(co2.conc) + " % design concentration.";
+    return co2.hazard + ": flooding factor " + format_shortest(co2.factor) +
+           " kg/m\u00B3 from the surface-fire volume steps, which give NFPA 12's 34 % design "
+           "concentration, not the 40 % the summary shows; the design quantity delivers the " +
+           format_fixed(design.concentration, 2) + " % " +
+           (design.required ? "required" : "shown") + " with the conversion factor ln(1 - C)/ln(1 - 0.34) = " +
+           format_fixed(design.conversion, 4) + ".";
+}
+
+std::vector<std::string> co2_basis(const Co2Result& co2) {
+    const Co2DesignQuantity design = co2_design_quantity(co2, default_co2_factors());
+    std::vector<std::string> basis{
         "NFPA 12, total flooding with carbon dioxide: W = V \u00D7 flooding factor + leakage "
         "rate \u00D7 opening area \u00D7 1 min, in cylinders of " +
             format_whole(CYLINDER_SIZE_KG) + " kg.",
-        co2.hazard + ": flooding factor " + format_shortest(co2.factor) + " kg/m\u00B3 for " +
-            std::to_string(co2.conc) +
-            " % design concentration; leakage rate from the curve at the opening height."};
+        co2_concentration_sentence(co2, design) +
+            " The leakage rate is read from the curve at the height of the CO2 column above the "
+            "openings' centre.",
+        std::string(kGrossVolume)};
+    if (co2.hazard == SURFACE_FIRE)
+        basis.push_back(
+            "Discharge: NFPA 12 requires the design concentration within 1 min, a flow of at "
+            "least W = " +
+            format_fixed(design.total, 2) + " kg/min for pipe sizing.");
+    else
+        basis.push_back(
+            "Discharge: NFPA 12 requires the design concentration within 7 min, and 30 % within "
+            "the first 2 min.");
+    return basis;
+}
+
+}  // namespace
+
+std::vector<std::string> design_basis(const CalculationRecord& calculation) {
+    if (const auto* fm = std::get_if<FmResult>(&calculation.result)) return clean_agent_basis(*fm);
+    return co2_basis(std::get<Co2Result>(calculation.result));
+}
+
+std::vector<std::string> limitations() {
+    return {
+        "The calculation gives the agent quantity only; it does not verify discharge time, pipe "
+        "and nozzle hydraulics, hold time, enclosure venting, agent storage or detection. A "
+        "design with no warning is not thereby compliant with NFPA 2001 or NFPA 12."};
+}
+
+std::string calculated_with() {
+    return "Calculated with Brisane Design Tool " + std::string(CURRENT_VERSION);
+}
+
+std::string design_quantity_line(const CalculationRecord& calculation) {
+    const auto* co2 = std::get_if<Co2Result>(&calculation.result);
+    if (co2 == nullptr) return {};
+    return design_quantity_line(*co2, co2_design_quantity(*co2, default_co2_factors()));
 }
 
 }  // namespace brisane

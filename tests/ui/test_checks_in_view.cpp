@@ -49,7 +49,7 @@ const std::vector<HeavyRoom>& heavy_rooms() {
           {&brisaneApp::co2_h, "1"},
           {&brisaneApp::co2_area, "0.1"},
           {&brisaneApp::co2_height, "6"}},
-         5},
+         6},
         {"co2 electrical room of the wrong label, below the minimum, with an opening above it",
          "co2",
          {{&brisaneApp::co2_type, "Deep Seated"},
@@ -59,7 +59,7 @@ const std::vector<HeavyRoom>& heavy_rooms() {
           {&brisaneApp::co2_h, "3"},
           {&brisaneApp::co2_area, "0.1"},
           {&brisaneApp::co2_height, "6"}},
-         6},
+         7},
     };
     return rooms;
 }
