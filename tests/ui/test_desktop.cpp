@@ -45,7 +45,8 @@ TEST_F(DisabledButtons, LookDisabled) {
     QApplication::processEvents();
     ASSERT_FALSE(window->project_report_btn->isEnabled()) << "no rooms yet";
     for (QPushButton* button :
-         {window->project_report_btn, window->fm_calc_btn, window->btn_co2, window->fm_pdf_btn}) {
+         {window->project_report_btn, named<QPushButton>(*window, "fm_calc_btn"),
+          named<QPushButton>(*window, "btn_co2"), named<QPushButton>(*window, "fm_pdf_btn")}) {
         SCOPED_TRACE(button->objectName().toStdString());
         button->setEnabled(true);
         const QColor enabled = face_of(button);
