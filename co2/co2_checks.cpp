@@ -212,7 +212,8 @@ Co2DesignQuantity co2_design_quantity(const Co2Result& r, const Co2Factors& co2_
     return design_of(r, co2_factors).quantity;
 }
 
-std::string design_quantity_line(const Co2Result& r, const Co2DesignQuantity& design) {
+std::string design_quantity_line(const Co2Result& r, const Co2DesignQuantity& design,
+                                 UnitSystem units) {
     if (design.total == r.total_weight && design.cylinders == r.No_of_cylinders) return {};
     std::vector<std::string> reasons;
     if (design.minimum) reasons.emplace_back("the NFPA 12 minimum");
@@ -221,8 +222,10 @@ std::string design_quantity_line(const Co2Result& r, const Co2DesignQuantity& de
                           (design.required ? " % required" : " % shown"));
     if (design.ventilation > 0) reasons.emplace_back("one minute of ventilation");
     if (design.temperature_percent > 0) reasons.emplace_back("the temperature correction");
-    std::string line = "Design quantity: " + format_fixed(design.total, 2) + " kg in " +
-                       format_whole(design.cylinders) + " x 45 kg cylinders";
+    const bool us = units == UnitSystem::us;
+    std::string line = "Design quantity: " + format_fixed(from_si(Quantity::mass, units, design.total), 2) +
+                       (us ? " lb in " : " kg in ") + format_whole(design.cylinders) +
+                       (us ? " x 100 lb cylinders" : " x 45 kg cylinders");
     for (std::size_t i = 0; i < reasons.size(); ++i) {
         line += i == 0 ? " (" : i + 1 == reasons.size() ? " and " : ", ";
         line += reasons[i];

@@ -8,6 +8,7 @@
 
 #include "co2/co2_calc.hpp"
 #include "core/design_check.hpp"
+#include "core/units.hpp"
 
 namespace brisane {
 
@@ -52,7 +53,9 @@ Co2DesignQuantity co2_design_quantity(const Co2Result& r, const Co2Factors& co2_
 
 // "Design quantity: 55.81 kg in 2 x 45 kg cylinders (the NFPA 12 minimum and the 40 %
 // shown)", or the empty text where the design quantity is the summary's total.
-std::string design_quantity_line(const Co2Result& r, const Co2DesignQuantity& design);
+// In US units the figure is in lb and the cylinders are named as NFPA 12's 100 lb.
+std::string design_quantity_line(const Co2Result& r, const Co2DesignQuantity& design,
+                                 UnitSystem units = UnitSystem::si);
 
 // The checks of a calculation that succeeded, in their order, each only where
 // it applies: "surface-minimum", "conversion-factor", "electrical-minimum",
