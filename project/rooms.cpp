@@ -68,7 +68,7 @@ std::string agent_names() {
 template <typename Names>
 bool contains(const Names& names, std::string_view text) {
     for (const auto& name : names)
-        if (same_text(name, text)) return true;
+        if (name == text) return true;
     return false;
 }
 
@@ -279,7 +279,7 @@ bool takes_true_or_false(RoomKey key) {
 
 const CalculatorForm* find_calculator(std::string_view name) {
     for (const CalculatorForm* form : {&CLEAN_AGENT_FORM, &CO2_FORM})
-        if (same_text(form->name, name)) return form;
+        if (form->name == name) return form;
     return nullptr;
 }
 

@@ -62,35 +62,10 @@ inline constexpr std::array<std::string_view, 16> ROOM_KEYS{
 constexpr std::string_view key_name(RoomKey key) {
     return ROOM_KEYS[static_cast<std::size_t>(key)];
 }
-namespace room_key_detail {
-// Where a name is looked for in kSlots: every key of the table has a slot of its
-// own, so that a batch line's members, each looked up, cost one comparison each.
-constexpr std::size_t kSlots = 64;
-constexpr std::size_t slot_of(std::string_view name) {
-    if (name.empty()) return 0;
-    return (name.size() + static_cast<unsigned char>(name.front()) * 3u +
-            static_cast<unsigned char>(name.back()) * 2u) %
-           kSlots;
-}
-constexpr std::uint8_t kEmpty = 0xFF;
-constexpr auto kSlotKeys = [] {
-    std::array<std::uint8_t, kSlots> table{};
-    table.fill(kEmpty);
-    for (std::size_t i = 0; i < ROOM_KEYS.size(); ++i) {
-        std::size_t slot = slot_of(ROOM_KEYS[i]);
-        while (table[slot] != kEmpty) slot = (slot + 1) % kSlots;
-        table[slot] = static_cast<std::uint8_t>(i);
-    }
-    return table;
-}();
-}  // namespace room_key_detail
-
 // The key named `name`, or nullopt.
-inline std::optional<RoomKey> find_room_key(std::string_view name) {
-    using namespace room_key_detail;
-    for (std::size_t slot = slot_of(name); kSlotKeys[slot] != kEmpty; slot = (slot + 1) % kSlots)
-        if (same_text(ROOM_KEYS[kSlotKeys[slot]], name))
-            return static_cast<RoomKey>(kSlotKeys[slot]);
+constexpr std::optional<RoomKey> find_room_key(std::string_view name) {
+    for (std::size_t i = 0; i < ROOM_KEYS.size(); ++i)
+        if (ROOM_KEYS[i] == name) return static_cast<RoomKey>(i);
     return std::nullopt;
 }
 
