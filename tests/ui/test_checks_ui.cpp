@@ -80,8 +80,8 @@ TEST_F(DesignChecksPage, OnlyTheTemperatureFieldsTakeNegatives) {
         EXPECT_EQ(entry->text(), "-12.5") << entry->objectName().toStdString();
         retype(entry, "-.5");
         EXPECT_EQ(entry->text(), "-.5");
-        retype(entry, "--1a,");
-        EXPECT_EQ(entry->text(), "-1");
+        retype(entry, "--1a,");  // the comma is the decimal point
+        EXPECT_EQ(entry->text(), "-1.");
     }
     for (NumericEntry* entry :
          {window->fm_l, window->fm_w, window->fm_h, window->fm_alt, window->fm_conc_entry,
