@@ -77,9 +77,11 @@ struct RoomOption {
     ValueKind kind;
     std::string_view help;
     std::string_view key;  // in a batch line and a project file: the key's name
-    // What the calculation takes when the option is not given: the page's start value.
+    // What the calculation takes when the option is not given: the page's start value,
+    // the one place the fields' defaults (20 °C, 0 m, 10 %, no openings) are written.
     // Empty where there is none, and for the design concentration, whose default is the
-    // agent's and class's (default_concentration_text).
+    // agent's and class's (default_concentration_text). The help of a numeric option
+    // names it after `help`.
     std::string_view default_text;
 
     constexpr RoomOption(std::string_view flag, RoomKey id, ValueKind kind, std::string_view help,
@@ -127,6 +129,9 @@ struct CalculatorForm {
 const CalculatorForm& calculator_form(Calculator id);
 
 inline constexpr std::size_t kNoOption = static_cast<std::size_t>(-1);
+// The option's default text (RoomOption::default_text): what its page's field starts with
+// and what a room takes when it is not given; empty for an option without one.
+std::string_view default_text(Calculator id, RoomKey key);
 // The position of `key` in the calculator's option table, or kNoOption.
 std::size_t option_of_key(Calculator id, RoomKey key);
 // Whether the key's value may be JSON true or false rather than a text ("occupied").

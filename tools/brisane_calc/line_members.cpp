@@ -160,6 +160,15 @@ std::string syntax(std::string_view what, std::size_t at) {
     return "invalid JSON at byte " + std::to_string(at + 1) + ": " + std::string(what);
 }
 
+// A fault in a string is named from the words of nlohmann-json's lexer, which are its own
+// English texts rather than an interface: they are those of the version required here, and
+// a test holds each text matched below to the fault that makes it
+// (tests/cli/test_line_members.cpp). Another version is to be checked against that test
+// before this line changes.
+static_assert(NLOHMANN_JSON_VERSION_MAJOR == 3 && NLOHMANN_JSON_VERSION_MINOR == 11 &&
+                  NLOHMANN_JSON_VERSION_PATCH == 2,
+              "the lexer's words matched in string_fault are those of nlohmann-json 3.11.2");
+
 // The lexer's own words in nlohmann's message, after the context it was read in.
 std::string_view lexer_words(std::string_view message) {
     const std::size_t dash = message.find(" - ");
