@@ -124,6 +124,13 @@ struct TableStyle {
     double table_width = 0;
 };
 
+// A table's header row, drawn again at the top of every page the table runs over.
+struct HeaderRow {
+    std::vector<std::string> cells;
+    std::span<const double> widths;
+    TableStyle style;
+};
+
 bool column_flag(std::span<const bool> flags, std::size_t column) {
     return column < flags.size() && flags[column];
 }
@@ -219,9 +226,15 @@ class ReportWriter {
         begin();
         paragraph("Rooms:", kHeading3);
         space(kSpacerHeight);
-        table_row({"No.", "Space Tag", "System", "Hazard / Class", "Volume (m\u00B3)", "Total (kg)",
-                   "Cylinders"},
-                  kCoverColumns, {.shaded = true, .right_aligned = kCoverFigureColumns});
+        // The header row heads the list on every page it runs over, and never stands alone
+        // at the foot of one.
+        const HeaderRow header{{"No.", "Space Tag", "System", "Hazard / Class", "Volume (m\u00B3)",
+                                "Total (kg)", "Cylinders"},
+                               kCoverColumns,
+                               {.shaded = true, .right_aligned = kCoverFigureColumns}};
+        keep_together(2 * header_height(header));
+        table_row(header.cells, header.widths, header.style);
+        repeated_header_ = &header;
         for (std::size_t i = 0; i < total && !stopped(); ++i) {
             const bool failed = !results.rooms[i];
             table_row(cover_row(i + 1, project.rooms[i], results.rooms[i]),
@@ -230,6 +243,7 @@ class ReportWriter {
                       {.right_aligned = failed ? std::span<const bool>(kCoverFailedFigureColumns)
                                                : std::span<const bool>(kCoverFigureColumns)});
         }
+        repeated_header_ = nullptr;
         space(kSpacerHeight);
         paragraph("Project Totals:", kHeading3);
         space(kSpacerHeight);
@@ -438,6 +452,22 @@ class ReportWriter {
         }
         cursor_ = kBodyTop - header_growth();
         at_page_top_ = true;
+        if (const HeaderRow* header = std::exchange(repeated_header_, nullptr)) {
+            table_row(header->cells, header->widths, header->style);
+            at_page_top_ = true;  // a row that follows it still counts as the page's first
+            repeated_header_ = header;
+        }
+    }
+
+    // The height of a row of single lines or of the header's wrapped cells.
+    double header_height(const HeaderRow& header) {
+        std::size_t lines = 1;
+        for (std::size_t c = 0; c < header.cells.size() && c < header.widths.size(); ++c)
+            lines = std::max(lines, text_
+                                        .wrap(header.cells[c], FontRole::regular, kCellFontSize,
+                                              header.widths[c] - 2 * kCellPadX)
+                                        .size());
+        return 2 * header.style.pad_y + static_cast<double>(lines) * kCellLeading;
     }
 
     // The same on every page: only the date changes, and it never needs fitting.
@@ -649,6 +679,7 @@ class ReportWriter {
     std::vector<HPDF_Page> pages_;  // every page begun, for their numbers
     double cursor_ = kBodyTop;
     bool at_page_top_ = true;
+    const HeaderRow* repeated_header_ = nullptr;  // while a table with one is written
     std::string page_title_;
     std::stop_token stop_;
     bool cancelled_ = false;

@@ -8,7 +8,7 @@ namespace {
 
 class NumericFieldTest : public WindowTest {
 protected:
-    NumericEntry* field() { return window->fm_l; }
+  NumericEntry* field() { return named<NumericEntry>(*window, "fm_l"); }
 };
 
 TEST_F(NumericFieldTest, TypingKeyByKeyKeepsOnlyAcceptedEdits) {
@@ -94,7 +94,8 @@ TEST_F(NumericFieldTest, ProgramWritesPassTheRuleToo) {
 }
 
 TEST_F(NumericFieldTest, OpeningFieldsCarryTheSameRule) {
-    for (NumericEntry* entry : {window->co2_area, window->co2_height}) {
+    for (NumericEntry* entry :
+         {named<NumericEntry>(*window, "co2_area"), named<NumericEntry>(*window, "co2_height")}) {
         EXPECT_EQ(entry->text(), "0");
         entry->delete_all();
         type(entry, "-2.5x");
