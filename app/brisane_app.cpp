@@ -20,7 +20,6 @@
 
 #include "app/clean_agent_page.hpp"
 #include "app/co2_page.hpp"
-#include "app/helper_thread.hpp"
 #include "app/icon_file.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
@@ -47,12 +46,6 @@ brisaneApp::brisaneApp(Services services_in)
     repair_interrupted_update();
     setWindowTitle("Brisane Design Tool (NFPA Edition)");
     resize(900, 850);
-    // Decoding the icon loads Qt's image format plugins, a millisecond and more: it is
-    // done on a thread of its own while the widgets are built.
-    std::vector<QImage> icon_images;
-    // Joined on any way out, so that it never outlives the images it writes.
-    QtHelperThread icon_reader(
-        [&icon_images, path = asset_path("logo.ico")] { icon_images = read_icon_file(path); });
     vcmd = new NumericRule(this);
     vcmd->setObjectName("vcmd");
     vcmd_signed = new NumericRule(this, validate_signed_numbers);
@@ -61,9 +54,8 @@ brisaneApp::brisaneApp(Services services_in)
     undo_stack->setObjectName("undo_stack");
     connect(undo_stack, &QUndoStack::cleanChanged, this, [this] { update_modified(); });
     setup_main_layout();
-    icon_reader.join();
     // A missing or unreadable icon leaves the toolkit's own, silently.
-    const QIcon icon = icon_of(icon_images);
+    const QIcon icon = icon_of(read_icon_file(asset_path("logo.ico")));
     if (!icon.isNull() && !icon.availableSizes().isEmpty()) setWindowIcon(icon);
 }
 
