@@ -173,7 +173,7 @@ std::string system_type_of(Calculator calculator) {
 }
 
 std::vector<std::string> cover_row(std::size_t number, const ProjectRoom& room,
-                                   const Outcome<RoomRecord>& record) {
+                                   const Outcome<RoomRecord>& record, UnitSystem units) {
     std::vector<std::string> cells{std::to_string(number), room.space_tag};
     if (!record) {
         const RoomFigures asked = requested_figures(room);
@@ -181,8 +181,9 @@ std::vector<std::string> cover_row(std::size_t number, const ProjectRoom& room,
         return cells;
     }
     const RoomFigures figures = room_figures(record.value());
-    cells.insert(cells.end(), {figures.system, figures.hazard, format_fixed(figures.volume, 2),
-                               format_fixed(figures.mass, 2),
+    cells.insert(cells.end(), {figures.system, figures.hazard,
+                               format_fixed(from_si(Quantity::volume, units, figures.volume), 2),
+                               format_fixed(from_si(Quantity::mass, units, figures.mass), 2),
                                figures.cylinders ? format_whole(*figures.cylinders) : ""});
     return cells;
 }
@@ -215,7 +216,7 @@ class ReportWriter {
     // The list of rooms, the totals, then each computed room as its own report shows it.
     // Ends early when `progress` or the stop token asks it to, or the document fails.
     void write_project_body(const Project& project, const ProjectResults& results,
-                            const ReportProgress& progress) {
+                            const ReportProgress& progress, UnitSystem shown) {
         const std::size_t total = project.rooms.size();
         const auto go_on = [&](std::size_t done) {
             if (stopped()) return false;
@@ -228,8 +229,11 @@ class ReportWriter {
         space(kSpacerHeight);
         // The header row heads the list on every page it runs over, and never stands alone
         // at the foot of one.
-        const HeaderRow header{{"No.", "Space Tag", "System", "Hazard / Class", "Volume (m\u00B3)",
-                                "Total (kg)", "Cylinders"},
+        units_ = shown;
+        const HeaderRow header{{"No.", "Space Tag", "System", "Hazard / Class",
+                                "Volume (" + std::string(unit_symbol(Quantity::volume, shown)) + ")",
+                                "Total (" + std::string(unit_symbol(Quantity::mass, shown)) + ")",
+                                "Cylinders"},
                                kCoverColumns,
                                {.shaded = true, .right_aligned = kCoverFigureColumns}};
         keep_together(2 * header_height(header));
@@ -237,7 +241,7 @@ class ReportWriter {
         repeated_header_ = &header;
         for (std::size_t i = 0; i < total && !stopped(); ++i) {
             const bool failed = !results.rooms[i];
-            table_row(cover_row(i + 1, project.rooms[i], results.rooms[i]),
+            table_row(cover_row(i + 1, project.rooms[i], results.rooms[i], shown),
                       failed ? std::span<const double>(kCoverFailedColumns)
                              : std::span<const double>(kCoverColumns),
                       {.right_aligned = failed ? std::span<const bool>(kCoverFailedFigureColumns)
@@ -247,12 +251,12 @@ class ReportWriter {
         space(kSpacerHeight);
         paragraph("Project Totals:", kHeading3);
         space(kSpacerHeight);
-        write_table(project_total_rows(results.totals), kTotalsValueColumn);
+        write_table(project_total_rows(results.totals, shown), kTotalsValueColumn);
         for (std::size_t i = 0; i < total; ++i) {
             if (results.rooms[i]) {
                 const ProjectRoom& room = project.rooms[i];
                 const CalculationRecord calculation =
-                    room_calculation(room, results.rooms[i].value());
+                    room_calculation(room, results.rooms[i].value(), project.units, shown);
                 space(kSpacerHeight);
                 keep_together(section_height(room.space_tag) + design_height(calculation) +
                               checks_height(calculation.checks));
@@ -288,6 +292,7 @@ class ReportWriter {
         }
         space(kSpacerHeight);
         if (calculation == nullptr) return;
+        units_ = calculation->units;
         write_table(calculation->rows);
         if (calculation->rows.empty()) return;  // nothing was calculated
         write_inputs(*calculation);
@@ -371,7 +376,7 @@ class ReportWriter {
 
     std::vector<std::string> check_lines(const DesignCheck& check) {
         std::string text;
-        check.append_text(text);
+        check.append_text(text, units_);
         return text_.wrap(text, FontRole::regular, kCheckSize, kBodyWidth - kCheckLevelWidth);
     }
 
@@ -683,6 +688,7 @@ class ReportWriter {
     std::string page_title_;
     std::stop_token stop_;
     bool cancelled_ = false;
+    UnitSystem units_ = UnitSystem::si;  // those of the section being written
 };
 
 // libharu keeps a document's pages in one list of at most 32,767; grouped under nodes of
@@ -725,7 +731,8 @@ Outcome<std::string> build_project_report(const ProjectReportRequest& request,
     header.clock = request.clock;
     header.unicode_fonts = request.unicode_fonts;
     ReportWriter writer(doc, header, std::string(kProjectReportTitle), std::move(stop));
-    writer.write_project_body(request.project, results, progress);
+    writer.write_project_body(request.project, results, progress,
+                              request.shown_units.value_or(request.project.units));
     if (writer.cancelled()) return Failure{"cancelled"};
     return doc.serialise();
 }

@@ -269,8 +269,6 @@ std::optional<UsageError> take_units(CalculatorCommand& command) {
         return UsageError{"option --units: " + quote_for_message(*units) + " is neither si nor us",
                           false};
     command.room.units = *found;
-    if (command.room.units != UnitSystem::si && command.common_value("--pdf"))
-        return UsageError{"option --pdf: the calculation report is written in SI units only", false};
     return std::nullopt;
 }
 
