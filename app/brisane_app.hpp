@@ -41,7 +41,6 @@ class NumericRule;
 // Rows of the CO2 tables (co2/co2_calc.hpp).
 struct SurfaceStep;
 struct DeepSeatedHazard;
-struct PackageReference;
 // The project (project/).
 enum class Calculator;
 enum class RoomKey : std::uint8_t;
@@ -52,7 +51,7 @@ class ProjectLoad;
 class ProjectTableModel;
 struct ProjectDetails;
 struct RoomRow;
-struct UpdateChannel;
+class UpdateController;
 
 class brisaneApp : public QWidget {
     Q_OBJECT
@@ -63,12 +62,11 @@ class brisaneApp : public QWidget {
 
     // Shell (app/)
     void setup_main_layout();
-    // Self-update (update_ui.cpp): the check runs on a background thread of its own.
+    // Self-update (update_ui.cpp): the check, the download and the unpacking run on the
+    // update controller's thread, which reports through its signals.
     void check_for_updates();
     void show_update_ui(const std::string& new_version);
     void start_update();
-    // Fetches, verifies and stages the signed announcement's package, posting the outcome.
-    void download_logic(const PackageReference& package);
     void finalize_update();
     // Help > Check for Updates: the same signed check as at start, ending in the offer,
     // "... is the latest version." or "Could not check for updates: ...".
@@ -334,8 +332,15 @@ class brisaneApp : public QWidget {
     void show_error(const std::string& text);
     void show_info(const std::string& title, const std::string& text);
 
-    // Shared with the background threads, which may outlive a window in tests.
-    std::shared_ptr<UpdateChannel> update_channel_;
+    // Self-update: made at the first check, and ended with the window, its thread first.
+    UpdateController& update_controller();
+    struct UpdateControllerEnd {
+        void operator()(UpdateController* controller) const;
+    };
+    std::unique_ptr<UpdateController, UpdateControllerEnd> update_controller_;
+    bool update_offered_ = false;
+    bool update_staged_ = false;  // a verified package waits in the staging folder
+    std::filesystem::path update_folder_;  // the working folder the download was started in
 };
 
 }  // namespace brisane
