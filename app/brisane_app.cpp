@@ -11,27 +11,28 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableView>
-#include <QProgressBar>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
+#include "app/clean_agent_page.hpp"
+#include "app/co2_page.hpp"
 #include "app/helper_thread.hpp"
 #include "app/icon_file.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
 #include "app/project_export.hpp"
+#include "app/project_load.hpp"
 #include "app/theme.hpp"
+#include "co2/co2_calc.hpp"
 #include "core/number.hpp"
 #include "core/resource_folder.hpp"
+#include "core/shown_text.hpp"
 #include "core/version.hpp"
 #include "project/project.hpp"
-#include "app/project_export.hpp"
-#include "app/project_load.hpp"
-#include "app/project_table.hpp"
-#include "core/shown_text.hpp"
 
 namespace brisane {
 
@@ -144,25 +145,18 @@ void brisaneApp::setup_main_layout() {
     container = new QWidget(scroll);
     container->setObjectName("container");
     scroll->setWidget(container);
-    auto* pages = new QGridLayout(container);
-    pages->setContentsMargins(20, 20, 20, 20);
-    for (const char* key : {"fm", "co2", "project"}) {
-        auto* page = new QWidget(container);
-        page->setObjectName(QString("page_") + key);
-        frames.emplace_back(key, page);
-        pages->addWidget(page, 0, 0, Qt::AlignTop | Qt::AlignLeft);
-        if (std::string(key) == "fm") setup_fm_ui(page);
-    }
+    page_grid_ = new QGridLayout(container);
+    page_grid_->setContentsMargins(20, 20, 20, 20);
+    setup_fm_ui(container);
     watch_project_name();
-    watch_page_inputs("fm");
     build_file_menu(grid);
-    // The CO2 page is hidden at start: it is filled at the main loop's first turn, once the
+    // The CO2 page is hidden at start: it is made at the main loop's first turn, once the
     // window is on the screen, or before that by whatever reads or shows it first.
     post([this] { ensure_co2_page(); });
 
     show_frame("fm");
     // Typing goes to the first field from the start.
-    space_tag_fm->setFocus(Qt::OtherFocusReason);
+    fm_page_->findChild<QWidget*>("space_tag_fm")->setFocus(Qt::OtherFocusReason);
     // One Enter binding for the whole window, whatever has the focus inside it.
     qApp->installEventFilter(this);
 }
@@ -260,10 +254,39 @@ void brisaneApp::show_open_progress() {
     open_progress->show();
 }
 
+void brisaneApp::setup_fm_ui(QWidget* area) {
+    fm_page_ = new CleanAgentPage({vcmd, vcmd_signed}, *services.dialogs, area);
+    add_page("fm", *fm_page_);
+}
+
+void brisaneApp::setup_co2_ui(QWidget* area) {
+    co2_page_ = new Co2Page(deep_seated_factors, {vcmd, vcmd_signed}, *services.dialogs, area);
+    // Made after the window is shown: it stays hidden until its button shows it.
+    co2_page_->hide();
+    add_page("co2", *co2_page_);
+}
+
+void brisaneApp::ensure_co2_page() {
+    if (co2_page_ == nullptr) setup_co2_ui(container);
+}
+
+// Every page stands in the container's one cell, at its top left, as large as it needs.
+void brisaneApp::add_page(const std::string& key, QWidget& page) {
+    frames.emplace_back(key, &page);
+    page_grid_->addWidget(&page, 0, 0, Qt::AlignTop | Qt::AlignLeft);
+    if (auto* calculator = qobject_cast<CalculatorPage*>(&page)) watch_page(*calculator);
+}
+
 QWidget* brisaneApp::frame(const std::string& key) const {
     for (const auto& [name, page] : frames)
         if (name == key) return page;
     return nullptr;
+}
+
+CalculatorPage& brisaneApp::page(Calculator calculator) {
+    if (calculator == Calculator::clean_agent) return *fm_page_;
+    ensure_co2_page();
+    return *co2_page_;
 }
 
 QPushButton* brisaneApp::add_page_button(const QString& text, const char* object_name,
@@ -288,13 +311,43 @@ void brisaneApp::show_frame(const std::string& name) {
 }
 
 void brisaneApp::universal_enter_handler() {
-    if (QWidget* fm = frame("fm"); fm && fm->isVisible()) {
+    if (fm_page_->isVisible()) {
         run_fm_calc();
-    } else if (QWidget* co2 = frame("co2"); co2 && co2->isVisible()) {
+    } else if (co2_page_ != nullptr && co2_page_->isVisible()) {
         run_co2_calc();
     } else if (project_table != nullptr && project_table->hasFocus()) {
         open_project_room(project_table->currentIndex().row());
     }
+}
+
+void brisaneApp::co2_type_action(const QString& selected_options) {
+    ensure_co2_page();
+    co2_page_->co2_type_action(selected_options);
+}
+
+void brisaneApp::update_fm_inputs() {
+    fm_page_->update_fm_inputs();
+}
+
+void brisaneApp::run_fm_calc() {
+    fm_page_->calculate();
+}
+
+void brisaneApp::run_co2_calc() {
+    page(Calculator::co2).calculate();
+}
+
+bool brisaneApp::result_out_of_date(Calculator calculator) {
+    return page(calculator).result_out_of_date();
+}
+
+void brisaneApp::export_page_result(Calculator calculator) {
+    if (result_out_of_date(calculator) &&
+        !services.dialogs->ask_yes_no(
+            this, "Out-of-Date Result",
+            "The inputs have changed since the last calculation. Export the last result anyway?"))
+        return;
+    generate_pdf(calculator);
 }
 
 bool brisaneApp::eventFilter(QObject* watched, QEvent* event) {
@@ -311,26 +364,7 @@ bool brisaneApp::eventFilter(QObject* watched, QEvent* event) {
 
 NumericEntry* brisaneApp::create_input(QWidget* parent, const QString& label,
                                        const QString& default_text, NumericRule* rule) {
-    auto* row = qobject_cast<QHBoxLayout*>(parent->layout());
-    if (row == nullptr) {
-        row = new QHBoxLayout(parent);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        row->addStretch(1);
-    }
-    auto* field = new QWidget(parent);
-    auto* column = new QVBoxLayout(field);
-    column->setContentsMargins(10, 5, 10, 5);
-    column->setSpacing(2);
-    auto* caption = new QLabel(label, field);
-    column->addWidget(caption, 0, Qt::AlignHCenter);
-    auto* entry = new NumericEntry(rule != nullptr ? rule : vcmd, field);
-    entry->setFixedWidth(100);
-    caption_field(caption, entry);
-    column->addWidget(entry, 0, Qt::AlignHCenter);
-    row->insertWidget(row->count() - 1, field);  // before the trailing stretch
-    entry->insert_text(0, default_text);
-    return entry;
+    return labelled_field(parent, label, default_text, rule != nullptr ? rule : vcmd);
 }
 
 std::string brisaneApp::asset_path(const std::string& rel_path) const {
@@ -340,6 +374,16 @@ std::string brisaneApp::asset_path(const std::string& rel_path) const {
 bool brisaneApp::validate_numbers(const QString& P) {
     const QByteArray utf8 = P.toUtf8();
     return brisane::validate_numbers(std::string_view(utf8.constData(), utf8.size()));
+}
+
+const Co2Factors& brisaneApp::co2_factor_table() {
+    static const Co2Factors table = default_co2_factors();
+    return table;
+}
+
+const DeepSeatedFactors& brisaneApp::deep_seated_table() {
+    static const DeepSeatedFactors table = default_deep_seated_factors();
+    return table;
 }
 
 void brisaneApp::post(std::function<void()> fn) {

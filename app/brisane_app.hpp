@@ -1,7 +1,8 @@
 #pragma once
-// The main window: it owns every widget and every piece of state of the program.
-// Its methods are defined in app/, one file per page or action: brisane_app.cpp (the shell),
-// clean_agent_page.cpp, co2_page.cpp, project_page.cpp, report_action.cpp, update_ui.cpp.
+// The main window: the shell around the pages. It holds the navigation panel, the page
+// area, the menus and the status line, and hands each action to the part that owns it:
+// the calculator pages (clean_agent_page, co2_page), the project (project_page.cpp), the
+// report (report_action.cpp) and the self-update (update_ui.cpp).
 
 #include <QPointer>
 #include <QWidget>
@@ -36,6 +37,9 @@ class QVBoxLayout;
 
 namespace brisane {
 
+class CalculatorPage;
+class CleanAgentPage;
+class Co2Page;
 class NumericEntry;
 class NumericRule;
 // Rows of the CO2 tables (co2/co2_calc.hpp).
@@ -60,7 +64,7 @@ class brisaneApp : public QWidget {
     explicit brisaneApp(Services services = Services::production());
     ~brisaneApp() override;
 
-    // Shell (app/)
+    // Shell: the navigation panel, the page area, the menus and the status line.
     void setup_main_layout();
     // Self-update (update_ui.cpp): the check, the download and the unpacking run on the
     // update controller's thread, which reports through its signals.
@@ -73,42 +77,33 @@ class brisaneApp : public QWidget {
     void check_for_updates_now();
     // Finishes or undoes, silently, a hand-over that was cut short in the working folder.
     void repair_interrupted_update();
-    // Shell
+    // Shell: Enter runs the calculation of the page on view, or opens the project
+    // table's current room.
     void universal_enter_handler();
-    // Clean agent page (clean_agent_page.cpp)
-    void setup_fm_ui(QWidget* frame);
-    // CO2 page (co2_page.cpp)
-    void setup_co2_ui(QWidget* frame);
-    // Fills the page "co2" unless it is filled already: everything that reads or writes
-    // the page's controls calls it first.
+    // The calculator pages, made in `container`: the clean agent page at start, the CO2
+    // page the first time anything needs it (ensure_co2_page).
+    void setup_fm_ui(QWidget* container);
+    void setup_co2_ui(QWidget* container);
     void ensure_co2_page();
     void co2_type_action(const QString& selected_options);
-    // Shell
-    // `rule` is the field's validation; vcmd when none is given.
+    // A numeric field under its caption in `parent`; `rule` is its validation, vcmd
+    // when none is given.
     NumericEntry* create_input(QWidget* parent, const QString& label,
                                const QString& default_text = {}, NumericRule* rule = nullptr);
     void show_frame(const std::string& name);
-    // Clean agent page
     void update_fm_inputs();
     void run_fm_calc();
-    // CO2 page
     void run_co2_calc();
-    // Both pages (result_notice.cpp): whether the page's inputs differ from those of its
-    // last summary, and the notice beside the result box that says so.
-    bool result_out_of_date(const std::string& page_key);
-    void refresh_result_notice(const std::string& page_key);
-    // Calls `changed` on every change of an input of the page's figures: its number
-    // entries, its menus and its occupied box (not its space tag).
-    void watch_figure_inputs(const std::string& page_key, const std::function<void()>& changed);
+    // Whether the page's inputs differ from those of its last summary.
+    bool result_out_of_date(Calculator calculator);
     // The page's "Generate PDF": asks first when the result is out of date.
-    void export_page_result(const std::string& page_key);
-    // Report (report_action.cpp)
+    void export_page_result(Calculator calculator);
     // Project (project_page.cpp): the page "project" and the project's file actions.
     void setup_project_ui(QWidget* frame);
     // Fills the page "project" the first time anything needs it: nothing on it is on
     // view at start, so building it then would only delay the window.
     void ensure_project_page();
-    void add_to_project(const std::string& page_key);
+    void add_to_project(Calculator calculator);
     void open_project_room(int row);
     // Removes the rooms selected in the table, as one step to undo.
     void remove_project_room();
@@ -139,10 +134,9 @@ class brisaneApp : public QWidget {
     // Writes the project report on a worker thread; the window goes on meanwhile.
     void generate_project_report();
     // The inputs a calculator page holds now, as a project room.
-    ProjectRoom page_room(const std::string& page_key);
-    // The report of a page's last calculation (none before the first: no table).
-    void generate_pdf(const std::string& system_type,
-                      const std::optional<CalculationRecord>& calculation);
+    ProjectRoom page_room(Calculator calculator);
+    // The report of the page's last calculation (none before the first: no table).
+    void generate_pdf(Calculator calculator);
     // Shell
     std::string asset_path(const std::string& rel_path) const;
     static bool validate_numbers(const QString& P);
@@ -152,80 +146,18 @@ class brisaneApp : public QWidget {
     void post(std::function<void()> fn);
 
     QWidget* frame(const std::string& key) const;
+    // The page of the calculator, built if it was not.
+    CalculatorPage& page(Calculator calculator);
 
     // A navigation button that shows the page `key`, stacked below the ones before
     // it and marked while its page is on view.
     QPushButton* add_page_button(const QString& text, const char* object_name,
                                  const std::string& key);
 
-    // Shell members, in order of creation.
-    NumericRule* vcmd = nullptr;
-    // The temperature fields' validation: the field rule with negatives as well.
-    NumericRule* vcmd_signed = nullptr;
-    QFrame* nav_frame = nullptr;
-    QVBoxLayout* nav_layout = nullptr;
-    QPushButton* btn_fm = nullptr;
-    QPushButton* btn_co2 = nullptr;
-    QPushButton* btn_project = nullptr;
-    QLineEdit* project_name = nullptr;
-    std::string CURRENT_VERSION;
-    std::string UPDATE_URL;
-    QLabel* ver_label = nullptr;
-    QLabel* new_ver_label = nullptr;
-    QPushButton* update_btn = nullptr;
-    QWidget* container = nullptr;
-    std::vector<std::pair<std::string, QWidget*>> frames;
-    // Page key -> its navigation button, in the order of the panel.
-    std::vector<std::pair<std::string, QPushButton*>> page_buttons;
-
     // CO2 tables, built before any page. The CO2 page owns and fills them; the
     // window refers to them, so that its header needs no CO2 declarations.
     const std::vector<SurfaceStep>& co2_factors;
     const std::vector<DeepSeatedHazard>& deep_seated_factors;
-
-    // Clean agent page.
-    std::string fm_res;
-    // The calculation that wrote fm_res: its inputs as typed, rows and checks.
-    std::optional<CalculationRecord> fm_record;
-    QLineEdit* space_tag_fm = nullptr;
-    QComboBox* agent_type = nullptr;
-    QComboBox* fire_class = nullptr;
-    NumericEntry* fm_l = nullptr;
-    NumericEntry* fm_w = nullptr;
-    NumericEntry* fm_h = nullptr;
-    NumericEntry* fm_temp = nullptr;
-    NumericEntry* fm_max_temp = nullptr;
-    NumericEntry* fm_alt = nullptr;
-    NumericEntry* fm_conc_entry = nullptr;
-    NumericEntry* s_factor = nullptr;
-    QCheckBox* fm_occupied = nullptr;
-    QPushButton* fm_calc_btn = nullptr;
-    QPlainTextEdit* fm_res_box = nullptr;
-    QPushButton* fm_pdf_btn = nullptr;
-    QPushButton* fm_add_btn = nullptr;
-    QListWidget* fm_checks = nullptr;
-    QLabel* class_def = nullptr;
-    QLabel* fm_res_stale = nullptr;  // the out-of-date notice beside fm_res_box
-
-    // CO2 page.
-    std::string co_res;
-    // The calculation that wrote co_res: its inputs as typed, rows and checks.
-    std::optional<CalculationRecord> co_record;
-    QLineEdit* space_tag_co2 = nullptr;
-    NumericEntry* co2_l = nullptr;
-    NumericEntry* co2_w = nullptr;
-    NumericEntry* co2_h = nullptr;
-    QComboBox* co2_type = nullptr;
-    QComboBox* co2_subtype = nullptr;
-    NumericEntry* co2_area = nullptr;
-    NumericEntry* co2_height = nullptr;
-    QCheckBox* co2_occupied = nullptr;
-    QPushButton* co2_calc_btn = nullptr;
-    QPlainTextEdit* co2_res_box = nullptr;
-    QPushButton* co2_pdf_btn = nullptr;
-    QPushButton* co2_add_btn = nullptr;
-    QListWidget* co2_checks = nullptr;
-    QLabel* co2_res_stale = nullptr;  // the out-of-date notice beside co2_res_box
 
     // Project page, and the project it shows: never a result, only the rooms' inputs.
     QTableView* project_table = nullptr;
@@ -242,20 +174,8 @@ class brisaneApp : public QWidget {
     // Shown once a project report has been written for project_progress_delay_ms.
     QProgressBar* project_progress = nullptr;
     int project_progress_delay_ms = 500;
-    QAction* new_action = nullptr;
-    QAction* open_action = nullptr;
-    QAction* save_action = nullptr;
-    QAction* save_as_action = nullptr;
-    QAction* details_action = nullptr;
-    QAction* quit_action = nullptr;
-    QAction* undo_action = nullptr;
-    QAction* redo_action = nullptr;
-    QAction* about_action = nullptr;
-    // Disabled while a check asked for runs.
-    QAction* check_updates_action = nullptr;
     // Every change to the project, to undo and redo; clean when it is saved.
     QUndoStack* undo_stack = nullptr;
-    QLabel* status_line = nullptr;
     // Beside the status line while a project file is read, once that has taken a while.
     QProgressBar* open_progress = nullptr;
     std::unique_ptr<Project> current_project;
@@ -276,6 +196,15 @@ class brisaneApp : public QWidget {
     // The project report being written, if one is.
     std::unique_ptr<ProjectExport> project_export_;
 
+    // The update panel's place in the navigation panel, below ver_label, and what the
+    // self-update reads of the shell.
+    QVBoxLayout* nav_layout = nullptr;
+    std::string CURRENT_VERSION;
+    std::string UPDATE_URL;
+    QLabel* new_ver_label = nullptr;
+    QPushButton* update_btn = nullptr;
+    // Disabled while a check asked for runs.
+    QAction* check_updates_action = nullptr;
     // Self-update: the package address the check read (shown, never fetched from: the
     // download takes the signed announcement itself), and the download's bar.
     std::string download_url;
@@ -289,29 +218,24 @@ class brisaneApp : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    // Defined by the CO2 page (co2_page.cpp): the tables, built once per process.
+    // The CO2 tables, built once per process.
     static const std::vector<SurfaceStep>& co2_factor_table();
     static const std::vector<DeepSeatedHazard>& deep_seated_table();
     void build_file_menu(QGridLayout* grid);
-    // Makes the notice of the page `page_key`, below `box` in `column`, and has every
-    // input of the page keep it up to date.
-    QLabel* make_result_notice(const std::string& page_key, QVBoxLayout* column, QWidget* box);
-    std::optional<std::string> page_field_text(Calculator calculator, RoomKey key) const;
-    NumericEntry* page_entry(Calculator calculator, RoomKey key) const;
     void build_edit_menu(QMenuBar* bar);
     // Help (help_menu.cpp): About and Check for Updates.
     void build_help_menu(QMenuBar* bar);
     void build_status_line(QMenuBar* bar);
     void show_open_progress();
-    void fill_page(const ProjectRoom& room);
     void watch_project_name();
-    // Ties the inputs of the calculator page `page_key` to the unsaved state.
-    void watch_page_inputs(const std::string& page_key);
-    PageOrigin& page_origin(const std::string& page_key);
+    void add_page(const std::string& key, QWidget& page);
+    // Ties the page's inputs to the unsaved state and its buttons to their actions.
+    void watch_page(CalculatorPage& page);
+    PageOrigin& page_origin(Calculator calculator);
     // True when the page holds a room opened from the project and its inputs differ.
-    bool page_edited(const std::string& page_key);
+    bool page_edited(Calculator calculator);
     // Marks the page as holding room `row` as the project has it now.
-    void tie_page(const std::string& page_key, int row);
+    void tie_page(Calculator calculator, int row);
     // Both calculator pages as they are at start.
     void reset_pages();
     void update_modified();
@@ -331,6 +255,35 @@ class brisaneApp : public QWidget {
     bool write_project_file(const std::filesystem::path& path);
     void show_error(const std::string& text);
     void show_info(const std::string& title, const std::string& text);
+
+    // Shell members, in order of creation.
+    NumericRule* vcmd = nullptr;
+    // The temperature fields' validation: the field rule with negatives as well.
+    NumericRule* vcmd_signed = nullptr;
+    QFrame* nav_frame = nullptr;
+    QPushButton* btn_fm = nullptr;
+    QPushButton* btn_co2 = nullptr;
+    QPushButton* btn_project = nullptr;
+    QLineEdit* project_name = nullptr;
+    QLabel* ver_label = nullptr;
+    QWidget* container = nullptr;
+    QGridLayout* page_grid_ = nullptr;  // the container's one cell, where every page stands
+    // Page key -> its page, once built.
+    std::vector<std::pair<std::string, QWidget*>> frames;
+    // Page key -> its navigation button, in the order of the panel.
+    std::vector<std::pair<std::string, QPushButton*>> page_buttons;
+    CleanAgentPage* fm_page_ = nullptr;
+    Co2Page* co2_page_ = nullptr;
+    QAction* new_action = nullptr;
+    QAction* open_action = nullptr;
+    QAction* save_action = nullptr;
+    QAction* save_as_action = nullptr;
+    QAction* details_action = nullptr;
+    QAction* quit_action = nullptr;
+    QAction* undo_action = nullptr;
+    QAction* redo_action = nullptr;
+    QAction* about_action = nullptr;
+    QLabel* status_line = nullptr;
 
     // Self-update: made at the first check, and ended with the window, its thread first.
     UpdateController& update_controller();

@@ -1,38 +1,43 @@
+#include "app/co2_page.hpp"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
-#include <exception>
+#include <utility>
 
-#include "app/brisane_app.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
 #include "app/theme.hpp"
 #include "co2/co2_calc.hpp"
-#include "co2/co2_checks.hpp"
-#include "project/project.hpp"
 
 namespace brisane {
 
-void brisaneApp::setup_co2_ui(QWidget* frame) {
-    co_res.clear();
-    co_record.reset();
-    auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+namespace {
 
-    stack(column, page_heading(frame, "CO2 Calculation (NFPA 12)"), 10, 10);
+const QString kSurfaceFire = QString::fromUtf8(SURFACE_FIRE.data(), SURFACE_FIRE.size());
 
-    auto* space_block = page_block(frame, column, "co2_space_frm", 10);
-    space_tag_co2 =
-        space_tag_row(space_block, headed_grid(space_block, "Space Tag :", 0), "space_tag_co2");
+void select_text(QComboBox* menu, const std::string& text) {
+    const int index = menu->findText(QString::fromStdString(text));
+    if (index >= 0) menu->setCurrentIndex(index);
+}
 
-    auto* dim_block = page_block(frame, column, "co2_dim_f", 10);
+}  // namespace
+
+Co2Page::Co2Page(const std::vector<DeepSeatedHazard>& deep_seated, FieldRules rules,
+                 Dialogs& dialogs, QWidget* parent)
+    : CalculatorPage(Calculator::co2,
+                     {"co2", "CO2 Calculation (NFPA 12)", "co2_space_frm", 0, QSize(500, 170),
+                      "Check Inputs: "},
+                     rules, dialogs, parent),
+      deep_seated_factors(deep_seated) {
+    build();
+}
+
+void Co2Page::build_inputs(QVBoxLayout* column) {
+    auto* dim_block = page_block(this, column, "co2_dim_f", 10);
     auto* dim_column = headed_column(dim_block, "Space Dimensions:", 0);
     auto* dim_row = new QWidget(dim_block);
     dim_column->addWidget(dim_row);
@@ -42,8 +47,12 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     co2_l->setObjectName("co2_l");
     co2_w->setObjectName("co2_w");
     co2_h->setObjectName("co2_h");
+    build_hazard(column);
+    build_openings(column);
+}
 
-    auto* hazard_block = page_block(frame, column, "co2_hazard_f", 5);
+void Co2Page::build_hazard(QVBoxLayout* column) {
+    auto* hazard_block = page_block(this, column, "co2_hazard_f", 5);
     auto* hazard_column = headed_column(hazard_block, "Hazard:", 0);
     auto* hazard_row = new QHBoxLayout;
     hazard_row->setContentsMargins(0, 5, 0, 5);
@@ -69,8 +78,10 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     hazard_row->addStretch(1);
     connect(co2_type, &QComboBox::activated, this,
             [this](int index) { co2_type_action(co2_type->itemText(index)); });
+}
 
-    auto* openings = page_block(frame, column, "co2_openings_f", 5);
+void Co2Page::build_openings(QVBoxLayout* column) {
+    auto* openings = page_block(this, column, "co2_openings_f", 5);
     auto* grid = new QGridLayout(openings);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(20);
@@ -83,7 +94,7 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     grid->addWidget(openings_note, 0, 1, Qt::AlignLeft);
     auto* area_label = padded_label(openings, "Opening Area (m\u00B2):", 10, 0);
     grid->addWidget(area_label, 1, 0, Qt::AlignLeft);
-    co2_area = new NumericEntry(vcmd, openings);
+    co2_area = new NumericEntry(rules().plain, openings);
     co2_area->setObjectName("co2_area");
     caption_field(area_label, co2_area);
     grid->addWidget(co2_area, 1, 1, Qt::AlignLeft);
@@ -91,7 +102,7 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     auto* height_label = padded_label(openings, "Opening Height (m):", 10, 0);
     height_label->setObjectName("co2_height_label");
     grid->addWidget(height_label, 2, 0, Qt::AlignLeft);
-    co2_height = new NumericEntry(vcmd, openings);
+    co2_height = new NumericEntry(rules().plain, openings);
     co2_height->setObjectName("co2_height");
     caption_field(height_label, co2_height);
     // The leakage curve reads the CO2 column above the opening, not the opening's elevation.
@@ -109,73 +120,69 @@ void brisaneApp::setup_co2_ui(QWidget* frame) {
     occupancy_row->addWidget(co2_occupied);
     grid->addWidget(occupancy, 3, 0, 1, 2, Qt::AlignLeft);
     grid->setColumnStretch(2, 1);
-
-    co2_calc_btn = action_button(frame, "Calculate", "co2_calc_btn");
-    connect(co2_calc_btn, &QPushButton::clicked, this, [this] { run_co2_calc(); });
-    stack(column, co2_calc_btn, 20, 20);
-
-    co2_res_box = result_box(frame, "co2_res_box", 500, 170);
-    co2_res_box->setAccessibleName("Result");
-    stack(column, co2_res_box, 10, 10);
-    co2_res_stale = make_result_notice("co2", column, co2_res_box);
-
-    co2_pdf_btn = action_button(frame, "Generate PDF", "co2_pdf_btn");
-    connect(co2_pdf_btn, &QPushButton::clicked, this, [this] { export_page_result("co2"); });
-    stack(column, co2_pdf_btn, 20, 10);
-
-    co2_add_btn = action_button(frame, "Add to Project", "co2_add_btn");
-    connect(co2_add_btn, &QPushButton::clicked, this, [this] { add_to_project("co2"); });
-    stack(column, co2_add_btn, 0, 20);
-
-    co2_checks = checks_list(frame, column, "co2_checks", 500);
-    column->addStretch(1);
 }
 
-void brisaneApp::ensure_co2_page() {
-    if (co2_type != nullptr) return;
-    setup_co2_ui(frame("co2"));
-    watch_page_inputs("co2");
+void Co2Page::co2_type_action(const QString& selected_options) {
+    co2_subtype->setEnabled(selected_options != kSurfaceFire);
 }
 
-const Co2Factors& brisaneApp::co2_factor_table() {
-    static const Co2Factors table = default_co2_factors();
-    return table;
+NumericEntry* Co2Page::entry(RoomKey key) const {
+    const std::pair<RoomKey, NumericEntry*> fields[] = {
+        {RoomKey::length, co2_l},
+        {RoomKey::width, co2_w},
+        {RoomKey::height, co2_h},
+        {RoomKey::area, co2_area},
+        {RoomKey::opening_height, co2_height},
+    };
+    for (const auto& [name, field] : fields)
+        if (name == key) return field;
+    return nullptr;
 }
 
-const DeepSeatedFactors& brisaneApp::deep_seated_table() {
-    static const DeepSeatedFactors table = default_deep_seated_factors();
-    return table;
-}
-
-void brisaneApp::co2_type_action(const QString& selected_options) {
-    ensure_co2_page();
-    co2_subtype->setEnabled(selected_options != QString::fromUtf8(SURFACE_FIRE.data()));
-}
-
-void brisaneApp::run_co2_calc() {
-    ensure_co2_page();
-    try {
-        const QString type = co2_type->currentText();
-        const std::string hazard = to_utf8(
-            type == QString::fromUtf8(SURFACE_FIRE.data()) ? type : co2_subtype->currentText());
-        const std::string l = to_utf8(co2_l->text()), w = to_utf8(co2_w->text()),
-                          h = to_utf8(co2_h->text()), area = to_utf8(co2_area->text()),
-                          opening = to_utf8(co2_height->text());
-        const auto result = compute_co2_quantity({hazard, l, w, h, area, opening}, co2_factors);
-        if (!result) {
-            show_error(result.message());
-            return;
-        }
-        const DesignChecks checks =
-            check_co2_design(result.value(), co2_factors, {co2_occupied->isChecked()});
-        co_record = make_calculation_record(Calculator::co2, page_room("co2").texts, result.value(),
-                                            checks);
-        co_res = co_record->summary();
-        co2_res_box->setPlainText(QString::fromStdString(co_res));
-        show_checks(co2_checks, co_record->checks);
-    } catch (const std::exception& e) {
-        show_error(std::string("Check Inputs: ") + e.what());
+std::optional<std::string> Co2Page::input_text(RoomKey key) const {
+    if (NumericEntry* field = entry(key)) return to_utf8(field->text());
+    if (key == RoomKey::occupied) return std::string(co2_occupied->isChecked() ? "true" : "false");
+    if (key == RoomKey::hazard) {
+        // The page picks a hazard in two steps: the type, then for a deep-seated hazard
+        // which one.
+        if (co2_type->currentText() == kSurfaceFire) return to_utf8(co2_type->currentText());
+        return to_utf8(co2_subtype->currentText());
     }
+    return std::nullopt;
+}
+
+void Co2Page::watch_figure_inputs(const std::function<void()>& changed) {
+    for (NumericEntry* field : {co2_l, co2_w, co2_h, co2_area, co2_height})
+        connect(field, &QLineEdit::textChanged, this, changed);
+    for (QComboBox* menu : {co2_type, co2_subtype})
+        connect(menu, &QComboBox::currentIndexChanged, this, changed);
+    connect(co2_occupied, &QCheckBox::toggled, this, changed);
+}
+
+void Co2Page::fill(const ProjectRoom& room) {
+    const auto write = [&](RoomKey key, const QString& initial) {
+        const auto text = given_text(room, key);
+        entry(key)->write(text ? QString::fromStdString(*text) : initial);
+    };
+    set_space_tag(room.space_tag);
+    const std::string hazard =
+        given_text(room, RoomKey::hazard).value_or(std::string(SURFACE_FIRE));
+    if (hazard == SURFACE_FIRE) {
+        co2_type->setCurrentIndex(0);
+    } else {
+        co2_type->setCurrentIndex(1);
+        select_text(co2_subtype, hazard);
+    }
+    co2_type_action(co2_type->currentText());
+    for (const auto key : {RoomKey::length, RoomKey::width, RoomKey::height}) write(key, "");
+    write(RoomKey::area, "0");
+    write(RoomKey::opening_height, "0");
+    co2_occupied->setChecked(given_text(room, RoomKey::occupied).value_or("true") != "false");
+}
+
+void Co2Page::start_values() {
+    co2_subtype->setCurrentIndex(0);
+    CalculatorPage::start_values();
 }
 
 }  // namespace brisane

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <limits>
 #include <memory>
 
+#include "app/numeric_field.hpp"
 #include "app/theme.hpp"
 #include "core/design_check.hpp"
 
@@ -168,6 +170,30 @@ QLineEdit* space_tag_row(QWidget* block, QGridLayout* grid, const char* object_n
     keep_whole_text(entry);
     grid->addWidget(entry, 1, 1, Qt::AlignLeft);
     grid->setColumnStretch(3, 1);
+    return entry;
+}
+
+NumericEntry* labelled_field(QWidget* parent, const QString& label, const QString& default_text,
+                             NumericRule* rule) {
+    auto* row = qobject_cast<QHBoxLayout*>(parent->layout());
+    if (row == nullptr) {
+        row = new QHBoxLayout(parent);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addStretch(1);
+    }
+    auto* field = new QWidget(parent);
+    auto* column = new QVBoxLayout(field);
+    column->setContentsMargins(10, 5, 10, 5);
+    column->setSpacing(2);
+    auto* caption = new QLabel(label, field);
+    column->addWidget(caption, 0, Qt::AlignHCenter);
+    auto* entry = new NumericEntry(rule, field);
+    entry->setFixedWidth(100);
+    caption_field(caption, entry);
+    column->addWidget(entry, 0, Qt::AlignHCenter);
+    row->insertWidget(row->count() - 1, field);  // before the trailing stretch
+    entry->insert_text(0, default_text);
     return entry;
 }
 

@@ -21,6 +21,8 @@ namespace brisane {
 enum class CheckLevel : unsigned char;
 
 class DesignChecks;
+class NumericEntry;
+class NumericRule;
 
 inline std::string to_utf8(const QString& text) {
     return text.toUtf8().toStdString();
@@ -69,6 +71,11 @@ void keep_whole_text(QLineEdit* entry);
 
 // The "Space Tag" row of a page's first block: its caption and the free-text entry.
 QLineEdit* space_tag_row(QWidget* block, QGridLayout* grid, const char* object_name);
+
+// A numeric field under its caption, 100 px wide, appended from the left to the row of
+// fields that `parent` holds (made on the first call); `default_text` goes in as an edit.
+NumericEntry* labelled_field(QWidget* parent, const QString& label, const QString& default_text,
+                             NumericRule* rule);
 
 // A result box: editable, Consolas 12 so that the padded labels line up.
 QPlainTextEdit* result_box(QWidget* parent, const char* object_name, int width, int height);

@@ -23,6 +23,7 @@
 #include <algorithm>
 
 #include "app/brisane_app.hpp"
+#include "app/calculator_page.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
 #include "app/project_commands.hpp"
@@ -45,21 +46,15 @@ const QString kEmptyProjectHint =
     "No rooms yet.\n\nCalculate a room on the Clean Agent or CO2 page and press "
     "\"Add to Project\", or open a project with File > Open.";
 
-Calculator calculator_of(const std::string& page_key) {
-    return page_key == "co2" ? Calculator::co2 : Calculator::clean_agent;
-}
+constexpr Calculator kCalculators[] = {Calculator::clean_agent, Calculator::co2};
 
+// The key of the calculator's page among the window's pages.
 const char* page_of(Calculator calculator) {
     return calculator == Calculator::co2 ? "co2" : "fm";
 }
 
-QString page_title(const std::string& page_key) {
-    return page_key == "co2" ? "CO2" : "Clean Agent";
-}
-
-void select_text(QComboBox* menu, const std::string& text) {
-    const int index = menu->findText(QString::fromStdString(text));
-    if (index >= 0) menu->setCurrentIndex(index);
+QString page_title(Calculator calculator) {
+    return calculator == Calculator::co2 ? "CO2" : "Clean Agent";
 }
 
 // A name from outside as a dialog quotes it: escaped, so that it can neither break the
@@ -195,7 +190,13 @@ void brisaneApp::setup_project_ui(QWidget* frame) {
 }
 
 void brisaneApp::ensure_project_page() {
-    if (project_table == nullptr) setup_project_ui(frame("project"));
+    if (project_table != nullptr) return;
+    auto* page = new QWidget(container);
+    page->setObjectName("page_project");
+    // Made after the window is shown: hidden until show_frame shows it.
+    page->hide();
+    setup_project_ui(page);
+    add_page("project", *page);
 }
 
 // The name belongs to the project from the start, whether or not its page was opened.
@@ -209,156 +210,44 @@ void brisaneApp::watch_project_name() {
 
 // Any change of a page's inputs may make it differ from the room it was opened from,
 // or agree with it again.
-void brisaneApp::watch_page_inputs(const std::string& page_key) {
-    const auto changed = [this] { update_modified(); };
-    // The space tag is part of the project's room, though no input of its figures.
-    connect(page_key == "co2" ? space_tag_co2 : space_tag_fm, &QLineEdit::textChanged, this,
-            changed);
-    watch_figure_inputs(page_key, changed);
+void brisaneApp::watch_page(CalculatorPage& page) {
+    const Calculator calculator = page.calculator();
+    connect(&page, &CalculatorPage::inputs_changed, this, [this] { update_modified(); });
+    connect(&page, &CalculatorPage::export_requested, this,
+            [this, calculator] { export_page_result(calculator); });
+    connect(&page, &CalculatorPage::add_requested, this,
+            [this, calculator] { add_to_project(calculator); });
 }
 
-ProjectRoom brisaneApp::page_room(const std::string& page_key) {
-    ProjectRoom room;
-    room.calculator = calculator_of(page_key);
-    if (room.calculator == Calculator::co2) ensure_co2_page();
-    const auto& options = calculator_form(room.calculator).options;
-    for (std::size_t i = 0; i < options.size(); ++i) {
-        if (const auto text = page_field_text(room.calculator, options[i].id))
-            room.texts.set(i, *text);
-    }
-    room.space_tag =
-        to_utf8((room.calculator == Calculator::co2 ? space_tag_co2 : space_tag_fm)->text());
-    return room;
+ProjectRoom brisaneApp::page_room(Calculator calculator) {
+    return page(calculator).room();
 }
 
-std::optional<std::string> brisaneApp::page_field_text(Calculator calculator, RoomKey key) const {
-    if (NumericEntry* entry = page_entry(calculator, key)) return to_utf8(entry->text());
-    if (key == RoomKey::occupied) {
-        const QCheckBox* box = calculator == Calculator::co2 ? co2_occupied : fm_occupied;
-        return std::string(box->isChecked() ? "true" : "false");
-    }
-    if (calculator == Calculator::clean_agent) {
-        if (key == RoomKey::agent) return to_utf8(agent_type->currentText());
-        if (key == RoomKey::f_class) return to_utf8(fire_class->currentText());
-        return std::nullopt;
-    }
-    if (key == RoomKey::hazard) {
-        // The page picks a hazard in two steps: the type, then for a deep-seated hazard
-        // which one.
-        if (co2_type->currentText() == "Surface Fire") return to_utf8(co2_type->currentText());
-        return to_utf8(co2_subtype->currentText());
-    }
-    return std::nullopt;
+brisaneApp::PageOrigin& brisaneApp::page_origin(Calculator calculator) {
+    return calculator == Calculator::co2 ? co2_origin : fm_origin;
 }
 
-NumericEntry* brisaneApp::page_entry(Calculator calculator, RoomKey key) const {
-    const std::pair<RoomKey, NumericEntry*> fm_fields[] = {
-        {RoomKey::length, fm_l},     {RoomKey::width, fm_w},
-        {RoomKey::height, fm_h},     {RoomKey::temp, fm_temp},
-        {RoomKey::altitude, fm_alt}, {RoomKey::conc, fm_conc_entry},
-        {RoomKey::safety, s_factor}, {RoomKey::max_temp, fm_max_temp},
-    };
-    const std::pair<RoomKey, NumericEntry*> co2_fields[] = {
-        {RoomKey::length, co2_l},
-        {RoomKey::width, co2_w},
-        {RoomKey::height, co2_h},
-        {RoomKey::area, co2_area},
-        {RoomKey::opening_height, co2_height},
-    };
-    if (calculator == Calculator::clean_agent) {
-        for (const auto& [name, entry] : fm_fields)
-            if (name == key) return entry;
-    } else {
-        for (const auto& [name, entry] : co2_fields)
-            if (name == key) return entry;
-    }
-    return nullptr;
-}
-
-void brisaneApp::fill_page(const ProjectRoom& room) {
-    const auto& options = calculator_form(room.calculator).options;
-    const auto given = [&](RoomKey key) -> std::optional<std::string> {
-        const std::size_t i = option_of_key(room.calculator, key);
-        if (i < options.size() && room.texts.given(i)) return std::string(room.texts.value(i));
-        return std::nullopt;
-    };
-    // An option the file left out takes the value the page starts with.
-    const auto write = [&](RoomKey key, const QString& initial) {
-        if (NumericEntry* entry = page_entry(room.calculator, key)) {
-            const auto text = given(key);
-            entry->write(text ? QString::fromStdString(*text) : initial);
-        }
-    };
-    if (room.calculator == Calculator::clean_agent) {
-        space_tag_fm->setText(QString::fromStdString(room.space_tag));
-        agent_type->setCurrentIndex(0);
-        fire_class->setCurrentIndex(0);
-        if (const auto agent = given(RoomKey::agent)) select_text(agent_type, *agent);
-        if (const auto f_class = given(RoomKey::f_class)) select_text(fire_class, *f_class);
-        update_fm_inputs();
-        for (const auto key : {RoomKey::length, RoomKey::width, RoomKey::height}) write(key, "");
-        write(RoomKey::temp, "20");
-        write(RoomKey::altitude, "0");
-        write(RoomKey::conc, fm_conc_entry->text());
-        write(RoomKey::safety, "10");
-        write(RoomKey::max_temp, "");
-        fm_occupied->setChecked(given(RoomKey::occupied).value_or("true") != "false");
-        return;
-    }
-    ensure_co2_page();
-    space_tag_co2->setText(QString::fromStdString(room.space_tag));
-    const std::string hazard = given(RoomKey::hazard).value_or(std::string(SURFACE_FIRE));
-    if (hazard == SURFACE_FIRE) {
-        co2_type->setCurrentIndex(0);
-    } else {
-        co2_type->setCurrentIndex(1);
-        select_text(co2_subtype, hazard);
-    }
-    co2_type_action(co2_type->currentText());
-    for (const auto key : {RoomKey::length, RoomKey::width, RoomKey::height}) write(key, "");
-    write(RoomKey::area, "0");
-    write(RoomKey::opening_height, "0");
-    co2_occupied->setChecked(given(RoomKey::occupied).value_or("true") != "false");
-}
-
-brisaneApp::PageOrigin& brisaneApp::page_origin(const std::string& page_key) {
-    return page_key == "co2" ? co2_origin : fm_origin;
-}
-
-bool brisaneApp::page_edited(const std::string& page_key) {
-    const PageOrigin& origin = page_key == "co2" ? co2_origin : fm_origin;
+bool brisaneApp::page_edited(Calculator calculator) {
+    const PageOrigin& origin = page_origin(calculator);
     if (origin.row < 0 || origin.row >= static_cast<int>(current_project->rooms.size()))
         return false;
     // The project's room changed under the page (an undo) or the page's inputs did.
     return current_project->rooms[static_cast<std::size_t>(origin.row)] != *origin.room ||
-           page_room(page_key) != *origin.filled;
+           page_room(calculator) != *origin.filled;
 }
 
-void brisaneApp::tie_page(const std::string& page_key, int row) {
-    PageOrigin& origin = page_origin(page_key);
+void brisaneApp::tie_page(Calculator calculator, int row) {
+    PageOrigin& origin = page_origin(calculator);
     origin.row = row;
     origin.room =
         std::make_unique<ProjectRoom>(current_project->rooms[static_cast<std::size_t>(row)]);
-    origin.filled = std::make_unique<ProjectRoom>(page_room(page_key));
+    origin.filled = std::make_unique<ProjectRoom>(page_room(calculator));
     update_modified();
 }
 
 void brisaneApp::reset_pages() {
-    ensure_co2_page();
     fm_origin.row = co2_origin.row = -1;
-    fill_page(ProjectRoom{{}, {}, Calculator::clean_agent});
-    co2_subtype->setCurrentIndex(0);
-    fill_page(ProjectRoom{{}, {}, Calculator::co2});
-    fm_res.clear();
-    fm_record.reset();
-    co_res.clear();
-    co_record.reset();
-    for (QPlainTextEdit* box : {fm_res_box, co2_res_box}) box->clear();
-    // As at start: empty, and hidden until a calculation fills them.
-    for (QListWidget* list : {fm_checks, co2_checks}) {
-        list->clear();
-        list->parentWidget()->hide();
-    }
+    for (const Calculator calculator : kCalculators) page(calculator).reset();
 }
 
 QString brisaneApp::room_label(int row) const {
@@ -367,13 +256,10 @@ QString brisaneApp::room_label(int row) const {
     return tag.empty() ? number : number + " \"" + shown(QString::fromStdString(tag)) + "\"";
 }
 
-void brisaneApp::add_to_project(const std::string& page_key) {
+void brisaneApp::add_to_project(Calculator calculator) {
     // The page's own calculation: its summary on success, its error dialog otherwise.
-    if (page_key == "co2")
-        run_co2_calc();
-    else
-        run_fm_calc();
-    ProjectRoom room = page_room(page_key);
+    page(calculator).calculate();
+    ProjectRoom room = page_room(calculator);
     if (!compute_room(room)) return;
     ensure_project_page();
 
@@ -386,7 +272,7 @@ void brisaneApp::add_to_project(const std::string& page_key) {
             [this, row, before = std::move(before)] { set_project_room(row, before); }));
         show_status(room_label(row) + " replaced");
     };
-    if (const int origin = page_origin(page_key).row; origin >= 0) {
+    if (const int origin = page_origin(calculator).row; origin >= 0) {
         if (rooms[static_cast<std::size_t>(origin)] == room) {
             show_status(room_label(origin) + " is in the project as the page shows it");
             return;
@@ -397,11 +283,11 @@ void brisaneApp::add_to_project(const std::string& page_key) {
             "No adds this one as a new room.";
         if (services.dialogs->ask_yes_no(this, "Replace Room", question, true)) {
             replace(origin);
-            tie_page(page_key, origin);
+            tie_page(calculator, origin);
             select_project_rows({origin});
             return;
         }
-        page_origin(page_key).row = -1;
+        page_origin(calculator).row = -1;
     } else if (!room.space_tag.empty()) {
         for (std::size_t i = 0; i < rooms.size(); ++i) {
             if (rooms[i].calculator != room.calculator || rooms[i].space_tag != room.space_tag)
@@ -410,7 +296,7 @@ void brisaneApp::add_to_project(const std::string& page_key) {
                 QString(
                     "The project already holds a %1 room tagged \"%2\" (room %3).\n"
                     "Replace it with this one?")
-                    .arg(page_key == "co2" ? "CO2" : "clean agent",
+                    .arg(calculator == Calculator::co2 ? "CO2" : "clean agent",
                          shown(QString::fromStdString(room.space_tag)))
                     .arg(i + 1);
             if (!services.dialogs->ask_yes_no(this, "Replace Room", question)) return;
@@ -430,13 +316,12 @@ void brisaneApp::add_to_project(const std::string& page_key) {
 
 void brisaneApp::open_project_room(int row) {
     if (row < 0 || row >= static_cast<int>(current_project->rooms.size())) return;
-    const std::string page_key =
-        page_of(current_project->rooms[static_cast<std::size_t>(row)].calculator);
+    const Calculator calculator = current_project->rooms[static_cast<std::size_t>(row)].calculator;
     // Filling the page would drop what was changed on it since its room was opened.
-    if (page_edited(page_key) && page_origin(page_key).row != row) {
-        const int edited = page_origin(page_key).row;
+    if (page_edited(calculator) && page_origin(calculator).row != row) {
+        const int edited = page_origin(calculator).row;
         const QString question = room_label(edited) + " was changed on the " +
-                                 page_title(page_key) +
+                                 page_title(calculator) +
                                  " page since it was opened.\nPut the changes into the project "
                                  "before opening " +
                                  room_label(row) + "? No drops them.";
@@ -444,14 +329,10 @@ void brisaneApp::open_project_room(int row) {
             !apply_page_edits())
             return;
     }
-    const ProjectRoom& room = current_project->rooms[static_cast<std::size_t>(row)];
-    fill_page(room);
-    tie_page(page_key, row);
-    show_frame(page_key);
-    if (room.calculator == Calculator::co2)
-        run_co2_calc();
-    else
-        run_fm_calc();
+    page(calculator).fill(current_project->rooms[static_cast<std::size_t>(row)]);
+    tie_page(calculator, row);
+    show_frame(page_of(calculator));
+    page(calculator).calculate();
 }
 
 std::vector<int> brisaneApp::selected_project_rows() const {
@@ -688,6 +569,7 @@ void brisaneApp::generate_project_report() {
             project_progress->hide();
             project_report_btn->setEnabled(!current_project->rooms.empty());
             if (written) {
+                services.dialogs->file_used(QString::fromStdU16String(target.u16string()));
                 show_status("Report written to " + QString::fromStdU16String(target.u16string()));
                 services.dialogs->show_info(this, "Success", "PDF Exported Successfully");
             } else
@@ -697,7 +579,8 @@ void brisaneApp::generate_project_report() {
 
 void brisaneApp::update_modified() {
     if (undo_stack == nullptr) return;  // the window is being taken down
-    project_modified = !undo_stack->isClean() || page_edited("fm") || page_edited("co2");
+    project_modified = !undo_stack->isClean() || page_edited(Calculator::clean_agent) ||
+                       page_edited(Calculator::co2);
     update_window_title();
 }
 
@@ -717,10 +600,10 @@ bool brisaneApp::confirm_unsaved_changes() {
                              ? QString("The new project")
                              : "\"" + shown(QFileInfo(project_path).fileName()) + "\"";
     QString text = name + " has unsaved changes.";
-    for (const std::string key : {"fm", "co2"})
-        if (page_edited(key))
-            text += " " + room_label(page_origin(key).row) + " was changed on the " +
-                    page_title(key) + " page.";
+    for (const Calculator calculator : kCalculators)
+        if (page_edited(calculator))
+            text += " " + room_label(page_origin(calculator).row) + " was changed on the " +
+                    page_title(calculator) + " page.";
     switch (services.dialogs->ask_unsaved_changes(this, text + " Save them before going on?")) {
         case UnsavedChoice::save:
             return apply_page_edits() && project_save();
@@ -733,10 +616,10 @@ bool brisaneApp::confirm_unsaved_changes() {
 }
 
 bool brisaneApp::apply_page_edits() {
-    for (const std::string key : {"fm", "co2"}) {
-        if (!page_edited(key)) continue;
-        const int row = page_origin(key).row;
-        ProjectRoom room = page_room(key);
+    for (const Calculator calculator : kCalculators) {
+        if (!page_edited(calculator)) continue;
+        const int row = page_origin(calculator).row;
+        ProjectRoom room = page_room(calculator);
         if (const auto computed = compute_room(room); !computed) {
             show_error(computed.message());
             return false;
@@ -745,7 +628,7 @@ bool brisaneApp::apply_page_edits() {
         undo_stack->push(new ProjectEdit(
             "Replace " + room_label(row), [this, row, room] { set_project_room(row, room); },
             [this, row, before = std::move(before)] { set_project_room(row, before); }));
-        tie_page(key, row);
+        tie_page(calculator, row);
     }
     return true;
 }
@@ -797,6 +680,7 @@ void brisaneApp::project_open() {
                 show_error(loaded.message());
                 return;
             }
+            services.dialogs->file_used(QString::fromStdU16String(path.u16string()));
             ensure_project_page();
             take_project(std::move(loaded.value().project), path, &loaded.value().rows);
             show_frame("project");
@@ -829,6 +713,7 @@ bool brisaneApp::write_project_file(const std::filesystem::path& path) {
         show_error(saved.message());
         return false;
     }
+    services.dialogs->file_used(QString::fromStdU16String(path.u16string()));
     project_path = path;
     undo_stack->setClean();
     update_modified();

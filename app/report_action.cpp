@@ -3,21 +3,15 @@
 #include <filesystem>
 
 #include "app/brisane_app.hpp"
-#include "report/pdf_report.hpp"
+#include "app/calculator_page.hpp"
 #include "core/shown_text.hpp"
+#include "report/pdf_report.hpp"
 
 namespace brisane {
 
-namespace {
-
-std::string text_of(const QLineEdit* entry) {
-    return entry ? entry->text().toStdString() : std::string();
-}
-
-}  // namespace
-
-void brisaneApp::generate_pdf(const std::string& system_type,
-                              const std::optional<CalculationRecord>& calculation) {
+void brisaneApp::generate_pdf(Calculator calculator) {
+    // The system's name in the report and its file's default name.
+    const std::string system_type = calculator == Calculator::co2 ? "CO2" : "Clean Agent";
     const QString initial_name = QString::fromStdString(default_report_file_name(system_type));
     const QString chosen =
         services.dialogs->ask_save_path(this, initial_name, "pdf", "PDF files (*.pdf)");
@@ -25,11 +19,10 @@ void brisaneApp::generate_pdf(const std::string& system_type,
 
     ReportRequest request;
     request.system_type = system_type;
-    request.calculation = calculation;
-    const bool clean_agent = system_type == "Clean Agent";
-    if (!clean_agent) ensure_co2_page();
-    request.space_tag = text_of(clean_agent ? space_tag_fm : space_tag_co2);
-    request.project_name = text_of(project_name);
+    const CalculatorPage& shown = page(calculator);
+    request.calculation = shown.record();
+    request.space_tag = shown.space_tag().toStdString();
+    request.project_name = project_name->text().toStdString();
     // The open project's document details head a room's report as they do the project's.
     request.details = current_project->details;
     request.logo_path = asset_path("logo.png");
@@ -39,6 +32,7 @@ void brisaneApp::generate_pdf(const std::string& system_type,
     const Outcome<std::monostate> written =
         write_report(std::filesystem::path(chosen.toStdU16String()), request);
     if (written) {
+        services.dialogs->file_used(chosen);
         show_status("Report written to " + chosen);
         services.dialogs->show_info(this, "Success", "PDF Exported Successfully");
     } else {

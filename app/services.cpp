@@ -42,8 +42,8 @@ QString Dialogs::start_folder() const {
     return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
-void Dialogs::remember_folder(const QString& chosen_file) {
-    if (!chosen_file.isEmpty()) last_folder_ = QFileInfo(chosen_file).absolutePath();
+void Dialogs::file_used(const QString& path) {
+    if (!path.isEmpty()) last_folder_ = QFileInfo(path).absolutePath();
 }
 
 QList<QUrl> file_dialog_places(const QString& program_folder) {
@@ -78,9 +78,7 @@ QString Dialogs::ask_save_path(QWidget* parent, const QString& initial_name,
     dialog.setDefaultSuffix(default_suffix);
     place(dialog, start_folder());
     dialog.selectFile(initial_name);
-    const QString chosen = chosen_file(dialog);
-    remember_folder(chosen);
-    return chosen;
+    return chosen_file(dialog);
 }
 
 QString Dialogs::ask_open_path(QWidget* parent, const QString& filter) {
@@ -89,9 +87,7 @@ QString Dialogs::ask_open_path(QWidget* parent, const QString& filter) {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(filter);
     place(dialog, start_folder());
-    const QString chosen = chosen_file(dialog);
-    remember_folder(chosen);
-    return chosen;
+    return chosen_file(dialog);
 }
 
 namespace {

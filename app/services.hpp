@@ -15,7 +15,6 @@
 #include <variant>
 
 #include "core/outcome.hpp"
-
 #include "project/project.hpp"
 #include "update/manifest.hpp"
 #include "update/package_download.hpp"
@@ -53,10 +52,10 @@ class Dialogs {
     // Where the next file dialog starts: the folder of the last file opened or saved
     // through one since the program started, else the user's documents folder.
     QString start_folder() const;
-
-  protected:
-    // Keeps the folder of a file chosen in a dialog, for the next one to start in.
-    void remember_folder(const QString& chosen_file);
+    // Keeps the folder of a file that was opened or written, for the next dialog to start
+    // in. A dialog's choice alone is not kept: a folder that refused the save (a system
+    // folder, a full disk) is not where the next dialog should start.
+    void file_used(const QString& path);
 
   private:
     QString last_folder_;  // lives as long as the program: nothing is kept between runs

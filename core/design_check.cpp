@@ -2,6 +2,7 @@
 
 #include "core/number.hpp"
 #include "core/text_writer.hpp"
+#include "core/units.hpp"
 
 namespace brisane {
 
@@ -33,9 +34,32 @@ namespace {
 
 using namespace std::literals;
 
+// What a check's text is written through: the text, and the unit system its figures
+// are stated in. Where a wording takes the writer itself, it writes plain text.
+class CheckWriter {
+  public:
+    CheckWriter(TextWriter& out, UnitSystem units) : out_(out), units_(units) {}
+    void put(std::string_view text) { out_.put(text); }
+    void put(char c) { out_.put(c); }
+    operator TextWriter&() { return out_; }
+    UnitSystem units() const { return units_; }
+
+  private:
+    TextWriter& out_;
+    UnitSystem units_;
+};
+
 // A check's figures are stated with two decimals.
 void write_number(TextWriter& out, double value) {
     write_fixed(out, value, 2);
+}
+
+// A figure of `quantity`, held in SI, stated with two decimals in the writer's units,
+// its unit after a blank: "3.00 m", "9.84 ft". A flooding factor in lb/ft³ is some
+// sixteen times smaller than in kg/m³ and keeps four.
+void write_figure(CheckWriter& out, Quantity quantity, double si) {
+    const bool small = quantity == Quantity::density && out.units() == UnitSystem::us;
+    brisane::write_figure(out, quantity, out.units(), si, small ? 4 : 2);
 }
 
 // An occupancy warning that became a note says why.
@@ -46,29 +70,28 @@ void write_occupancy(TextWriter& out, CheckLevel level) {
 std::string_view temperature_words(PeakTemperature taken_at) {
     switch (taken_at) {
         case PeakTemperature::minimum:
-            return " \u00B0C (no maximum temperature given: the minimum)";
+            return " (no maximum temperature given: the minimum)";
         case PeakTemperature::maximum:
-            return " \u00B0C (maximum temperature)";
+            return " (maximum temperature)";
         case PeakTemperature::minimum_above_maximum:
-            return " \u00B0C (the minimum: the maximum temperature is below it)";
+            return " (the minimum: the maximum temperature is below it)";
     }
-    return " \u00B0C";
+    return "";
 }
 
 // Where the stepped correction leaves more agent than the thinner air calls for, the
 // peak was raised by it: the text says by what.
-void write_altitude_excess(TextWriter& out, const PeakConcentration& c) {
+void write_altitude_excess(CheckWriter& out, const PeakConcentration& c) {
     if (!(c.correction_factor > c.pressure_ratio)) return;
     out.put(" with the altitude correction "sv);
     write_number(out, c.correction_factor);
     out.put(" above the air's pressure ratio "sv);
     write_number(out, c.pressure_ratio);
     out.put(" at "sv);
-    write_number(out, c.altitude);
-    out.put(" m"sv);
+    write_figure(out, Quantity::length, c.altitude);
 }
 
-void write_within_noael(TextWriter& out, const PeakConcentration& c) {
+void write_within_noael(CheckWriter& out, const PeakConcentration& c) {
     out.put(" is within the NOAEL of "sv);
     write_number(out, c.noael);
     out.put(" % for "sv);
@@ -77,7 +100,7 @@ void write_within_noael(TextWriter& out, const PeakConcentration& c) {
                        : ": NFPA 2001 permits it in a space that is not normally occupied"sv);
 }
 
-void write_above_noael(TextWriter& out, const PeakConcentration& c) {
+void write_above_noael(CheckWriter& out, const PeakConcentration& c) {
     out.put(" is above the NOAEL of "sv);
     write_number(out, c.noael);
     out.put(" % for "sv);
@@ -92,7 +115,7 @@ void write_above_noael(TextWriter& out, const PeakConcentration& c) {
     out.put(" %: NFPA 2001 permits a normally occupied space only with exposure limited"sv);
 }
 
-void write_above_loael(TextWriter& out, const PeakConcentration& c) {
+void write_above_loael(CheckWriter& out, const PeakConcentration& c) {
     out.put(" is above the LOAEL of "sv);
     write_number(out, *c.loael);
     out.put(" % for "sv);
@@ -100,11 +123,11 @@ void write_above_loael(TextWriter& out, const PeakConcentration& c) {
     out.put(": NFPA 2001 permits no normally occupied space above the LOAEL"sv);
 }
 
-void write_kind(TextWriter& out, const PeakConcentration& c, CheckLevel level) {
+void write_kind(CheckWriter& out, const PeakConcentration& c, CheckLevel level) {
     out.put("Peak concentration "sv);
     write_number(out, c.peak);
     out.put(" % at "sv);
-    write_number(out, c.temperature);
+    write_figure(out, Quantity::temperature, c.temperature);
     out.put(temperature_words(c.taken_at));
     write_altitude_excess(out, c);
     if (!(c.peak > c.noael))
@@ -116,7 +139,7 @@ void write_kind(TextWriter& out, const PeakConcentration& c, CheckLevel level) {
     write_occupancy(out, level);
 }
 
-void write_kind(TextWriter& out, const BelowDefaultConcentration& c, CheckLevel) {
+void write_kind(CheckWriter& out, const BelowDefaultConcentration& c, CheckLevel) {
     out.put("Design concentration "sv);
     write_number(out, c.concentration);
     out.put(" % is below the default of "sv);
@@ -128,120 +151,123 @@ void write_kind(TextWriter& out, const BelowDefaultConcentration& c, CheckLevel)
     out.put(": NFPA 2001's minimum design concentration for the agent and class"sv);
 }
 
-void write_kind(TextWriter& out, const TemperatureOrder& c, CheckLevel) {
+void write_kind(CheckWriter& out, const TemperatureOrder& c, CheckLevel) {
     out.put("Maximum temperature "sv);
-    write_number(out, c.maximum);
-    out.put(" \u00B0C is below the minimum temperature "sv);
-    write_number(out, c.minimum);
-    out.put(" \u00B0C: the peak concentration is taken at the minimum; check both temperatures"sv);
+    write_figure(out, Quantity::temperature, c.maximum);
+    out.put(" is below the minimum temperature "sv);
+    write_figure(out, Quantity::temperature, c.minimum);
+    out.put(": the peak concentration is taken at the minimum; check both temperatures"sv);
 }
 
-void write_kind(TextWriter& out, const AltitudeBeyondTable& c, CheckLevel) {
+void write_kind(CheckWriter& out, const AltitudeBeyondTable& c, CheckLevel) {
     out.put("Altitude "sv);
-    write_number(out, c.altitude);
-    out.put(" m is above "sv);
-    write_number(out, c.table_top);
-    out.put(" m, the top of the altitude table: the correction stays at "sv);
+    write_figure(out, Quantity::length, c.altitude);
+    out.put(" is above "sv);
+    write_figure(out, Quantity::length, c.table_top);
+    out.put(", the top of the altitude table: the correction stays at "sv);
     write_number(out, c.factor);
     out.put(" and does not follow the thinner air further"sv);
 }
 
-// "Base weight B kg for V m³ is below the NFPA 12 minimum of M": both minimum checks open so.
-void write_below_minimum(TextWriter& out, const Co2Minimum& c) {
+// "Base weight B kg for V m³ is below the NFPA 12 minimum of M kg": both minimum checks open so.
+void write_below_minimum(CheckWriter& out, const Co2Minimum& c) {
     out.put("Base weight "sv);
-    write_number(out, c.base_weight);
-    out.put(" kg for "sv);
-    write_number(out, c.volume);
-    out.put(" m\u00B3 is below the NFPA 12 minimum of "sv);
-    write_number(out, c.minimum);
+    write_figure(out, Quantity::mass, c.base_weight);
+    out.put(" for "sv);
+    write_figure(out, Quantity::volume, c.volume);
+    out.put(" is below the NFPA 12 minimum of "sv);
+    write_figure(out, Quantity::mass, c.minimum);
 }
 
-void write_with_minimum(TextWriter& out, const Co2Minimum& c) {
+// The size of a cylinder: 45 kg, sold in US units as 100 lb.
+std::string_view cylinder_size(const CheckWriter& out) {
+    return out.units() == UnitSystem::us ? " x 100 lb cylinders"sv : " x 45 kg cylinders"sv;
+}
+
+void write_with_minimum(CheckWriter& out, const Co2Minimum& c) {
     out.put(": with the minimum, total "sv);
-    write_number(out, c.total);
-    out.put(" kg, "sv);
+    write_figure(out, Quantity::mass, c.total);
+    out.put(", "sv);
     write_whole(out, c.cylinders);
-    out.put(" x 45 kg cylinders"sv);
+    out.put(cylinder_size(out));
 }
 
-void write_kind(TextWriter& out, const SurfaceMinimum& c, CheckLevel) {
+void write_kind(CheckWriter& out, const SurfaceMinimum& c, CheckLevel) {
     write_below_minimum(out, c);
-    out.put(" kg for volumes over "sv);
-    write_number(out, c.volume_bound);
-    out.put(" m\u00B3"sv);
+    out.put(" for volumes over "sv);
+    write_figure(out, Quantity::volume, c.volume_bound);
     write_with_minimum(out, c);
 }
 
-void write_kind(TextWriter& out, const ElectricalMinimum& c, CheckLevel) {
+void write_kind(CheckWriter& out, const ElectricalMinimum& c, CheckLevel) {
     write_below_minimum(out, c);
-    out.put(" kg (200 lb) for a dry electrical hazard of "sv);
-    write_number(out, c.volume_bound);
-    out.put(" m\u00B3 or more"sv);
+    // NFPA 12 states the minimum in pounds; the calculation holds its SI figure.
+    out.put(out.units() == UnitSystem::us ? " (91 kg, NFPA 12's 200 lb)"sv : " (200 lb)"sv);
+    out.put(" for a dry electrical hazard of "sv);
+    write_figure(out, Quantity::volume, c.volume_bound);
+    out.put(" or more"sv);
     write_with_minimum(out, c);
 }
 
-void write_kind(TextWriter& out, const ConversionFactor& c, CheckLevel) {
+void write_kind(CheckWriter& out, const ConversionFactor& c, CheckLevel) {
     out.put("The surface-fire flooding factors give NFPA 12's "sv);
     write_number(out, c.factor_concentration);
     out.put(" %; the "sv);
     write_number(out, c.shown_concentration);
     out.put(" % shown needs the base weight "sv);
-    write_number(out, c.base_weight);
-    out.put(" kg \u00D7 ln(1 - 0.40)/ln(1 - 0.34) ("sv);
+    write_figure(out, Quantity::mass, c.base_weight);
+    out.put(" \u00D7 ln(1 - 0.40)/ln(1 - 0.34) ("sv);
     write_fixed(out, c.conversion, 4);
     out.put(") = "sv);
-    write_number(out, c.converted);
-    out.put(" kg"sv);
+    write_figure(out, Quantity::mass, c.converted);
 }
 
-void write_kind(TextWriter& out, const HazardLabelVolume& c, CheckLevel) {
+void write_kind(CheckWriter& out, const HazardLabelVolume& c, CheckLevel) {
     out.put("The hazard \u201C"sv);
     out.put(c.label);
     out.put(c.label_names_large ? "\u201D names volumes of "sv : "\u201D names volumes below "sv);
-    write_number(out, c.volume_bound);
-    out.put(c.label_names_large ? " m\u00B3 or more, the volume is "sv
-                                : " m\u00B3, the volume is "sv);
-    write_number(out, c.volume);
-    out.put(" m\u00B3: the flooding factor follows the volume, "sv);
-    write_number(out, c.factor);
-    out.put(" kg/m\u00B3"sv);
+    write_figure(out, Quantity::volume, c.volume_bound);
+    out.put(c.label_names_large ? " or more, the volume is "sv : ", the volume is "sv);
+    write_figure(out, Quantity::volume, c.volume);
+    out.put(": the flooding factor follows the volume, "sv);
+    write_figure(out, Quantity::density, c.factor);
 }
 
-void write_kind(TextWriter& out, const OpeningBeyondCurve& c, CheckLevel) {
+void write_kind(CheckWriter& out, const OpeningBeyondCurve& c, CheckLevel) {
     out.put("Opening height "sv);
-    write_number(out, c.opening_height);
-    out.put(" m is above "sv);
-    write_number(out, c.curve_top);
-    out.put(" m, the top of the "sv);
+    write_figure(out, Quantity::length, c.opening_height);
+    out.put(" is above "sv);
+    write_figure(out, Quantity::length, c.curve_top);
+    out.put(", the top of the "sv);
     write_number(out, c.curve_concentration);
     out.put(" % leakage curve: its last rate, "sv);
-    write_number(out, c.last_rate);
-    out.put(" kg/min/m\u00B2, is used without extrapolation"sv);
+    write_figure(out, Quantity::leakage_rate, c.last_rate);
+    out.put(", is used without extrapolation"sv);
 }
 
-void write_kind(TextWriter& out, const OpeningAboveRoom& c, CheckLevel) {
+void write_kind(CheckWriter& out, const OpeningAboveRoom& c, CheckLevel) {
     out.put("Opening height "sv);
-    write_number(out, c.opening_height);
-    out.put(" m is above the room height "sv);
-    write_number(out, c.room_height);
+    write_figure(out, Quantity::length, c.opening_height);
+    out.put(" is above the room height "sv);
+    write_figure(out, Quantity::length, c.room_height);
     out.put(
-        " m: the leakage curve takes the height of the CO2 column above the opening's centre, "
+        ": the leakage curve takes the height of the CO2 column above the opening's centre, "
         "which the room cannot exceed"sv);
 }
 
-void write_kind(TextWriter& out, const LeakageDuration& c, CheckLevel) {
+void write_kind(CheckWriter& out, const LeakageDuration& c, CheckLevel) {
     out.put("Compensation "sv);
-    write_number(out, c.compensation);
-    out.put(" kg for "sv);
-    write_number(out, c.opening_area);
-    out.put(" m\u00B2 of openings covers one minute of leakage, while NFPA 12 requires the "sv);
+    write_figure(out, Quantity::mass, c.compensation);
+    out.put(" for "sv);
+    write_figure(out, Quantity::area, c.opening_area);
+    out.put(" of openings covers one minute of leakage, while NFPA 12 requires the "sv);
     write_number(out, c.concentration);
     out.put(
         " % of a deep-seated hazard to be held for the whole holding time: compensate for "
         "it"sv);
 }
 
-void write_kind(TextWriter& out, const LifeSafety& c, CheckLevel level) {
+void write_kind(CheckWriter& out, const LifeSafety& c, CheckLevel level) {
     out.put("CO2 at the "sv);
     write_number(out, c.concentration);
     out.put(
@@ -252,18 +278,33 @@ void write_kind(TextWriter& out, const LifeSafety& c, CheckLevel level) {
 
 }  // namespace
 
-std::string DesignCheck::text() const {
+std::string DesignCheck::text(UnitSystem units) const {
     std::string out;
-    append_text(out);
+    append_text(out, units);
     return out;
 }
 
-void DesignCheck::append_text(std::string& out) const {
-    append_written(out, [&](TextWriter& writer) { write_text(writer); });
+void DesignCheck::append_text(std::string& out, UnitSystem units) const {
+    append_written(out, [&](TextWriter& writer) { write_text(writer, units); });
 }
 
-void DesignCheck::write_text(TextWriter& out) const {
-    std::visit([&](const auto& figures) { write_kind(out, figures, level); }, kind);
+void DesignCheck::write_text(TextWriter& out, UnitSystem units) const {
+    CheckWriter writer(out, units);
+    std::visit([&](const auto& figures) { write_kind(writer, figures, level); }, kind);
+}
+
+std::optional<double> DesignCheck::shown_value(UnitSystem units) const {
+    if (!value || units == UnitSystem::si) return value;
+    const std::optional<Quantity> quantity = std::visit(
+        [](const auto& figures) -> std::optional<Quantity> {
+            using Kind = std::decay_t<decltype(figures)>;
+            if constexpr (requires { Kind::kValueQuantity; })
+                return Kind::kValueQuantity;
+            else
+                return std::nullopt;
+        },
+        kind);
+    return quantity ? from_si(*quantity, units, *value) : *value;
 }
 
 }  // namespace brisane

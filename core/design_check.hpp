@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/units.hpp"
+
 namespace brisane {
 
 enum class CheckLevel : unsigned char { ok, note, warning };
@@ -77,6 +79,7 @@ struct AltitudeBeyondTable {
 // NFPA 12's minimum quantity in place of a smaller base weight, and what the total and
 // the cylinders then come to. Shared by the surface-fire and the electrical minimum.
 struct Co2Minimum {
+    static constexpr Quantity kValueQuantity = Quantity::mass;  // the minimum
     double base_weight;   // kg
     double volume;        // m³
     double minimum;       // kg
@@ -96,6 +99,7 @@ struct ElectricalMinimum : Co2Minimum {
 // The concentration the surface-fire flooding factors give, against the one shown.
 struct ConversionFactor {
     static constexpr std::string_view kCode = "conversion-factor";
+    static constexpr Quantity kValueQuantity = Quantity::mass;  // the converted base weight
     double factor_concentration;  // %, what the flooding factors give
     double shown_concentration;   // %, what the summary shows
     double base_weight;           // kg
@@ -123,6 +127,7 @@ struct OpeningBeyondCurve {
 
 struct OpeningAboveRoom {
     static constexpr std::string_view kCode = "opening-above-room";
+    static constexpr Quantity kValueQuantity = Quantity::length;  // the room height
     double opening_height;  // m
     double room_height;     // m
 };
@@ -149,13 +154,17 @@ using CheckKind = std::variant<PeakConcentration, BelowDefaultConcentration, Tem
 struct DesignCheck {
     std::string_view code;  // the kind's code, e.g. "peak-concentration"
     CheckLevel level;
-    std::optional<double> value;  // the check's own number, where it has one
-    CheckKind kind;               // the figures its text states
+    std::optional<double> value;  // the check's own number, where it has one, in SI
+    CheckKind kind;               // the figures its text states, in SI
 
-    // The one-line text: the numbers with two decimals and the rule.
-    std::string text() const;
-    void append_text(std::string& out) const;
-    void write_text(TextWriter& out) const;
+    // The one-line text: the numbers with two decimals and the rule, each figure in
+    // `units` with its unit.
+    std::string text(UnitSystem units = UnitSystem::si) const;
+    void append_text(std::string& out, UnitSystem units = UnitSystem::si) const;
+    void write_text(TextWriter& out, UnitSystem units = UnitSystem::si) const;
+    // The value in `units`: a kind whose value is a figure with a unit names its
+    // quantity as kValueQuantity; any other value (a per cent) is the same in both.
+    std::optional<double> shown_value(UnitSystem units) const;
 };
 
 // The checks of one calculation, in their order; as many as it makes. A caller

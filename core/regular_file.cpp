@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -44,6 +48,46 @@ fs::file_type type_of_mode(mode_t mode) {
     if (S_ISLNK(mode)) return fs::file_type::symlink;
     return fs::file_type::unknown;
 }
+
+// The kernel's own files (/proc, /sys, debugfs) call themselves regular but are not
+// files on a disk: /proc/kmsg blocks its reader until the kernel logs something, and
+// others have a size of 0 whatever they hold.
+#ifdef __linux__
+bool kernel_file_system(const struct statfs& fs) {
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+#endif
+
+bool kernel_file(const fs::path& path) {
+#ifdef __linux__
+    struct statfs fs {};
+    return ::statfs(path.c_str(), &fs) == 0 && kernel_file_system(fs);
+#else
+    (void)path;
+    return false;
+#endif
+}
+
+bool kernel_file(int fd) {
+#ifdef __linux__
+    struct statfs fs {};
+    return ::fstatfs(fd, &fs) == 0 && kernel_file_system(fs);
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
+constexpr const char* kKernelFile = "it is a file of the system, not a regular file";
 
 Outcome<std::string> read_all(int fd, std::size_t size, std::size_t max_bytes) {
     // Room for one byte more than the size shows a file that grew while it was read.
@@ -98,6 +142,7 @@ Outcome<std::string> read_regular_file(const fs::path& path, std::size_t max_byt
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return Failure{reason(errno)};
     if (!S_ISREG(st.st_mode)) return Failure{not_regular(type_of_mode(st.st_mode))};
+    if (kernel_file(path)) return Failure{kKernelFile};
     // Non-blocking, should a pipe take the file's place in the meantime.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Failure{reason(errno)};
@@ -107,6 +152,7 @@ Outcome<std::string> read_regular_file(const fs::path& path, std::size_t max_byt
     } closer{fd};
     if (::fstat(fd, &st) != 0) return Failure{reason(errno)};
     if (!S_ISREG(st.st_mode)) return Failure{not_regular(type_of_mode(st.st_mode))};
+    if (kernel_file(fd)) return Failure{kKernelFile};
     if (static_cast<unsigned long long>(st.st_size) > max_bytes)
         return Failure{too_large(max_bytes)};
     return read_all(fd, static_cast<std::size_t>(st.st_size), max_bytes);

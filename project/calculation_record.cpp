@@ -5,20 +5,27 @@
 namespace brisane {
 
 CalculationRecord make_calculation_record(Calculator calculator, const RoomInputs& inputs,
-                                          RoomRecord result, const DesignChecks& checks) {
+                                          RoomRecord result, const DesignChecks& checks,
+                                          UnitSystem units) {
     CalculationRecord record;
     record.calculator = calculator;
     record.inputs = inputs;
-    record.rows = result_rows(result);
+    record.units = units;
+    record.typed_units = units;
+    record.rows = result_rows(result, units);
     record.result = std::move(result);
     record.checks = checks;
     return record;
 }
 
-CalculationRecord room_calculation(const ProjectRoom& room, const RoomRecord& record) {
-    const Outcome<DesignChecks> checks = room_design_checks(room, record);
-    return make_calculation_record(room.calculator, room.texts, record,
-                                   checks ? checks.value() : DesignChecks{});
+CalculationRecord room_calculation(const ProjectRoom& room, const RoomRecord& record,
+                                   UnitSystem typed, std::optional<UnitSystem> shown) {
+    const Outcome<DesignChecks> checks = room_design_checks(room, record, typed);
+    CalculationRecord calculation = make_calculation_record(
+        room.calculator, room.texts, record, checks ? checks.value() : DesignChecks{},
+        shown.value_or(typed));
+    calculation.typed_units = typed;
+    return calculation;
 }
 
 }  // namespace brisane

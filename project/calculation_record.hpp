@@ -4,6 +4,7 @@
 // report prints from it, and the page compares its fields with its inputs; none
 // of it is read from the fields again once the calculation has run.
 
+#include <optional>
 #include <string>
 
 #include "core/design_check.hpp"
@@ -19,21 +20,27 @@ struct CalculationRecord {
     // the page's default. A page's fields as a project room hold the same texts
     // while they are unchanged.
     RoomInputs inputs;
-    RoomRecord result;
-    ResultRows rows;  // those of `result`: the summary's and the report table's
-    DesignChecks checks;
+    RoomRecord result;   // in SI, as every calculation runs
+    ResultRows rows;     // those of `result` in `units`: the summary's and the report table's
+    DesignChecks checks;  // in SI; their texts are written in `units`
+    UnitSystem units = UnitSystem::si;        // what the figures are shown in
+    UnitSystem typed_units = UnitSystem::si;  // what `inputs` are typed in
 
     // The result summary, written from the rows.
     std::string summary() const { return format_rows_summary(rows); }
 };
 
-// The record of `result`, computed from `inputs`, with its rows.
+// The record of `result`, computed from `inputs` typed in `units`, with its rows.
 CalculationRecord make_calculation_record(Calculator calculator, const RoomInputs& inputs,
-                                          RoomRecord result, const DesignChecks& checks);
+                                          RoomRecord result, const DesignChecks& checks,
+                                          UnitSystem units = UnitSystem::si);
 
 // The record of a computed room, as its page would keep it after Calculate. Checks that
 // fail (a maximum temperature the page would refuse) are left out; compute_room fails
-// such a room before it gets here.
-CalculationRecord room_calculation(const ProjectRoom& room, const RoomRecord& record);
+// such a room before it gets here. `typed` are the project's units, `shown` those
+// the record shows (the project's unless told otherwise).
+CalculationRecord room_calculation(const ProjectRoom& room, const RoomRecord& record,
+                                   UnitSystem typed = UnitSystem::si,
+                                   std::optional<UnitSystem> shown = std::nullopt);
 
 }  // namespace brisane

@@ -110,8 +110,9 @@ RoomTextViews RoomInputs::views() const {
     return views;
 }
 
-Outcome<RoomRecord> compute_room(const ProjectRoom& room) {
-    const RoomTextViews texts = room.texts.views();
+Outcome<RoomRecord> compute_room(const ProjectRoom& room, UnitSystem units) {
+    RoomTextViews texts = room.texts.views();
+    texts.units = units;
     auto record = compute_room(room.calculator, texts);
     if (!record) return record;
     // The page's calculation reads the maximum temperature too: one it refuses fails the
@@ -155,8 +156,11 @@ RoomFigures requested_figures(const ProjectRoom& room) {
     return figures;
 }
 
-Outcome<DesignChecks> room_design_checks(const ProjectRoom& room, const RoomRecord& record) {
-    return compute_room_checks(room.calculator, room.texts.views(), record);
+Outcome<DesignChecks> room_design_checks(const ProjectRoom& room, const RoomRecord& record,
+                                         UnitSystem units) {
+    RoomTextViews texts = room.texts.views();
+    texts.units = units;
+    return compute_room_checks(room.calculator, texts, record);
 }
 
 std::optional<CheckLevel> worst_level(const DesignChecks& checks) {
@@ -192,7 +196,7 @@ ProjectResults compute_project(const Project& project) {
     ProjectResults results;
     results.rooms.reserve(project.rooms.size());
     for (const ProjectRoom& room : project.rooms) {
-        results.rooms.push_back(compute_room(room));
+        results.rooms.push_back(compute_room(room, project.units));
         add_to_totals(results.totals, results.rooms.back());
     }
     return results;
@@ -201,18 +205,20 @@ ProjectResults compute_project(const Project& project) {
 namespace {
 
 // What the CO2 rooms come to with NFPA 12's minimums, where that is not what they sum to.
-void add_minimums_row(ResultRows& rows, const ProjectTotals& totals) {
+void add_minimums_row(ResultRows& rows, const ProjectTotals& totals, UnitSystem units) {
     if (totals.co2_design_mass == totals.co2_mass &&
         totals.co2_design_cylinders == totals.co2_cylinders)
         return;
-    const std::string value = format_fixed(totals.co2_design_mass, 2) + " kg in " +
-                              count_text(totals.co2_design_cylinders) + " cylinders";
+    const std::string value =
+        format_fixed(from_si(Quantity::mass, units, totals.co2_design_mass), 2) + " " +
+        std::string(unit_symbol(Quantity::mass, units)) + " in " +
+        count_text(totals.co2_design_cylinders) + " cylinders";
     set_text_row(rows.rows.emplace_back(), kCo2WithMinimums, kTotalsLabelWidth, value);
 }
 
 }  // namespace
 
-ResultRows project_total_rows(const ProjectTotals& totals) {
+ResultRows project_total_rows(const ProjectTotals& totals, UnitSystem units) {
     ResultRows rows;
     add_row(rows, "Rooms", RowForm::whole, static_cast<double>(totals.rooms), "");
     if (totals.failed > 0)
@@ -224,17 +230,21 @@ ResultRows project_total_rows(const ProjectTotals& totals) {
         add_row(rows, kCo2Total, RowForm::fixed, totals.co2_mass, " kg");
         add_row(rows, kCo2Cylinders, count_form(totals.co2_cylinders), totals.co2_cylinders,
                 " x 45 kg");
-        add_minimums_row(rows, totals);
+        add_minimums_row(rows, totals, units);
     }
+    convert_rows(rows, units);
     return rows;
 }
 
-std::string format_project_totals(const ProjectTotals& totals) {
-    return format_rows_summary(project_total_rows(totals));
+std::string format_project_totals(const ProjectTotals& totals, UnitSystem units) {
+    return format_rows_summary(project_total_rows(totals, units));
 }
 
-std::string json_project_totals(const ProjectTotals& totals) {
-    std::string out = "{\"totals\":true,\"rooms\":";
+std::string json_project_totals(const ProjectTotals& totals, UnitSystem units) {
+    const auto mass = [units](double kg) { return from_si(Quantity::mass, units, kg); };
+    std::string out = "{\"totals\":true,";
+    if (units != UnitSystem::si) out += "\"units\":\"us\",";
+    out += "\"rooms\":";
     out += std::to_string(totals.rooms);
     out += ",\"failed\":";
     out += std::to_string(totals.failed);
@@ -246,17 +256,17 @@ std::string json_project_totals(const ProjectTotals& totals) {
         first = false;
         append_json_string(out, AGENT_DATA[i].name);
         out += ",\"total_weight\":";
-        out += json_number(totals.agent_mass[i]);
+        out += json_number(mass(totals.agent_mass[i]));
         out += '}';
     }
     out += "],\"co2_total_weight\":";
-    out += json_number(totals.co2_mass);
+    out += json_number(mass(totals.co2_mass));
     // As digits in a string, like a room's count: a JSON number would lose digits.
     out += ",\"No_of_cylinders\":";
     append_json_string(out, count_text(totals.co2_cylinders));
     out += ",\"co2_design_total\":";
     if (std::isfinite(totals.co2_design_mass))
-        out += format_fixed(totals.co2_design_mass, 2);
+        out += format_fixed(mass(totals.co2_design_mass), 2);
     else
         out += json_number(totals.co2_design_mass);
     out += ",\"co2_design_cylinders\":";
@@ -265,7 +275,7 @@ std::string json_project_totals(const ProjectTotals& totals) {
     else
         out += json_number(totals.co2_design_cylinders);
     out += ",\"summary\":";
-    append_json_string(out, format_project_totals(totals));
+    append_json_string(out, format_project_totals(totals, units));
     out += '}';
     return out;
 }

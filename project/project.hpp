@@ -90,11 +90,14 @@ struct Project {
     std::string name;  // the navigation panel's project name; may be empty
     std::vector<ProjectRoom> rooms;
     ProjectDetails details;
+    // One system for the whole project: the rooms' figures are typed in it, and every
+    // figure of the project is shown in it.
+    UnitSystem units = UnitSystem::si;
 };
 
-// The room's calculation, exactly as its page would run it: a maximum temperature that
-// the design checks cannot read fails it as well.
-Outcome<RoomRecord> compute_room(const ProjectRoom& room);
+// The room's calculation, exactly as its page would run it, its figures typed in
+// `units`: a maximum temperature that the design checks cannot read fails it as well.
+Outcome<RoomRecord> compute_room(const ProjectRoom& room, UnitSystem units = UnitSystem::si);
 
 // What the project table and the report's cover list show of one room.
 struct RoomFigures {
@@ -116,8 +119,9 @@ RoomFigures room_figures(const RoomRecord& record);
 RoomFigures requested_figures(const ProjectRoom& room);
 
 // The design checks of a computed room, from its own maximum temperature and occupancy
-// texts, as its page would give them.
-Outcome<DesignChecks> room_design_checks(const ProjectRoom& room, const RoomRecord& record);
+// texts (typed in `units`), as its page would give them.
+Outcome<DesignChecks> room_design_checks(const ProjectRoom& room, const RoomRecord& record,
+                                         UnitSystem units = UnitSystem::si);
 
 // The most serious level among the checks; nullopt when there are none.
 std::optional<CheckLevel> worst_level(const DesignChecks& checks);
@@ -144,11 +148,13 @@ struct ProjectResults {
 
 void add_to_totals(ProjectTotals& totals, const Outcome<RoomRecord>& room);
 
+// Every room computed from its texts, typed in the project's units; the results and
+// totals are in SI.
 ProjectResults compute_project(const Project& project);
 
-// The totals as rows, one per agent used, then the CO2 mass and cylinders; the report's
-// totals table and format_project_totals are written from them.
-ResultRows project_total_rows(const ProjectTotals& totals);
+// The totals as rows, one per agent used, then the CO2 mass and cylinders, in `units`;
+// the report's totals table and format_project_totals are written from them.
+ResultRows project_total_rows(const ProjectTotals& totals, UnitSystem units = UnitSystem::si);
 
 // The totals as summary-style lines ("label: value"), one line per agent used,
 // then the CO2 mass and cylinders when the project has CO2 rooms:
@@ -159,12 +165,13 @@ ResultRows project_total_rows(const ProjectTotals& totals);
 //   CO2 with NFPA 12 minimums: 353.00 kg in 9 cylinders
 // A "Failed Rooms" line follows "Rooms" when a room could not be computed; the line of
 // the minimums is there only when they change the CO2 total or its cylinders.
-std::string format_project_totals(const ProjectTotals& totals);
+std::string format_project_totals(const ProjectTotals& totals, UnitSystem units = UnitSystem::si);
 
 // The totals record for --json: the room counts, "agents" (each agent used with its
 // unrounded "total_weight"), "co2_total_weight", "No_of_cylinders" as digits,
 // "co2_design_total" (two decimals) and "co2_design_cylinders" with NFPA 12's minimums,
 // and "summary" holding format_project_totals. One JSON object without a line feed.
-std::string json_project_totals(const ProjectTotals& totals);
+// In US units "units":"us" follows "totals" and the masses are in pounds.
+std::string json_project_totals(const ProjectTotals& totals, UnitSystem units = UnitSystem::si);
 
 }  // namespace brisane

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "core/atomic_file.hpp"
+#include "core/regular_file.hpp"
 #include "core/text.hpp"
 
 namespace brisane {
@@ -175,7 +176,9 @@ class ProjectReader {
         if (level_ == Level::document) {
             if (pending_ == Pending::format) format_ = std::move(value);
             if (pending_ == Pending::project) project_.name = std::move(value);
-            if (pending_ == Pending::format || pending_ == Pending::project) {
+            if (pending_ == Pending::units) take_units(value);
+            if (pending_ == Pending::format || pending_ == Pending::project ||
+                pending_ == Pending::units) {
                 pending_ = Pending::none;
                 return true;
             }
@@ -256,7 +259,7 @@ class ProjectReader {
     // Where the reader stands outside any skipped value.
     enum class Level { outside, document, rooms, room, details };
     // What the value after a document key is for.
-    enum class Pending { none, format, version, project, rooms, details, skip };
+    enum class Pending { none, format, version, project, units, rooms, details, skip };
 
     bool stop() {
         stopped_ = true;
@@ -326,6 +329,9 @@ class ProjectReader {
             case Pending::details:
                 note("\"details\" is not an object");
                 break;
+            case Pending::units:
+                note("\"units\" is not a text");
+                break;
             case Pending::none:
             case Pending::skip:
                 break;
@@ -341,6 +347,7 @@ class ProjectReader {
         const Known known[] = {{"format", Pending::format, seen_format_},
                                {"version", Pending::version, seen_version_},
                                {"project", Pending::project, seen_project_},
+                               {"units", Pending::units, seen_units_},
                                {"rooms", Pending::rooms, seen_rooms_},
                                {"details", Pending::details, seen_details_}};
         pending_ = Pending::skip;
@@ -358,6 +365,8 @@ class ProjectReader {
 
     bool room_key(std::string_view key) {
         room_key_ = room_key_index(key);
+        // A project has one unit system, the document's: a room's own is not read.
+        if (room_key_ == index_of(RoomKey::units)) room_key_ = kNoKey;
         if (room_key_ == kNoKey) return true;
         if (staged_.seen[room_key_]) {
             note(key_place(room_number_, key) + ": given twice");
@@ -398,6 +407,14 @@ class ProjectReader {
         return "\"details\", " + quote_for_message(key);
     }
 
+    void take_units(std::string_view key) {
+        if (const auto units = find_units(key)) {
+            project_.units = *units;
+            return;
+        }
+        note("\"units\": " + quote_for_message(key) + " is neither \"si\" nor \"us\"");
+    }
+
     void finish_room() {
         if (!first_problem_.empty()) return;  // the file is refused anyway
         auto room = take_room(staged_, room_number_);
@@ -418,6 +435,7 @@ class ProjectReader {
     bool seen_format_ = false;
     bool seen_version_ = false;
     bool seen_project_ = false;
+    bool seen_units_ = false;
     bool seen_rooms_ = false;
     bool seen_details_ = false;
     const ProjectDetailField* detail_ = nullptr;  // the detail whose value comes next
@@ -477,20 +495,6 @@ Failure refusal(std::string_view file_label, std::string_view why) {
 
 // At most kMaxProjectFileBytes + 1 bytes, so that an oversized file is told apart
 // without being held.
-Outcome<std::string> read_bounded(std::ifstream& in) {
-    std::string text;
-    constexpr std::size_t kChunk = 1 << 20;
-    while (text.size() <= kMaxProjectFileBytes) {
-        const std::size_t old_size = text.size();
-        text.resize(old_size + kChunk);
-        in.read(text.data() + old_size, static_cast<std::streamsize>(kChunk));
-        text.resize(old_size + static_cast<std::size_t>(in.gcount()));
-        if (in.eof()) return text;
-        if (!in) return Failure{"cannot be read"};
-    }
-    return text;
-}
-
 std::string too_large() {
     return "larger than " + std::to_string(kMaxProjectFileBytes >> 20) +
            " MB, which no project file is";
@@ -506,6 +510,11 @@ std::string project_file_text(const Project& project) {
     out += ",\n";
     append_member(out, "  ", "project", project.name);
     out += ",\n";
+    // SI is the system of a file without the key: an SI project is written as before.
+    if (project.units != UnitSystem::si) {
+        append_member(out, "  ", "units", units_key(project.units));
+        out += ",\n";
+    }
     append_details(out, project.details);
     out += "  \"rooms\": [";
     for (std::size_t i = 0; i < project.rooms.size(); ++i) {
@@ -536,9 +545,9 @@ Outcome<Project> load_project(const fs::path& path) {
     const auto size = fs::file_size(path, error);
     if (!error && size > kMaxProjectFileBytes) return refusal(label, too_large());
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return refusal(label, std::string("cannot be opened: ") + std::strerror(errno));
-    auto text = read_bounded(in);
+    // Read only as a regular file, without blocking: a file of the system such as
+    // /proc/kmsg would otherwise never end.
+    auto text = read_regular_file(path, kMaxProjectFileBytes);
     if (!text) return refusal(label, text.message());
     return parse_project(text.value(), label);
 }

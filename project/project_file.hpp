@@ -5,6 +5,8 @@
 // keys of a batch line), every value a text as typed. An optional "details" object
 // after "project" holds the document's texts (its keys those of kProjectDetailFields);
 // it is written only when one of them is not empty, and then only those that are not.
+// An optional "units" after "project", "si" or "us", is the project's unit system; it is
+// written only for US units, since a file without it is in SI.
 // Unknown keys are ignored, so a later version may add keys that this one passes over.
 //
 // The writer's form is fixed (key order, two-space indentation, escaping, a final

@@ -108,6 +108,26 @@ double default_concentration_figure(std::string_view agent, std::string_view f_c
     return figures[agent_index][class_index];
 }
 
+// The texts typed in US units as SI figures: every given number read, and converted
+// where it has a unit. A text that does not read stays unread, so that the calculation
+// reads it and fails on it as it would in SI: no reading fails on a converted figure
+// that would not fail on its SI figure (zero stays zero, a concentration is a
+// concentration). Absent options take the pages' SI defaults, unconverted.
+RoomTextViews in_si(Calculator id, const RoomTextViews& texts) {
+    RoomTextViews si = texts;
+    si.units = UnitSystem::si;
+    const auto options = calculator_form(id).options;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (!texts.given[i] || !takes_number(options[i])) continue;
+        FieldNumber& number = si.number[i];
+        if (!number.read) number = read_field_number(texts.value[i], true);
+        if (!number.read) continue;
+        if (const auto quantity = option_quantity(options[i].id))
+            number.value = to_si(*quantity, texts.units, number.value);
+    }
+    return si;
+}
+
 // A dimension has no default: absent, it fails as its empty text does.
 bool given_figure(const RoomTextViews& texts, std::size_t option, double& out) {
     return texts.given[option] && known_figure(texts, option, 0, out);
@@ -229,6 +249,32 @@ class JsonObject {
     std::string out_;
 };
 
+// The record's figures in `units`, as its JSON fields state them.
+FmResult in_units(FmResult r, UnitSystem units) {
+    if (units == UnitSystem::si) return r;
+    r.vol = from_si(Quantity::volume, units, r.vol);
+    r.s = from_si(Quantity::specific_volume, units, r.s);
+    r.alt = settled(from_si(Quantity::length, units, r.alt));
+    r.weight = from_si(Quantity::mass, units, r.weight);
+    r.final_w = from_si(Quantity::mass, units, r.final_w);
+    r.temp = settled(from_si(Quantity::temperature, units, r.temp));
+    return r;
+}
+
+Co2Result in_units(Co2Result r, UnitSystem units) {
+    if (units == UnitSystem::si) return r;
+    r.vol = from_si(Quantity::volume, units, r.vol);
+    r.factor = from_si(Quantity::density, units, r.factor);
+    r.base_weight = from_si(Quantity::mass, units, r.base_weight);
+    r.leak_rate = from_si(Quantity::leakage_rate, units, r.leak_rate);
+    r.extra_weight = from_si(Quantity::mass, units, r.extra_weight);
+    r.total_weight = from_si(Quantity::mass, units, r.total_weight);
+    r.h_open = settled(from_si(Quantity::length, units, r.h_open));
+    r.h = settled(from_si(Quantity::length, units, r.h));
+    r.area_open = settled(from_si(Quantity::area, units, r.area_open));
+    return r;
+}
+
 void add_fields(JsonObject& json, const FmResult& r) {
     json.text("agent", r.agent);
     json.text("f_class", r.f_class);
@@ -340,33 +386,60 @@ RoomTextViews views_of(const RoomTexts& texts) {
     RoomTextViews views;
     for (std::size_t i = 0; i < kMaxRoomOptions; ++i) views.value[i] = texts.value[i];
     views.given = texts.given;
+    views.units = texts.units;
     return views;
 }
 
+std::optional<Quantity> option_quantity(RoomKey key) {
+    switch (key) {
+        case RoomKey::length:
+        case RoomKey::width:
+        case RoomKey::height:
+        case RoomKey::altitude:
+        case RoomKey::opening_height:
+            return Quantity::length;
+        case RoomKey::temp:
+        case RoomKey::max_temp:
+            return Quantity::temperature;
+        case RoomKey::area:
+            return Quantity::area;
+        default:
+            return std::nullopt;
+    }
+}
+
 Outcome<RoomRecord> compute_room(Calculator id, const RoomTextViews& texts) {
+    if (texts.units != UnitSystem::si) return compute_room(id, in_si(id, texts));
     return id == Calculator::clean_agent ? room_record<FmResult>(compute_clean_agent, texts)
                                          : room_record<Co2Result>(compute_co2, texts);
 }
 
-ResultRows result_rows(const RoomRecord& record) {
-    if (const auto* fm = std::get_if<FmResult>(&record)) return fm_rows(*fm);
-    return co2_rows(std::get<Co2Result>(record));
+ResultRows result_rows(const RoomRecord& record, UnitSystem units) {
+    ResultRows rows;
+    if (const auto* fm = std::get_if<FmResult>(&record))
+        rows = fm_rows(*fm);
+    else
+        rows = co2_rows(std::get<Co2Result>(record));
+    convert_rows(rows, units);
+    return rows;
 }
 
-std::string format_summary(const RoomRecord& record) {
+std::string format_summary(const RoomRecord& record, UnitSystem units) {
+    if (units != UnitSystem::si) return format_rows_summary(result_rows(record, units));
     if (const auto* fm = std::get_if<FmResult>(&record)) return format_fm_summary(*fm);
     return format_co2_summary(std::get<Co2Result>(record));
 }
 
-std::string json_record(const RoomRecord& record, const DesignChecks& checks) {
+std::string json_record(const RoomRecord& record, const DesignChecks& checks, UnitSystem units) {
     JsonObject json;
-    std::visit([&](const auto& result) { add_fields(json, result); }, record);
-    json.text("summary", format_rows_summary(result_rows(record)));
+    if (units != UnitSystem::si) json.text("units", units_key(units));
+    std::visit([&](const auto& result) { add_fields(json, in_units(result, units)); }, record);
+    json.text("summary", format_rows_summary(result_rows(record, units)));
     std::string out = json.close();
     out.pop_back();
     out += ",\"checks\":";
-    append_checks_json(out, checks);
-    append_design_quantity_json(out, record);
+    append_checks_json(out, checks, units);
+    append_design_quantity_json(out, record, units);
     out += '}';
     return out;
 }
@@ -375,17 +448,18 @@ Co2DesignQuantity room_design_quantity(const Co2Result& r) {
     return co2_design_quantity(r, co2_factors());
 }
 
-void write_design_quantity_json(TextWriter& out, const Co2Result& r) {
+void write_design_quantity_json(TextWriter& out, const Co2Result& r, UnitSystem units) {
     const Co2DesignQuantity design = room_design_quantity(r);
     out.put(",\"design_total\":");
-    write_fixed(out, design.total, 2);
+    write_fixed(out, from_si(Quantity::mass, units, design.total), 2);
     out.put(",\"design_cylinders\":");
     write_whole(out, design.cylinders);
 }
 
-void append_design_quantity_json(std::string& out, const RoomRecord& record) {
+void append_design_quantity_json(std::string& out, const RoomRecord& record, UnitSystem units) {
     if (const auto* co2 = std::get_if<Co2Result>(&record))
-        append_written(out, [&](TextWriter& writer) { write_design_quantity_json(writer, *co2); });
+        append_written(out,
+                       [&](TextWriter& writer) { write_design_quantity_json(writer, *co2, units); });
 }
 
 namespace {
@@ -430,12 +504,15 @@ Outcome<DesignChecks> checks_of(const RoomTextViews& texts, const Result& result
 
 Outcome<DesignChecks> compute_room_checks(Calculator id, const RoomTextViews& texts,
                                           const RoomRecord& record) {
+    if (texts.units != UnitSystem::si) return compute_room_checks(id, in_si(id, texts), record);
     if (id == Calculator::clean_agent) return checks_of(texts, std::get<FmResult>(record));
     return checks_of(texts, std::get<Co2Result>(record));
 }
 
 bool compute_room_into(Calculator id, const RoomTextViews& texts, RoomResults& results,
                        Failure& failure) {
+    if (texts.units != UnitSystem::si)
+        return compute_room_into(id, in_si(id, texts), results, failure);
     if (id == Calculator::clean_agent)
         return compute_clean_agent(texts, results.fm, failure) &&
                checks_into(texts, results.fm, results.checks, failure);
@@ -448,11 +525,11 @@ Outcome<DesignChecks> compute_room_checks(Calculator id, const RoomTexts& texts,
     return compute_room_checks(id, views_of(texts), record);
 }
 
-void append_checks_json(std::string& out, const DesignChecks& checks) {
-    append_written(out, [&](TextWriter& writer) { write_checks_json(writer, checks); });
+void append_checks_json(std::string& out, const DesignChecks& checks, UnitSystem units) {
+    append_written(out, [&](TextWriter& writer) { write_checks_json(writer, checks, units); });
 }
 
-void write_checks_json(TextWriter& out, const DesignChecks& checks) {
+void write_checks_json(TextWriter& out, const DesignChecks& checks, UnitSystem units) {
     out.put('[');
     for (std::size_t i = 0; i < checks.size(); ++i) {
         const DesignCheck& check = checks[i];
@@ -463,29 +540,30 @@ void write_checks_json(TextWriter& out, const DesignChecks& checks) {
         out.put(level_name(check.level));
         out.put("\",\"value\":");
         // The number as the text states it, with two decimals: a JSON number either way.
-        if (!check.value) {
+        const std::optional<double> value = check.shown_value(units);
+        if (!value) {
             out.put("null");
-        } else if (std::isfinite(*check.value)) {
-            write_fixed(out, *check.value, 2);
+        } else if (std::isfinite(*value)) {
+            write_fixed(out, *value, 2);
         } else {
-            write_json_number(out, *check.value);
+            write_json_number(out, *value);
         }
         // A check's text is ours: words, numbers and the symbols of units, never a
         // byte that JSON escapes (a test holds every check to that), so a batch writes
         // it in place without a second pass.
         out.put(",\"text\":\"");
-        check.write_text(out);
+        check.write_text(out, units);
         out.put("\"}");
     }
     out.put(']');
 }
 
-void append_checks_text(std::string& out, const DesignChecks& checks) {
+void append_checks_text(std::string& out, const DesignChecks& checks, UnitSystem units) {
     out += "Design checks:\n";
     for (const DesignCheck& check : checks) {
         out += level_word(check.level);
         out += ": ";
-        check.append_text(out);
+        check.append_text(out, units);
         out += '\n';
     }
 }

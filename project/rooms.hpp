@@ -20,6 +20,7 @@
 #include "core/outcome.hpp"
 #include "core/text.hpp"
 #include "core/text_writer.hpp"
+#include "core/units.hpp"
 
 namespace brisane {
 
@@ -53,11 +54,12 @@ enum class RoomKey : std::uint8_t {
     hazard,
     area,
     opening_height,
+    units,  // a batch line's unit system ("si", "us"); a project's is the project's
 };
-inline constexpr std::array<std::string_view, 16> ROOM_KEYS{
+inline constexpr std::array<std::string_view, 17> ROOM_KEYS{
     "calculator", "space_tag", "length",   "width",         "height", "agent",
     "class",      "temp",      "altitude", "conc",          "safety", "max_temp",
-    "occupied",   "hazard",    "area",     "opening_height"};
+    "occupied",   "hazard",    "area",     "opening_height", "units"};
 
 constexpr std::string_view key_name(RoomKey key) {
     return ROOM_KEYS[static_cast<std::size_t>(key)];
@@ -166,6 +168,7 @@ std::string calculator_names();
 struct RoomTexts {
     std::array<std::string, kMaxRoomOptions> value;
     std::array<bool, kMaxRoomOptions> given{};
+    UnitSystem units = UnitSystem::si;  // the units the figures are typed in
 
     void clear() { given.fill(false); }
     void set(std::size_t index, std::string_view text) {
@@ -183,7 +186,12 @@ struct RoomTextViews {
     std::array<std::string_view, kMaxRoomOptions> value;
     std::array<bool, kMaxRoomOptions> given{};
     std::array<FieldNumber, kMaxRoomOptions> number{};
+    UnitSystem units = UnitSystem::si;  // the units the figures are typed in
 };
+
+// What a room's option measures, where it is a figure with a unit; nullopt for the
+// others (a concentration, a per cent, a name).
+std::optional<Quantity> option_quantity(RoomKey key);
 
 // Why `text` cannot be the value of `option`, or the empty text when it can.
 std::string check_value(const RoomOption& option, std::string_view text);
@@ -212,15 +220,17 @@ Outcome<RoomRecord> compute_room(Calculator id, const RoomTextViews& texts);
 Outcome<RoomRecord> compute_room(Calculator id, const RoomTexts& texts);
 RoomTextViews views_of(const RoomTexts& texts);
 
-// The rows of the record's summary.
-ResultRows result_rows(const RoomRecord& record);
+// The rows of the record's summary, in `units`.
+ResultRows result_rows(const RoomRecord& record, UnitSystem units = UnitSystem::si);
 
-std::string format_summary(const RoomRecord& record);
+std::string format_summary(const RoomRecord& record, UnitSystem units = UnitSystem::si);
 
 // Every field of the result record in its order, then "summary" (written from the
 // record's rows) and "checks", and for CO2 the design quantity, as one JSON object
-// without a line feed.
-std::string json_record(const RoomRecord& record, const DesignChecks& checks);
+// without a line feed. In US units "units":"us" opens it and every figure is in the
+// unit the summary shows; SI names no units.
+std::string json_record(const RoomRecord& record, const DesignChecks& checks,
+                        UnitSystem units = UnitSystem::si);
 
 // The design checks of a computed room, from its maximum temperature and
 // occupancy texts (absent: no maximum, occupied). A maximum temperature that is no
@@ -250,15 +260,20 @@ Co2DesignQuantity room_design_quantity(const Co2Result& r);
 
 // The members that follow "checks" in a CO2 room's JSON answer: ,"design_total" (two
 // decimals, a number) and "design_cylinders" (whole). Nothing for a clean agent room.
-void write_design_quantity_json(TextWriter& out, const Co2Result& r);
-void append_design_quantity_json(std::string& out, const RoomRecord& record);
+void write_design_quantity_json(TextWriter& out, const Co2Result& r,
+                                UnitSystem units = UnitSystem::si);
+void append_design_quantity_json(std::string& out, const RoomRecord& record,
+                                 UnitSystem units = UnitSystem::si);
 
 // The checks as a JSON array of {"code","level","value","text"}, "value" null where a
-// check has none, appended to `out`.
-void append_checks_json(std::string& out, const DesignChecks& checks);
-void write_checks_json(TextWriter& out, const DesignChecks& checks);
+// check has none, appended to `out`; values and texts in `units`.
+void append_checks_json(std::string& out, const DesignChecks& checks,
+                        UnitSystem units = UnitSystem::si);
+void write_checks_json(TextWriter& out, const DesignChecks& checks,
+                       UnitSystem units = UnitSystem::si);
 
 // "Design checks:" and one line per check, "{Level}: {text}", each line ended.
-void append_checks_text(std::string& out, const DesignChecks& checks);
+void append_checks_text(std::string& out, const DesignChecks& checks,
+                        UnitSystem units = UnitSystem::si);
 
 }  // namespace brisane

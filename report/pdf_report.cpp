@@ -124,6 +124,13 @@ struct TableStyle {
     double table_width = 0;
 };
 
+// A table's header row, drawn again at the top of every page the table runs over.
+struct HeaderRow {
+    std::vector<std::string> cells;
+    std::span<const double> widths;
+    TableStyle style;
+};
+
 bool column_flag(std::span<const bool> flags, std::size_t column) {
     return column < flags.size() && flags[column];
 }
@@ -166,7 +173,7 @@ std::string system_type_of(Calculator calculator) {
 }
 
 std::vector<std::string> cover_row(std::size_t number, const ProjectRoom& room,
-                                   const Outcome<RoomRecord>& record) {
+                                   const Outcome<RoomRecord>& record, UnitSystem units) {
     std::vector<std::string> cells{std::to_string(number), room.space_tag};
     if (!record) {
         const RoomFigures asked = requested_figures(room);
@@ -174,8 +181,9 @@ std::vector<std::string> cover_row(std::size_t number, const ProjectRoom& room,
         return cells;
     }
     const RoomFigures figures = room_figures(record.value());
-    cells.insert(cells.end(), {figures.system, figures.hazard, format_fixed(figures.volume, 2),
-                               format_fixed(figures.mass, 2),
+    cells.insert(cells.end(), {figures.system, figures.hazard,
+                               format_fixed(from_si(Quantity::volume, units, figures.volume), 2),
+                               format_fixed(from_si(Quantity::mass, units, figures.mass), 2),
                                figures.cylinders ? format_whole(*figures.cylinders) : ""});
     return cells;
 }
@@ -208,7 +216,7 @@ class ReportWriter {
     // The list of rooms, the totals, then each computed room as its own report shows it.
     // Ends early when `progress` or the stop token asks it to, or the document fails.
     void write_project_body(const Project& project, const ProjectResults& results,
-                            const ReportProgress& progress) {
+                            const ReportProgress& progress, UnitSystem shown) {
         const std::size_t total = project.rooms.size();
         const auto go_on = [&](std::size_t done) {
             if (stopped()) return false;
@@ -219,26 +227,36 @@ class ReportWriter {
         begin();
         paragraph("Rooms:", kHeading3);
         space(kSpacerHeight);
-        table_row({"No.", "Space Tag", "System", "Hazard / Class", "Volume (m\u00B3)", "Total (kg)",
-                   "Cylinders"},
-                  kCoverColumns, {.shaded = true, .right_aligned = kCoverFigureColumns});
+        // The header row heads the list on every page it runs over, and never stands alone
+        // at the foot of one.
+        units_ = shown;
+        const HeaderRow header{{"No.", "Space Tag", "System", "Hazard / Class",
+                                "Volume (" + std::string(unit_symbol(Quantity::volume, shown)) + ")",
+                                "Total (" + std::string(unit_symbol(Quantity::mass, shown)) + ")",
+                                "Cylinders"},
+                               kCoverColumns,
+                               {.shaded = true, .right_aligned = kCoverFigureColumns}};
+        keep_together(2 * header_height(header));
+        table_row(header.cells, header.widths, header.style);
+        repeated_header_ = &header;
         for (std::size_t i = 0; i < total && !stopped(); ++i) {
             const bool failed = !results.rooms[i];
-            table_row(cover_row(i + 1, project.rooms[i], results.rooms[i]),
+            table_row(cover_row(i + 1, project.rooms[i], results.rooms[i], shown),
                       failed ? std::span<const double>(kCoverFailedColumns)
                              : std::span<const double>(kCoverColumns),
                       {.right_aligned = failed ? std::span<const bool>(kCoverFailedFigureColumns)
                                                : std::span<const bool>(kCoverFigureColumns)});
         }
+        repeated_header_ = nullptr;
         space(kSpacerHeight);
         paragraph("Project Totals:", kHeading3);
         space(kSpacerHeight);
-        write_table(project_total_rows(results.totals), kTotalsValueColumn);
+        write_table(project_total_rows(results.totals, shown), kTotalsValueColumn);
         for (std::size_t i = 0; i < total; ++i) {
             if (results.rooms[i]) {
                 const ProjectRoom& room = project.rooms[i];
                 const CalculationRecord calculation =
-                    room_calculation(room, results.rooms[i].value());
+                    room_calculation(room, results.rooms[i].value(), project.units, shown);
                 space(kSpacerHeight);
                 keep_together(section_height(room.space_tag) + design_height(calculation) +
                               checks_height(calculation.checks));
@@ -274,6 +292,7 @@ class ReportWriter {
         }
         space(kSpacerHeight);
         if (calculation == nullptr) return;
+        units_ = calculation->units;
         write_table(calculation->rows);
         if (calculation->rows.empty()) return;  // nothing was calculated
         write_inputs(*calculation);
@@ -357,7 +376,7 @@ class ReportWriter {
 
     std::vector<std::string> check_lines(const DesignCheck& check) {
         std::string text;
-        check.append_text(text);
+        check.append_text(text, units_);
         return text_.wrap(text, FontRole::regular, kCheckSize, kBodyWidth - kCheckLevelWidth);
     }
 
@@ -438,6 +457,22 @@ class ReportWriter {
         }
         cursor_ = kBodyTop - header_growth();
         at_page_top_ = true;
+        if (const HeaderRow* header = std::exchange(repeated_header_, nullptr)) {
+            table_row(header->cells, header->widths, header->style);
+            at_page_top_ = true;  // a row that follows it still counts as the page's first
+            repeated_header_ = header;
+        }
+    }
+
+    // The height of a row of single lines or of the header's wrapped cells.
+    double header_height(const HeaderRow& header) {
+        std::size_t lines = 1;
+        for (std::size_t c = 0; c < header.cells.size() && c < header.widths.size(); ++c)
+            lines = std::max(lines, text_
+                                        .wrap(header.cells[c], FontRole::regular, kCellFontSize,
+                                              header.widths[c] - 2 * kCellPadX)
+                                        .size());
+        return 2 * header.style.pad_y + static_cast<double>(lines) * kCellLeading;
     }
 
     // The same on every page: only the date changes, and it never needs fitting.
@@ -649,9 +684,11 @@ class ReportWriter {
     std::vector<HPDF_Page> pages_;  // every page begun, for their numbers
     double cursor_ = kBodyTop;
     bool at_page_top_ = true;
+    const HeaderRow* repeated_header_ = nullptr;  // while a table with one is written
     std::string page_title_;
     std::stop_token stop_;
     bool cancelled_ = false;
+    UnitSystem units_ = UnitSystem::si;  // those of the section being written
 };
 
 // libharu keeps a document's pages in one list of at most 32,767; grouped under nodes of
@@ -694,7 +731,8 @@ Outcome<std::string> build_project_report(const ProjectReportRequest& request,
     header.clock = request.clock;
     header.unicode_fonts = request.unicode_fonts;
     ReportWriter writer(doc, header, std::string(kProjectReportTitle), std::move(stop));
-    writer.write_project_body(request.project, results, progress);
+    writer.write_project_body(request.project, results, progress,
+                              request.shown_units.value_or(request.project.units));
     if (writer.cancelled()) return Failure{"cancelled"};
     return doc.serialise();
 }

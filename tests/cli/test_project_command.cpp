@@ -197,7 +197,7 @@ TEST_F(ProjectCommand, RefusesAMalformedCommandLine) {
     }
     const auto help = run_tool({"project", "--help"});
     EXPECT_EQ(help.code, 0);
-    EXPECT_EQ(help.out.rfind("Usage: brisane-calc project FILE [--json] [--pdf OUT]\n", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: brisane-calc project FILE [--json] [--pdf OUT] [--units si|us]\n", 0), 0u);
 }
 
 TEST_F(ProjectCommand, AReportThatCannotBeWrittenPrintsNothingAndExitsOne) {

@@ -90,6 +90,14 @@ TEST_F(RegularFile, AnythingElseFailsAtOnce) {
              return f / "logo.png";
          },
          "it is larger than 1024 bytes"},
+#ifdef __linux__
+        {"a link to a file of the kernel, which calls itself regular",
+         [](const fs::path& f) {
+             fs::create_symlink("/proc/self/status", f / "logo.png");
+             return f / "logo.png";
+         },
+         "it is a file of the system, not a regular file"},
+#endif
         {"a NUL byte in the name",
          [](const fs::path& f) { return fs::path(f.string() + std::string("/a\0b", 4)); },
          "the file name holds a NUL byte"},

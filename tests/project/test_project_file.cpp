@@ -367,6 +367,14 @@ TEST_F(ProjectFiles, RefusesFilesThatAreMissingEmptyOrNotFiles) {
     EXPECT_EQ(load_project(fifo).message(),
               "Cannot open \"" + fifo.string() + "\": not a regular file");
     EXPECT_EQ(load_project("/dev/zero").message(), "Cannot open \"/dev/zero\": not a regular file");
+    // The kernel's files call themselves regular: /proc/kmsg would block the reader until
+    // the kernel logs a line, and the rest are no project either. Never read.
+    for (const char* system_file : {"/proc/kmsg", "/proc/self/status", "/sys/kernel/uevent_seqnum"}) {
+        if (!fs::exists(system_file)) continue;
+        EXPECT_EQ(load_project(system_file).message(),
+                  "Cannot open \"" + std::string(system_file) +
+                      "\": it is a file of the system, not a regular file");
+    }
 }
 
 TEST_F(ProjectFiles, RefusesTruncatedAndUnreadableFilesNamingThem) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <regex>
 #include <thread>
 
 #include "core/number.hpp"
@@ -143,6 +145,50 @@ TEST_F(ProjectReportTest, ListsEveryRoomThenTheTotalsPerAgent) {
     };
     ASSERT_GE(rows.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + expected.size()), expected);
+}
+
+// A list of rooms that runs over pages is headed on each of them, as a reader turning
+// the page needs it; the header never stands alone at the foot of a page.
+TEST_F(ProjectReportTest, TheRoomListRepeatsItsHeaderRowOnEveryPage) {
+    const ProjectRoom room = request.project.rooms[0];
+    request.project.rooms.assign(120, room);
+    // Each page's rows, as a reader scans them across the columns.
+    std::map<int, std::vector<std::string>> pages;
+    const Line* previous = nullptr;
+    const std::vector<Line> lines = body_lines(write());
+    for (const Line& line : lines) {
+        auto& rows = pages[line.page];
+        if (previous && previous->page == line.page &&
+            std::abs(previous->baseline - line.baseline) < 0.5)
+            rows.back() += " " + line.text;
+        else
+            rows.push_back(line.text);
+        previous = &line;
+    }
+    const std::string header = "No. Space Tag System Hazard / Class Volume Total (kg) Cylinders";
+    const std::regex room_row("^[0-9]+ Server Room .*");
+    std::size_t listed = 0;
+    int list_pages = 0;
+    for (const auto& [page, rows] : pages) {
+        const auto first_room = std::find_if(rows.begin(), rows.end(), [&](const std::string& row) {
+            return std::regex_match(row, room_row);
+        });
+        if (first_room == rows.end()) break;  // the list has ended
+        SCOPED_TRACE("page " + std::to_string(page));
+        ++list_pages;
+        // The header heads the page's part of the list: first on the page, or after the
+        // list's own heading, and directly above the page's first room.
+        const std::size_t at = page == 1 ? 1 : 0;
+        ASSERT_GT(rows.size(), at + 2);
+        EXPECT_EQ(rows[at], header);
+        EXPECT_EQ(rows[at + 1], "(m\u00B3)");
+        EXPECT_EQ(first_room - rows.begin(), static_cast<std::ptrdiff_t>(at + 2));
+        listed += static_cast<std::size_t>(
+            std::count_if(rows.begin(), rows.end(),
+                          [&](const std::string& row) { return std::regex_match(row, room_row); }));
+    }
+    EXPECT_GE(list_pages, 3);
+    EXPECT_EQ(listed, 120u);  // every room listed once
 }
 
 TEST_F(ProjectReportTest, EachRoomsSectionIsItsOwnReportsBody) {

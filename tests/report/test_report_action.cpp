@@ -20,11 +20,11 @@ class ExportTest : public WindowTest {
     ExportTest() : folder(::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
 
     void calculate_clean_agent() {
-        type(window->fm_l, "10");
-        type(window->fm_w, "8");
-        type(window->fm_h, "3");
-        QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
-        ASSERT_FALSE(window->fm_res.empty());
+        type(named<NumericEntry>(*window, "fm_l"), "10");
+        type(named<NumericEntry>(*window, "fm_w"), "8");
+        type(named<NumericEntry>(*window, "fm_h"), "3");
+        QTest::mouseClick(named<QPushButton>(*window, "fm_calc_btn"), Qt::LeftButton);
+        ASSERT_FALSE(fm_res(*window).empty());
     }
 
     void save_to(const fs::path& path) { world.dialogs->save_path = path.string(); }
@@ -41,7 +41,7 @@ class ExportTest : public WindowTest {
 TEST_F(ExportTest, CancelledDialogWritesAndShowsNothing) {
     calculate_clean_agent();
     const fs::path cwd_before = fs::current_path();
-    QTest::mouseClick(window->fm_pdf_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "fm_pdf_btn"), Qt::LeftButton);
     ASSERT_EQ(world.dialogs->asked.size(), 1u);
     EXPECT_EQ(world.dialogs->asked[0].initial_name, "Brisane System_Clean Agent_Report.pdf");
     EXPECT_EQ(world.dialogs->asked[0].default_suffix, "pdf");
@@ -54,12 +54,12 @@ TEST_F(ExportTest, CancelledDialogWritesAndShowsNothing) {
 TEST_F(ExportTest, CleanAgentReportCarriesTheStoredSummaryAndTheCurrentEntries) {
     calculate_clean_agent();
     // What the user types into the result box is not the result.
-    window->fm_res_box->setPlainText("Forged Total: 1 kg");
-    type(window->space_tag_fm, "Room <A> & B");
-    type(window->space_tag_co2, "not this one");
-    type(window->project_name, "Harbour Tower");
+    named<QPlainTextEdit>(*window, "fm_res_box")->setPlainText("Forged Total: 1 kg");
+    type(named<QLineEdit>(*window, "space_tag_fm"), "Room <A> & B");
+    type(named<QLineEdit>(*window, "space_tag_co2"), "not this one");
+    type(named<QLineEdit>(*window, "project_name"), "Harbour Tower");
     save_to(folder.path() / "ca.pdf");
-    QTest::mouseClick(window->fm_pdf_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "fm_pdf_btn"), Qt::LeftButton);
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(dialogs()[0].kind, "info");
     EXPECT_EQ(dialogs()[0].title, "Success");
@@ -79,11 +79,13 @@ TEST_F(ExportTest, CleanAgentReportCarriesTheStoredSummaryAndTheCurrentEntries) 
 // from the open project's details.
 TEST_F(ExportTest, TheReportHoldsTheCalculationsInputsAndTheProjectsDetails) {
     calculate_clean_agent();
-    type(window->fm_l, "99");  // after the calculation: not what the figures came from
+    type(named<NumericEntry>(*window, "fm_l"),
+         "99");  // after the calculation: not what the figures came from
     window->current_project->details.revision = "C";
     window->current_project->details.prepared_by = "P. Engineer";
     save_to(folder.path() / "details.pdf");
-    QTest::mouseClick(window->fm_pdf_btn, Qt::LeftButton);  // "Export the last result anyway?" Yes
+    QTest::mouseClick(named<QPushButton>(*window, "fm_pdf_btn"),
+                      Qt::LeftButton);  // "Export the last result anyway?" Yes
     ASSERT_EQ(dialogs().size(), 2u);
     EXPECT_EQ(dialogs()[0].kind, "question");
     EXPECT_EQ(dialogs()[1].title, "Success");
@@ -99,10 +101,10 @@ TEST_F(ExportTest, TheReportHoldsTheCalculationsInputsAndTheProjectsDetails) {
 TEST_F(ExportTest, Co2ReportUsesItsOwnTagAndTheLogoOfTheResourceFolder) {
     fs::copy_file(brisane::testing::source_dir() / "assets" / "logo.png",
                   fs::current_path() / "logo.png", fs::copy_options::overwrite_existing);
-    type(window->space_tag_fm, "not this one");
-    type(window->space_tag_co2, "Archive");
+    type(named<QLineEdit>(*window, "space_tag_fm"), "not this one");
+    type(named<QLineEdit>(*window, "space_tag_co2"), "Archive");
     save_to(folder.path() / "co2.pdf");
-    QTest::mouseClick(window->co2_pdf_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "co2_pdf_btn"), Qt::LeftButton);
     fs::remove(fs::current_path() / "logo.png");
     ASSERT_EQ(world.dialogs->asked.size(), 1u);
     EXPECT_EQ(world.dialogs->asked[0].initial_name, "Brisane System_CO2_Report.pdf");
@@ -144,14 +146,14 @@ TEST_F(ExportTest, FailureShowsTheErrorAndLeavesTheExistingFile) {
         SCOPED_TRACE(c.text);
         dialogs().clear();
         c.arrange();
-        QTest::mouseClick(window->fm_pdf_btn, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(*window, "fm_pdf_btn"), Qt::LeftButton);
         ASSERT_EQ(dialogs().size(), 1u);
         EXPECT_EQ(dialogs()[0].kind, "error");
         EXPECT_EQ(dialogs()[0].title, "Error");
         EXPECT_EQ(dialogs()[0].text, c.text);
         EXPECT_EQ(read_bytes(existing), "earlier report");
         EXPECT_EQ(folder.entries(), (std::vector<std::string>{"kept.pdf"}));
-        EXPECT_FALSE(window->fm_res.empty());
+        EXPECT_FALSE(fm_res(*window).empty());
     }
 }
 
@@ -163,7 +165,7 @@ TEST_F(ExportTest, ALinkIsFollowedAndAPipeIsRefused) {
     std::ofstream(folder.path() / "real.pdf") << "earlier report";
     fs::create_symlink("real.pdf", folder.path() / "link.pdf");
     save_to(folder.path() / "link.pdf");
-    QTest::mouseClick(window->fm_pdf_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "fm_pdf_btn"), Qt::LeftButton);
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(dialogs()[0].text, "PDF Exported Successfully");
     EXPECT_TRUE(fs::is_symlink(folder.path() / "link.pdf"));
@@ -173,7 +175,7 @@ TEST_F(ExportTest, ALinkIsFollowedAndAPipeIsRefused) {
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     save_to(pipe);
     dialogs().clear();
-    QTest::mouseClick(window->fm_pdf_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "fm_pdf_btn"), Qt::LeftButton);
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(dialogs()[0].title, "Error");
     EXPECT_EQ(dialogs()[0].text, "Failed to export PDF: cannot write \"" + pipe.string() +

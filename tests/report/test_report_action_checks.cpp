@@ -41,20 +41,20 @@ class ExportChecksTest : public WindowTest {
 };
 
 TEST_F(ExportChecksTest, CleanAgentReportPrintsTheChecksOfTheShownSummary) {
-    type(window->fm_l, "10");
-    type(window->fm_w, "8");
-    type(window->fm_h, "3");
-    pick(window->fire_class, "Class B");
-    type(window->fm_max_temp, "30");
-    QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
-    ASSERT_TRUE(window->fm_record.has_value());
-    ASSERT_EQ(window->fm_record->checks.size(), 1u);
+    type(named<NumericEntry>(*window, "fm_l"), "10");
+    type(named<NumericEntry>(*window, "fm_w"), "8");
+    type(named<NumericEntry>(*window, "fm_h"), "3");
+    pick(named<QComboBox>(*window, "fire_class"), "Class B");
+    type(named<NumericEntry>(*window, "fm_max_temp"), "30");
+    QTest::mouseClick(named<QPushButton>(*window, "fm_calc_btn"), Qt::LeftButton);
+    ASSERT_TRUE(fm_record(*window).has_value());
+    ASSERT_EQ(fm_record(*window)->checks.size(), 1u);
     // Changed after the calculation, and a failed one after that: neither reaches the report.
-    window->fm_occupied->setChecked(false);
-    window->fm_max_temp->write("-");
-    QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
+    named<QCheckBox>(*window, "fm_occupied")->setChecked(false);
+    named<NumericEntry>(*window, "fm_max_temp")->write("-");
+    QTest::mouseClick(named<QPushButton>(*window, "fm_calc_btn"), Qt::LeftButton);
     ASSERT_EQ(dialogs().size(), 1u);
-    const std::string text = export_page(window->fm_pdf_btn);
+    const std::string text = export_page(named<QPushButton>(*window, "fm_pdf_btn"));
     const std::size_t table_end = text.find("Total Weight Required");
     const std::size_t heading = text.find("Design checks\n");
     ASSERT_NE(table_end, std::string::npos) << text;
@@ -67,16 +67,17 @@ TEST_F(ExportChecksTest, CleanAgentReportPrintsTheChecksOfTheShownSummary) {
 
 TEST_F(ExportChecksTest, Co2ReportPrintsItsOwnChecksAndAFreshPageNone) {
     // Before any calculation there is nothing to check.
-    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
-    EXPECT_EQ(export_page(window->co2_pdf_btn).find("Design checks"), std::string::npos);
+    QTest::mouseClick(named<QPushButton>(*window, "btn_co2"), Qt::LeftButton);
+    EXPECT_EQ(export_page(named<QPushButton>(*window, "co2_pdf_btn")).find("Design checks"),
+              std::string::npos);
 
-    type(window->co2_l, "10");
-    type(window->co2_w, "13");
-    type(window->co2_h, "1");
-    window->co2_occupied->setChecked(false);
-    QTest::mouseClick(window->co2_calc_btn, Qt::LeftButton);
-    window->co2_occupied->setChecked(true);
-    const std::string text = export_page(window->co2_pdf_btn);
+    type(named<NumericEntry>(*window, "co2_l"), "10");
+    type(named<NumericEntry>(*window, "co2_w"), "13");
+    type(named<NumericEntry>(*window, "co2_h"), "1");
+    named<QCheckBox>(*window, "co2_occupied")->setChecked(false);
+    QTest::mouseClick(named<QPushButton>(*window, "co2_calc_btn"), Qt::LeftButton);
+    named<QCheckBox>(*window, "co2_occupied")->setChecked(true);
+    const std::string text = export_page(named<QPushButton>(*window, "co2_pdf_btn"));
     const std::size_t heading = text.find("Design checks\n");
     ASSERT_NE(heading, std::string::npos) << text;
     EXPECT_NE(text.find("Warning Base weight 104.00 kg", heading), std::string::npos);

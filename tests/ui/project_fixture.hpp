@@ -35,24 +35,26 @@ class ProjectPageTest : public WindowTest {
     void clean_agent_room(const QString& tag, const QString& l, const QString& w, const QString& h,
                           const QString& agent = "HFC-227ea (FM-200)") {
         window->show_frame("fm");
-        window->space_tag_fm->setText(tag);
-        pick(window->agent_type, agent);
-        for (auto [entry, text] :
-             {std::pair{window->fm_l, l}, {window->fm_w, w}, {window->fm_h, h}}) {
+        named<QLineEdit>(*window, "space_tag_fm")->setText(tag);
+        pick(named<QComboBox>(*window, "agent_type"), agent);
+        for (auto [entry, text] : {std::pair{named<NumericEntry>(*window, "fm_l"), l},
+                                   {named<NumericEntry>(*window, "fm_w"), w},
+                                   {named<NumericEntry>(*window, "fm_h"), h}}) {
             entry->delete_all();
             type(entry, text);
         }
-        QTest::mouseClick(window->fm_add_btn, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(*window, "fm_add_btn"), Qt::LeftButton);
     }
     void co2_room(const QString& tag, const QString& l, const QString& w, const QString& h) {
         window->show_frame("co2");
-        window->space_tag_co2->setText(tag);
-        for (auto [entry, text] :
-             {std::pair{window->co2_l, l}, {window->co2_w, w}, {window->co2_h, h}}) {
+        named<QLineEdit>(*window, "space_tag_co2")->setText(tag);
+        for (auto [entry, text] : {std::pair{named<NumericEntry>(*window, "co2_l"), l},
+                                   {named<NumericEntry>(*window, "co2_w"), w},
+                                   {named<NumericEntry>(*window, "co2_h"), h}}) {
             entry->delete_all();
             type(entry, text);
         }
-        QTest::mouseClick(window->co2_add_btn, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(*window, "co2_add_btn"), Qt::LeftButton);
     }
     // The table as the page shows it, built as when the user opens the page.
     QTableView* table() const {

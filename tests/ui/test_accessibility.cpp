@@ -64,16 +64,16 @@ class Accessibility : public WindowTest {
     // Both pages calculated and a room in the project, so that every control there
     // is, the checks lists among them, is on show.
     void show_everything() {
-        type(window->fm_l, "10");
-        type(window->fm_w, "8");
-        type(window->fm_h, "3");
-        QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
-        window->add_to_project("fm");
+        type(named<NumericEntry>(*window, "fm_l"), "10");
+        type(named<NumericEntry>(*window, "fm_w"), "8");
+        type(named<NumericEntry>(*window, "fm_h"), "3");
+        QTest::mouseClick(named<QPushButton>(*window, "fm_calc_btn"), Qt::LeftButton);
+        window->add_to_project(Calculator::clean_agent);
         window->show_frame("co2");
-        type(window->co2_l, "10");
-        type(window->co2_w, "8");
-        type(window->co2_h, "3");
-        QTest::mouseClick(window->co2_calc_btn, Qt::LeftButton);
+        type(named<NumericEntry>(*window, "co2_l"), "10");
+        type(named<NumericEntry>(*window, "co2_w"), "8");
+        type(named<NumericEntry>(*window, "co2_h"), "3");
+        QTest::mouseClick(named<QPushButton>(*window, "co2_calc_btn"), Qt::LeftButton);
         ASSERT_TRUE(dialogs().empty()) << dialogs().front().text;
     }
 
@@ -82,7 +82,8 @@ class Accessibility : public WindowTest {
         window->show_frame(key);
         QApplication::processEvents();
         std::vector<QWidget*> controls;
-        for (QWidget* root : {static_cast<QWidget*>(window->nav_frame), window->frame(key)})
+        for (QWidget* root :
+             {static_cast<QWidget*>(named<QFrame>(*window, "nav_frame")), window->frame(key)})
             for (QWidget* widget : root->findChildren<QWidget*>())
                 if (widget->isVisible() && widget->isEnabled() &&
                     widget->focusPolicy() != Qt::NoFocus && widget->focusProxy() == nullptr)
@@ -92,9 +93,9 @@ class Accessibility : public WindowTest {
 };
 
 TEST_F(Accessibility, TheFocusStartsInTheFirstFieldOfTheCleanAgentPage) {
-    EXPECT_EQ(QApplication::focusWidget(), window->space_tag_fm);
+    EXPECT_EQ(QApplication::focusWidget(), named<QLineEdit>(*window, "space_tag_fm"));
     QTest::keyClicks(QApplication::focusWidget(), "Server Hall");
-    EXPECT_EQ(window->space_tag_fm->text(), "Server Hall");
+    EXPECT_EQ(named<QLineEdit>(*window, "space_tag_fm")->text(), "Server Hall");
 }
 
 TEST_F(Accessibility, EveryControlIsNamedAndEveryFieldByItsLabel) {
@@ -123,13 +124,14 @@ TEST_F(Accessibility, EveryControlIsNamedAndEveryFieldByItsLabel) {
     }
     // Both pages' fields and the project name were among them.
     EXPECT_GE(fields, 18);
-    EXPECT_EQ(accessible_name(window->fm_l), "Length (m)");
-    EXPECT_EQ(accessible_name(window->space_tag_co2), "Space Tag");
-    EXPECT_EQ(accessible_name(window->co2_area), QString::fromUtf8("Opening Area (m\u00B2)"));
-    EXPECT_EQ(accessible_name(window->project_name), "Project Name");
-    EXPECT_EQ(accessible_name(window->co2_subtype), "Deep Seated Hazard");
-    EXPECT_EQ(accessible_name(window->fm_calc_btn), "Calculate");
-    EXPECT_EQ(accessible_name(window->fm_occupied), "Normally occupied");
+    EXPECT_EQ(accessible_name(named<NumericEntry>(*window, "fm_l")), "Length (m)");
+    EXPECT_EQ(accessible_name(named<QLineEdit>(*window, "space_tag_co2")), "Space Tag");
+    EXPECT_EQ(accessible_name(named<NumericEntry>(*window, "co2_area")),
+              QString::fromUtf8("Opening Area (m\u00B2)"));
+    EXPECT_EQ(accessible_name(named<QLineEdit>(*window, "project_name")), "Project Name");
+    EXPECT_EQ(accessible_name(named<QComboBox>(*window, "co2_subtype")), "Deep Seated Hazard");
+    EXPECT_EQ(accessible_name(named<QPushButton>(*window, "fm_calc_btn")), "Calculate");
+    EXPECT_EQ(accessible_name(named<QCheckBox>(*window, "fm_occupied")), "Normally occupied");
 }
 
 // A label's buddy is a field the label stands for: one that takes the focus.

@@ -16,7 +16,7 @@ namespace brisane::testing {
 namespace {
 
 struct Input {
-    NumericEntry* brisaneApp::*field;
+    const char* field;  // its object name
     const char* text;
 };
 
@@ -24,7 +24,7 @@ struct Input {
 struct HeavyRoom {
     const char* name;
     std::string page;
-    std::vector<std::pair<QComboBox * brisaneApp::*, const char*>> picks;
+    std::vector<std::pair<const char*, const char*>> picks;  // menu, entry
     std::vector<Input> inputs;
     std::size_t checks;  // how many it raises
 };
@@ -33,32 +33,27 @@ const std::vector<HeavyRoom>& heavy_rooms() {
     static const std::vector<HeavyRoom> rooms = {
         {"clean agent: cold, high, thin",
          "fm",
-         {{&brisaneApp::agent_type, "HFC-125"}, {&brisaneApp::fire_class, "Class B"}},
-         {{&brisaneApp::fm_l, "10"},
-          {&brisaneApp::fm_w, "8"},
-          {&brisaneApp::fm_h, "3"},
-          {&brisaneApp::fm_alt, "3000"},
-          {&brisaneApp::fm_max_temp, "10"},
-          {&brisaneApp::fm_conc_entry, "5"}},
+         {{"agent_type", "HFC-125"}, {"fire_class", "Class B"}},
+         {{"fm_l", "10"},
+          {"fm_w", "8"},
+          {"fm_h", "3"},
+          {"fm_alt", "3000"},
+          {"fm_max_temp", "10"},
+          {"fm_conc_entry", "5"}},
          4},
         {"co2 surface fire with an opening above the curve",
          "co2",
          {},
-         {{&brisaneApp::co2_l, "10"},
-          {&brisaneApp::co2_w, "13"},
-          {&brisaneApp::co2_h, "1"},
-          {&brisaneApp::co2_area, "0.1"},
-          {&brisaneApp::co2_height, "6"}},
+         {{"co2_l", "10"},
+          {"co2_w", "13"},
+          {"co2_h", "1"},
+          {"co2_area", "0.1"},
+          {"co2_height", "6"}},
          5},
         {"co2 electrical room of the wrong label, below the minimum, with an opening above it",
          "co2",
-         {{&brisaneApp::co2_type, "Deep Seated"},
-          {&brisaneApp::co2_subtype, "Electrical (Gen) < 56.6m\u00B3"}},
-         {{&brisaneApp::co2_l, "5"},
-          {&brisaneApp::co2_w, "4"},
-          {&brisaneApp::co2_h, "3"},
-          {&brisaneApp::co2_area, "0.1"},
-          {&brisaneApp::co2_height, "6"}},
+         {{"co2_type", "Deep Seated"}, {"co2_subtype", "Electrical (Gen) < 56.6m\u00B3"}},
+         {{"co2_l", "5"}, {"co2_w", "4"}, {"co2_h", "3"}, {"co2_area", "0.1"}, {"co2_height", "6"}},
          6},
     };
     return rooms;
@@ -83,21 +78,24 @@ class ChecksInView : public WindowTest {
     QListWidget* calculate(const HeavyRoom& room) {
         window->show_frame(room.page);
         for (const auto& [menu, entry] : room.picks) {
-            QComboBox* combo = window.get()->*menu;
+            QComboBox* combo = named<QComboBox>(*window, menu);
             combo->setEnabled(true);
             pick(combo, QString::fromUtf8(entry));
         }
         for (const auto& [field, text] : room.inputs) {
-            NumericEntry* entry = window.get()->*field;
+            NumericEntry* entry = named<NumericEntry>(*window, field);
             entry->delete_all();
             type(entry, text);
         }
         const bool fm = room.page == "fm";
-        QTest::mouseClick(fm ? window->fm_calc_btn : window->co2_calc_btn, Qt::LeftButton);
+        QTest::mouseClick(fm ? named<QPushButton>(*window, "fm_calc_btn")
+                             : named<QPushButton>(*window, "co2_calc_btn"),
+                          Qt::LeftButton);
         // The layout takes the list's height, then the page scrolls to it.
         QApplication::processEvents();
         QApplication::processEvents();
-        return fm ? window->fm_checks : window->co2_checks;
+        return fm ? named<QListWidget>(*window, "fm_checks")
+                  : named<QListWidget>(*window, "co2_checks");
     }
 
     // A calculated room, its checks selected by `select`, copied with Ctrl+C.
@@ -141,10 +139,10 @@ TEST_F(ChecksInView, TheListFollowsTheNumberOfRows) {
     const HeavyRoom& heavy = heavy_rooms().front();
     QListWidget* list = calculate(heavy);
     const int tall = list->height();
-    window->fm_max_temp->delete_all();
-    window->fm_alt->write("0");
-    pick(window->fire_class, "Class A");
-    QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
+    named<NumericEntry>(*window, "fm_max_temp")->delete_all();
+    named<NumericEntry>(*window, "fm_alt")->write("0");
+    pick(named<QComboBox>(*window, "fire_class"), "Class A");
+    QTest::mouseClick(named<QPushButton>(*window, "fm_calc_btn"), Qt::LeftButton);
     QApplication::processEvents();
     ASSERT_EQ(list->count(), 1);
     EXPECT_LT(list->height(), tall);
@@ -193,25 +191,25 @@ TEST_F(ChecksInView, TheListsContextMenuOffersCopyAndCopyAll) {
 
 TEST_F(ChecksInView, CtrlCInTheResultBoxCopiesTheSummaryOrTheSelection) {
     calculate(heavy_rooms().front());
-    QPlainTextEdit* box = window->fm_res_box;
+    QPlainTextEdit* box = named<QPlainTextEdit>(*window, "fm_res_box");
     box->setFocus();
     QGuiApplication::clipboard()->clear();
     QTest::keySequence(box, QKeySequence::Copy);
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), window->fm_res);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), fm_res(*window));
 
     QTextCursor cursor = box->textCursor();
     cursor.movePosition(QTextCursor::Start);
     cursor.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
     box->setTextCursor(cursor);
     QTest::keySequence(box, QKeySequence::Copy);
-    const std::string first_line = window->fm_res.substr(0, window->fm_res.find('\n'));
+    const std::string first_line = fm_res(*window).substr(0, fm_res(*window).find('\n'));
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), first_line);
 }
 
 // The result box's menu: the editor's own entries, and "Copy All" just after "Copy".
 TEST_F(ChecksInView, TheResultBoxsContextMenuOffersCopyAll) {
     calculate(heavy_rooms()[1]);
-    QPlainTextEdit* box = window->co2_res_box;
+    QPlainTextEdit* box = named<QPlainTextEdit>(*window, "co2_res_box");
     QStringList entries;
     QGuiApplication::clipboard()->clear();
     QTimer look;  // until the menu is up, then once
@@ -233,7 +231,7 @@ TEST_F(ChecksInView, TheResultBoxsContextMenuOffersCopyAll) {
     ASSERT_GE(copy, 0) << entries.join(", ").toStdString();
     ASSERT_LT(copy + 1, entries.size());
     EXPECT_EQ(entries[copy + 1], "Copy &All");
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), window->co_res);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), co_res(*window));
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ TEST_F(DisabledButtons, LookDisabled) {
     QApplication::processEvents();
     ASSERT_FALSE(window->project_report_btn->isEnabled()) << "no rooms yet";
     for (QPushButton* button :
-         {window->project_report_btn, window->fm_calc_btn, window->btn_co2, window->fm_pdf_btn}) {
+         {window->project_report_btn, named<QPushButton>(*window, "fm_calc_btn"),
+          named<QPushButton>(*window, "btn_co2"), named<QPushButton>(*window, "fm_pdf_btn")}) {
         SCOPED_TRACE(button->objectName().toStdString());
         button->setEnabled(true);
         const QColor enabled = face_of(button);
@@ -133,6 +134,9 @@ TEST_F(FileDialogs, StartInTheFolderOfTheLastFileOpenedOrSaved) {
     QString opened;
     choose_in_dialog(project, [&] { opened = dialogs_.ask_open_path(nullptr, "All (*)"); });
     EXPECT_EQ(opened, project);
+    // Chosen is not yet opened: the folder is kept once the file has been read.
+    EXPECT_EQ(dialogs_.start_folder(), documents);
+    dialogs_.file_used(opened);
     EXPECT_EQ(dialogs_.start_folder(), path("projects"));
 
     // The next dialog, of another kind, starts there; the file saved moves it on.
@@ -142,6 +146,8 @@ TEST_F(FileDialogs, StartInTheFolderOfTheLastFileOpenedOrSaved) {
     });
     EXPECT_EQ(save.started_in, path("projects"));
     EXPECT_EQ(saved.toStdString(), path("reports/Room_Report.pdf").toStdString());
+    EXPECT_EQ(dialogs_.start_folder(), path("projects"));
+    dialogs_.file_used(saved);
     EXPECT_EQ(dialogs_.start_folder(), path("reports"));
 
     const DialogRun reopen = choose_in_dialog(

@@ -75,12 +75,14 @@ TEST_F(EscapedText, ATypedSpaceTagReachesTheReplaceQuestionEscaped) {
     const QString tag = QString::fromUtf8("UPS\x1b[2J<b>\xe2\x80\xa8");
     for (int i = 0; i < 2; ++i) {
         window->show_frame("fm");
-        window->space_tag_fm->setText(tag);
-        for (auto* entry : {window->fm_l, window->fm_w, window->fm_h}) {
+        named<QLineEdit>(*window, "space_tag_fm")->setText(tag);
+        for (auto* entry :
+             {named<NumericEntry>(*window, "fm_l"), named<NumericEntry>(*window, "fm_w"),
+              named<NumericEntry>(*window, "fm_h")}) {
             entry->delete_all();
             type(entry, "4");
         }
-        QTest::mouseClick(window->fm_add_btn, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(*window, "fm_add_btn"), Qt::LeftButton);
     }
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(dialogs()[0].kind, "question");
@@ -97,7 +99,7 @@ TEST_F(EscapedText, AChosenPathReachesTheReportsFailureEscaped) {
                                 "2J" /
                                 "two\xe2\x80\xa8lines.pdf")
                                    .string();
-    window->generate_pdf("Clean Agent", std::nullopt);
+    window->generate_pdf(Calculator::clean_agent);
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(dialogs()[0].title, "Error");
     const std::string& text = dialogs()[0].text;

@@ -29,14 +29,14 @@ TEST_F(HelpMenu, ComesLastWithAboutAndCheckForUpdates) {
     QStringList entries;
     for (const QAction* entry : last->menu()->actions()) entries.append(entry->text());
     EXPECT_EQ(entries, QStringList({"&About Brisane Design Tool", "Check for &Updates"}));
-    EXPECT_EQ(last->menu()->actions().at(0), window->about_action);
+    EXPECT_EQ(last->menu()->actions().at(0), named<QAction>(*window, "about_action"));
     EXPECT_EQ(last->menu()->actions().at(1), window->check_updates_action);
 }
 
 TEST_F(HelpMenu, AboutShowsTheRunningVersion) {
     // Nothing of it is built before it is asked for.
     EXPECT_EQ(window->findChild<QDialog*>("about_dialog"), nullptr);
-    window->about_action->trigger();
+    named<QAction>(*window, "about_action")->trigger();
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(dialogs()[0].kind, "about");
     EXPECT_EQ(dialogs()[0].text, "1.0.1");

@@ -25,22 +25,22 @@ QColor fill_of(const QPushButton* button) {
 
 // Each page button, checked and dark exactly when its page is the one on view.
 void expect_marked(const brisaneApp& window, const std::string& on_view) {
-    for (const auto& [key, button] : window.page_buttons) {
+    for (const std::string key : {"fm", "co2", "project"}) {
         SCOPED_TRACE(key);
+        const auto* button = named<QPushButton>(window, ("btn_" + key).c_str());
         EXPECT_EQ(button->isChecked(), key == on_view);
         EXPECT_EQ(fill_of(button), key == on_view ? ACCENT_DARK : ACCENT);
     }
 }
 
 TEST_F(Navigation, TheButtonOfThePageOnViewIsMarked) {
-    ASSERT_EQ(window->page_buttons.size(), 3u);
     expect_marked(*window, "fm");
-    QTest::mouseClick(window->btn_project, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "btn_project"), Qt::LeftButton);
     expect_marked(*window, "project");
-    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "btn_co2"), Qt::LeftButton);
     expect_marked(*window, "co2");
     // A second click on the marked button leaves it marked.
-    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "btn_co2"), Qt::LeftButton);
     expect_marked(*window, "co2");
     EXPECT_TRUE(window->frame("co2")->isVisible());
     // Pages shown by the program, not by a click, move the mark too.
@@ -56,7 +56,7 @@ TEST_F(Navigation, AButtonAddedLaterIsMarkedLikeTheOthers) {
     expect_marked(*window, "extra");
     EXPECT_FALSE(window->frame("fm")->isVisible());
     EXPECT_FALSE(window->frame("co2")->isVisible());
-    QTest::mouseClick(window->btn_fm, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "btn_fm"), Qt::LeftButton);
     expect_marked(*window, "fm");
 }
 
@@ -104,24 +104,27 @@ TEST_F(Navigation, TabReachesEveryControlOfEachPageInReadingOrder) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     // A room in the project, so that its table has rows to walk past.
-    type(window->fm_l, "10");
-    type(window->fm_w, "8");
-    type(window->fm_h, "3");
-    window->add_to_project("fm");
+    type(named<NumericEntry>(*window, "fm_l"), "10");
+    type(named<NumericEntry>(*window, "fm_w"), "8");
+    type(named<NumericEntry>(*window, "fm_h"), "3");
+    window->add_to_project(Calculator::clean_agent);
     ASSERT_TRUE(dialogs().empty());
-    for (const auto& [key, page] : window->frames) {
+    for (const std::string key : {"fm", "co2", "project"}) {
         SCOPED_TRACE(key);
         window->show_frame(key);
-        const auto walk = tab_walk(window->btn_fm);
+        QWidget* page = window->frame(key);
+        const auto walk = tab_walk(named<QPushButton>(*window, "btn_fm"));
         // The panel first, top to bottom, then the page.
         std::vector<QWidget*> panel_part, page_part;
         for (QWidget* widget : walk) {
             // No stop where nothing visible has the focus: each is a control of the
             // panel or of the page on view.
             EXPECT_TRUE(widget->isVisible()) << name_of(widget);
-            EXPECT_TRUE(window->nav_frame->isAncestorOf(widget) || page->isAncestorOf(widget))
+            EXPECT_TRUE(named<QFrame>(*window, "nav_frame")->isAncestorOf(widget) ||
+                        page->isAncestorOf(widget))
                 << name_of(widget) << " is a stop outside the panel and the page";
-            (window->nav_frame->isAncestorOf(widget) ? panel_part : page_part).push_back(widget);
+            (named<QFrame>(*window, "nav_frame")->isAncestorOf(widget) ? panel_part : page_part)
+                .push_back(widget);
         }
         ASSERT_FALSE(panel_part.empty());
         ASSERT_FALSE(page_part.empty());
@@ -132,7 +135,8 @@ TEST_F(Navigation, TabReachesEveryControlOfEachPageInReadingOrder) {
                     << name_of((*part)[i - 1]) << " before " << name_of((*part)[i]);
             }
         }
-        for (const QWidget* root : {static_cast<QWidget*>(window->nav_frame), page}) {
+        for (const QWidget* root :
+             {static_cast<QWidget*>(named<QFrame>(*window, "nav_frame")), page}) {
             for (QWidget* stop : tab_stops(root)) {
                 EXPECT_EQ(std::count(walk.begin(), walk.end(), stop), 1)
                     << name_of(stop) << " is reached once by Tab";
@@ -185,7 +189,7 @@ void expect_page_fits(const brisaneApp& window, const std::string& key) {
 
 TEST_F(Navigation, EveryPageFitsTheDesignedWindowWithoutScrollBars) {
     ASSERT_EQ(window->size(), QSize(900, 850));
-    for (const auto& [key, page] : window->frames) {
+    for (const std::string key : {"fm", "co2", "project"}) {
         window->show_frame(key);
         QApplication::processEvents();
         expect_page_fits(*window, key);
@@ -214,35 +218,35 @@ void expect_whole_page_in_content(const brisaneApp& window, const std::string& k
 // Rooms that raise four design checks each: the list below the summary shows them
 // all, and the page scrolls down to it rather than squeeze or cut anything.
 TEST_F(Navigation, BothPagesStayWholeWithTheirDesignChecksShown) {
-    pick(window->agent_type, "HFC-125");
-    pick(window->fire_class, "Class B");
-    for (auto [entry, text] : {std::pair{window->fm_l, "10"},
-                               {window->fm_w, "8"},
-                               {window->fm_h, "3"},
-                               {window->fm_alt, "3000"},
-                               {window->fm_max_temp, "10"}}) {
+    pick(named<QComboBox>(*window, "agent_type"), "HFC-125");
+    pick(named<QComboBox>(*window, "fire_class"), "Class B");
+    for (auto [entry, text] : {std::pair{named<NumericEntry>(*window, "fm_l"), "10"},
+                               {named<NumericEntry>(*window, "fm_w"), "8"},
+                               {named<NumericEntry>(*window, "fm_h"), "3"},
+                               {named<NumericEntry>(*window, "fm_alt"), "3000"},
+                               {named<NumericEntry>(*window, "fm_max_temp"), "10"}}) {
         entry->clear();
         type(entry, text);
     }
-    window->fm_conc_entry->clear();
-    type(window->fm_conc_entry, "5");
-    QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
+    named<NumericEntry>(*window, "fm_conc_entry")->clear();
+    type(named<NumericEntry>(*window, "fm_conc_entry"), "5");
+    QTest::mouseClick(named<QPushButton>(*window, "fm_calc_btn"), Qt::LeftButton);
     ASSERT_TRUE(dialogs().empty());
-    EXPECT_EQ(window->fm_checks->count(), 4);
+    EXPECT_EQ(named<QListWidget>(*window, "fm_checks")->count(), 4);
 
-    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
-    for (auto [entry, text] : {std::pair{window->co2_l, "10"},
-                               {window->co2_w, "13"},
-                               {window->co2_h, "1"},
-                               {window->co2_area, "0.1"},
-                               {window->co2_height, "6"}}) {
+    QTest::mouseClick(named<QPushButton>(*window, "btn_co2"), Qt::LeftButton);
+    for (auto [entry, text] : {std::pair{named<NumericEntry>(*window, "co2_l"), "10"},
+                               {named<NumericEntry>(*window, "co2_w"), "13"},
+                               {named<NumericEntry>(*window, "co2_h"), "1"},
+                               {named<NumericEntry>(*window, "co2_area"), "0.1"},
+                               {named<NumericEntry>(*window, "co2_height"), "6"}}) {
         entry->clear();
         type(entry, text);
     }
-    QTest::mouseClick(window->co2_calc_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "co2_calc_btn"), Qt::LeftButton);
     ASSERT_TRUE(dialogs().empty());
     // The minimum, the conversion, the opening above the curve and above the room, life safety.
-    EXPECT_EQ(window->co2_checks->count(), 5);
+    EXPECT_EQ(named<QListWidget>(*window, "co2_checks")->count(), 5);
 
     for (const std::string key : {"fm", "co2"}) {
         SCOPED_TRACE(key);

@@ -8,7 +8,7 @@ namespace {
 
 class NumericFieldTest : public WindowTest {
 protected:
-    NumericEntry* field() { return window->fm_l; }
+  NumericEntry* field() { return named<NumericEntry>(*window, "fm_l"); }
 };
 
 TEST_F(NumericFieldTest, TypingKeyByKeyKeepsOnlyAcceptedEdits) {
@@ -18,7 +18,7 @@ TEST_F(NumericFieldTest, TypingKeyByKeyKeepsOnlyAcceptedEdits) {
     };
     const Case cases[] = {
         {"12", "12"},     {"12.", "12."},  {".5", ".5"},   {"0.25", "0.25"}, {"2.5E-2", "2.52"},
-        {" 7", "7"},     {"-5", "5"},     {"+4", "4"},    {"1e5", "15"},    {"1,5", "15"},
+        {" 7", "7"},     {"-5", "5"},     {"+4", "4"},    {"1e5", "15"},    {"1,5", "1.5"},
         {"abc", ""},      {"5m", "5"},     {"-0.1", "0.1"}, {"..5", ".5"},   {"1e+3", "13"},
     };
     for (const auto& c : cases) {
@@ -31,17 +31,18 @@ TEST_F(NumericFieldTest, TypingKeyByKeyKeepsOnlyAcceptedEdits) {
 TEST_F(NumericFieldTest, PastedTextPassesWholeOrNotAtAll) {
     struct Case {
         const char* pasted;
-        bool accepted;
+        const char* shown;  // nullptr: refused
     };
-    const Case cases[] = {{"1e5", true},   {"-0", true},   {"-0.0", true}, {"+4", true},
-                          {"-5", false},   {"1,5", false}, {"5m", false},  {"1e", false},
-                          {"1e999999", true}};
+    const Case cases[] = {{"1e5", "1e5"},   {"-0", "-0"},   {"-0.0", "-0.0"},
+                          {"+4", "+4"},     {"-5", nullptr}, {"1,5", "1.5"},
+                          {"1,5,2", nullptr}, {"5m", nullptr}, {"1e", nullptr},
+                          {"1e999999", "1e999999"}};
     for (const auto& c : cases) {
         field()->delete_all();
         QApplication::clipboard()->setText(c.pasted);
         field()->setFocus();
         QTest::keyClick(field(), Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(field()->text().toStdString(), c.accepted ? c.pasted : "") << c.pasted;
+        EXPECT_EQ(field()->text().toStdString(), c.shown != nullptr ? c.shown : "") << c.pasted;
     }
 }
 
@@ -93,7 +94,8 @@ TEST_F(NumericFieldTest, ProgramWritesPassTheRuleToo) {
 }
 
 TEST_F(NumericFieldTest, OpeningFieldsCarryTheSameRule) {
-    for (NumericEntry* entry : {window->co2_area, window->co2_height}) {
+    for (NumericEntry* entry :
+         {named<NumericEntry>(*window, "co2_area"), named<NumericEntry>(*window, "co2_height")}) {
         EXPECT_EQ(entry->text(), "0");
         entry->delete_all();
         type(entry, "-2.5x");

@@ -82,14 +82,14 @@ TEST_F(ProjectEditTest, EveryChangeIsUndoneAndRedoneAndTheStarFollows) {
              table()->selectRow(0);
              QTest::mouseClick(window->project_down_btn, Qt::LeftButton);
          }},
-        {"rename", [&] { type(window->project_name, "Depot"); }},
+        {"rename", [&] { type(named<QLineEdit>(*window, "project_name"), "Depot"); }},
         {"details",
          [&] {
              ProjectDetails details;
              details.revision = "B";
              details.checked_by = "R. Okafor";
              world.dialogs->details_answer = details;
-             window->details_action->trigger();
+             named<QAction>(*window, "details_action")->trigger();
          }},
     };
     for (const Case& c : cases) {
@@ -115,8 +115,9 @@ TEST_F(ProjectEditTest, EveryChangeIsUndoneAndRedoneAndTheStarFollows) {
         for (int row = 0; row < rows(); ++row)
             EXPECT_EQ(table_text(row, 1).toStdString(),
                       window->current_project->rooms[static_cast<std::size_t>(row)].space_tag);
-        EXPECT_EQ(window->project_name->text().toStdString(), window->current_project->name);
-        window->undo_action->trigger();
+        EXPECT_EQ(named<QLineEdit>(*window, "project_name")->text().toStdString(),
+                  window->current_project->name);
+        named<QAction>(*window, "undo_action")->trigger();
         EXPECT_EQ(state(), before);
     }
     EXPECT_FALSE(window->project_modified);
@@ -127,35 +128,36 @@ TEST_F(ProjectEditTest, TheEditMenuNamesTheStepAndItsKeys) {
     const QMenu* edit = window->findChild<QMenu*>("edit_menu");
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->title(), "&Edit");
-    EXPECT_EQ(window->undo_action->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+Z")});
-    EXPECT_EQ(window->redo_action->shortcuts(),
+    EXPECT_EQ(named<QAction>(*window, "undo_action")->shortcuts(),
+              QList<QKeySequence>{QKeySequence("Ctrl+Z")});
+    EXPECT_EQ(named<QAction>(*window, "redo_action")->shortcuts(),
               (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
-    EXPECT_TRUE(window->undo_action->isEnabled());  // the three rooms added
+    EXPECT_TRUE(named<QAction>(*window, "undo_action")->isEnabled());  // the three rooms added
     focus_table();
     table()->selectRow(2);
     key(Qt::Key_Delete);
-    EXPECT_EQ(window->undo_action->text(), "&Undo Remove Room 3 \"Pump Room\"");
+    EXPECT_EQ(named<QAction>(*window, "undo_action")->text(), "&Undo Remove Room 3 \"Pump Room\"");
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(window->status_line->text(), "Undone: Remove Room 3 \"Pump Room\"");
+    EXPECT_EQ(named<QLabel>(*window, "status_line")->text(), "Undone: Remove Room 3 \"Pump Room\"");
     key(Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(window->status_line->text(), "Redone: Remove Room 3 \"Pump Room\"");
+    EXPECT_EQ(named<QLabel>(*window, "status_line")->text(), "Redone: Remove Room 3 \"Pump Room\"");
     window->undo_stack->clear();
-    EXPECT_FALSE(window->undo_action->isEnabled());
+    EXPECT_FALSE(named<QAction>(*window, "undo_action")->isEnabled());
 }
 
 TEST_F(ProjectEditTest, CtrlZInAFieldUndoesTheTypingThere) {
     saved_project();
     window->show_frame("fm");
-    window->fm_l->delete_all();
-    type(window->fm_l, "12");
+    named<NumericEntry>(*window, "fm_l")->delete_all();
+    type(named<NumericEntry>(*window, "fm_l"), "12");
     key(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_NE(window->fm_l->text(), "12");  // the field's own undo
+    EXPECT_NE(named<NumericEntry>(*window, "fm_l")->text(), "12");  // the field's own undo
     EXPECT_EQ(window->current_project->rooms.size(), 3u);
 
-    type(window->project_name, "Depot");
+    type(named<QLineEdit>(*window, "project_name"), "Depot");
     EXPECT_TRUE(window->project_modified);
     key(Qt::Key_Z, Qt::ControlModifier);  // in the name field: its typing goes
-    EXPECT_EQ(window->project_name->text(), "");
+    EXPECT_EQ(named<QLineEdit>(*window, "project_name")->text(), "");
     EXPECT_EQ(window->current_project->name, "");
     EXPECT_FALSE(window->project_modified);
     EXPECT_EQ(window->current_project->rooms.size(), 3u);
@@ -171,7 +173,7 @@ TEST_F(ProjectEditTest, DeleteRemovesEverySelectedRoomAndEnterOpensTheCurrentOne
     key(Qt::Key_Delete);
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(table_text(0, 1), "Store");
-    EXPECT_EQ(window->status_line->text(), "2 rooms removed");
+    EXPECT_EQ(named<QLabel>(*window, "status_line")->text(), "2 rooms removed");
     key(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(rows(), 3);
     EXPECT_EQ(table_text(0, 1), "Hall");
@@ -181,25 +183,25 @@ TEST_F(ProjectEditTest, DeleteRemovesEverySelectedRoomAndEnterOpensTheCurrentOne
     table()->selectRow(2);
     key(Qt::Key_Return);
     EXPECT_TRUE(window->frame("co2")->isVisible());
-    EXPECT_EQ(window->space_tag_co2->text(), "Pump Room");
-    EXPECT_FALSE(window->co_res.empty());
+    EXPECT_EQ(named<QLineEdit>(*window, "space_tag_co2")->text(), "Pump Room");
+    EXPECT_FALSE(co_res(*window).empty());
 
     // Delete in a field deletes a letter, not a room.
     window->show_frame("fm");
-    window->space_tag_fm->setText("Hall");
-    window->space_tag_fm->setFocus();
-    window->space_tag_fm->setCursorPosition(0);
+    named<QLineEdit>(*window, "space_tag_fm")->setText("Hall");
+    named<QLineEdit>(*window, "space_tag_fm")->setFocus();
+    named<QLineEdit>(*window, "space_tag_fm")->setCursorPosition(0);
     key(Qt::Key_Delete);
-    EXPECT_EQ(window->space_tag_fm->text(), "all");
+    EXPECT_EQ(named<QLineEdit>(*window, "space_tag_fm")->text(), "all");
     EXPECT_EQ(window->current_project->rooms.size(), 3u);
 }
 
 TEST_F(ProjectEditTest, ManyRoomsGoInOneStepAndThePagesTieFollowsTheirOwn) {
-    window->fm_l->write("10");
-    window->fm_w->write("8");
-    window->fm_h->write("3");
+    named<NumericEntry>(*window, "fm_l")->write("10");
+    named<NumericEntry>(*window, "fm_w")->write("8");
+    named<NumericEntry>(*window, "fm_h")->write("3");
     for (int i = 0; i < 900; ++i) {
-        ProjectRoom room = window->page_room("fm");
+        ProjectRoom room = window->page_room(Calculator::clean_agent);
         room.space_tag = "Room " + std::to_string(i + 1);
         window->current_project->rooms.push_back(std::move(room));
     }
@@ -222,17 +224,17 @@ TEST_F(ProjectEditTest, ManyRoomsGoInOneStepAndThePagesTieFollowsTheirOwn) {
         ASSERT_EQ(table_text(row, 1), "Room " + QString::number(was + 1)) << row;
         ASSERT_EQ(table_text(row, 0), QString::number(row + 1)) << row;
     }
-    EXPECT_EQ(window->status_line->text(), "300 rooms removed");
+    EXPECT_EQ(named<QLabel>(*window, "status_line")->text(), "300 rooms removed");
 
     // Room 501 stood at row 500 and is row 333 now; the page still holds it.
-    window->fm_l->delete_all();
-    window->fm_l->write("11");
+    named<NumericEntry>(*window, "fm_l")->delete_all();
+    named<NumericEntry>(*window, "fm_l")->write("11");
     world.dialogs->unsaved_choice = UnsavedChoice::cancel;
     window->project_new();
     EXPECT_NE(dialogs().back().text.find("Room 334 \"Room 501\" was changed"), std::string::npos)
         << dialogs().back().text;
-    window->fm_l->delete_all();
-    window->fm_l->write("10");
+    named<NumericEntry>(*window, "fm_l")->delete_all();
+    named<NumericEntry>(*window, "fm_l")->write("10");
 
     focus_table();
     key(Qt::Key_Z, Qt::ControlModifier);
@@ -240,8 +242,8 @@ TEST_F(ProjectEditTest, ManyRoomsGoInOneStepAndThePagesTieFollowsTheirOwn) {
     EXPECT_EQ(rows(), 900);
     EXPECT_EQ(table_text(899, 1), "Room 900");
     EXPECT_EQ(table()->selectionModel()->selectedRows().size(), 300);
-    window->fm_l->delete_all();
-    window->fm_l->write("11");
+    named<NumericEntry>(*window, "fm_l")->delete_all();
+    named<NumericEntry>(*window, "fm_l")->write("11");
     window->project_new();
     EXPECT_NE(dialogs().back().text.find("Room 501 \"Room 501\" was changed"), std::string::npos)
         << dialogs().back().text;
@@ -258,7 +260,7 @@ TEST_F(ProjectEditTest, TheContextMenuOpensRemovesAndMovesRooms) {
     table()->selectRow(0);
     table_action("table_down_action")->trigger();
     EXPECT_EQ(table_text(1, 1), "Hall");
-    EXPECT_EQ(window->status_line->text(), "Room 1 \"Hall\" moved down");
+    EXPECT_EQ(named<QLabel>(*window, "status_line")->text(), "Room 1 \"Hall\" moved down");
     table_action("table_up_action")->trigger();
     EXPECT_EQ(table_text(0, 1), "Hall");
     // Their keys, with the table's focus.
@@ -277,22 +279,22 @@ TEST_F(ProjectEditTest, TheContextMenuOpensRemovesAndMovesRooms) {
     table()->selectRow(0);
     table_action("table_open_action")->trigger();
     EXPECT_TRUE(window->frame("fm")->isVisible());
-    EXPECT_EQ(window->space_tag_fm->text(), "Hall");
+    EXPECT_EQ(named<QLineEdit>(*window, "space_tag_fm")->text(), "Hall");
 }
 
 TEST_F(ProjectEditTest, AnEditedRoomMarksTheWindowAndTheQuestionNamesIt) {
     saved_project();
     window->open_project_room(0);
     EXPECT_FALSE(window->project_modified);
-    window->fm_l->delete_all();
-    window->fm_l->write("11");
+    named<NumericEntry>(*window, "fm_l")->delete_all();
+    named<NumericEntry>(*window, "fm_l")->write("11");
     EXPECT_TRUE(window->project_modified);
     EXPECT_EQ(title(), QString("site.brisane*") + kTitle);
-    window->fm_l->delete_all();
-    window->fm_l->write("10");  // as it was: nothing left unsaved
+    named<NumericEntry>(*window, "fm_l")->delete_all();
+    named<NumericEntry>(*window, "fm_l")->write("10");  // as it was: nothing left unsaved
     EXPECT_FALSE(window->project_modified);
-    window->fm_l->delete_all();
-    window->fm_l->write("11");
+    named<NumericEntry>(*window, "fm_l")->delete_all();
+    named<NumericEntry>(*window, "fm_l")->write("11");
 
     world.dialogs->unsaved_choice = UnsavedChoice::cancel;
     QCloseEvent refused;
@@ -317,37 +319,37 @@ TEST_F(ProjectEditTest, AnEditedRoomMarksTheWindowAndTheQuestionNamesIt) {
 TEST_F(ProjectEditTest, AddToProjectOnAnOpenedRoomReplacesItWithYesAsTheDefault) {
     saved_project();
     window->open_project_room(1);
-    window->fm_h->delete_all();
-    window->fm_h->write("3.5");
+    named<NumericEntry>(*window, "fm_h")->delete_all();
+    named<NumericEntry>(*window, "fm_h")->write("3.5");
     world.dialogs->yes = true;
-    QTest::mouseClick(window->fm_add_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "fm_add_btn"), Qt::LeftButton);
     ASSERT_EQ(dialogs().back().kind, "question");
     EXPECT_TRUE(dialogs().back().default_yes);
     EXPECT_NE(dialogs().back().text.find("Room 2 \"Store\""), std::string::npos);
     ASSERT_EQ(rows(), 3);
     EXPECT_EQ(table_text(1, 4), "56.00");
-    EXPECT_EQ(window->status_line->text(), "Room 2 \"Store\" replaced");
+    EXPECT_EQ(named<QLabel>(*window, "status_line")->text(), "Room 2 \"Store\" replaced");
     EXPECT_TRUE(window->project_modified);  // replaced, not yet saved
 
     // No keeps the room and adds the page's as a new one.
-    window->fm_h->delete_all();
-    window->fm_h->write("4");
+    named<NumericEntry>(*window, "fm_h")->delete_all();
+    named<NumericEntry>(*window, "fm_h")->write("4");
     world.dialogs->yes = false;
-    QTest::mouseClick(window->fm_add_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "fm_add_btn"), Qt::LeftButton);
     ASSERT_EQ(rows(), 4);
     EXPECT_EQ(table_text(1, 4), "56.00");
     EXPECT_EQ(table_text(3, 4), "64.00");
 
     // Undoing the replacement leaves the page differing from the room again, saved or not.
     window->open_project_room(1);
-    window->fm_h->delete_all();
-    window->fm_h->write("2");
+    named<NumericEntry>(*window, "fm_h")->delete_all();
+    named<NumericEntry>(*window, "fm_h")->write("2");
     world.dialogs->yes = true;
-    QTest::mouseClick(window->fm_add_btn, Qt::LeftButton);
-    window->undo_action->trigger();
+    QTest::mouseClick(named<QPushButton>(*window, "fm_add_btn"), Qt::LeftButton);
+    named<QAction>(*window, "undo_action")->trigger();
     ASSERT_TRUE(window->project_save());
     EXPECT_TRUE(window->project_modified);
-    window->redo_action->trigger();
+    named<QAction>(*window, "redo_action")->trigger();
     ASSERT_TRUE(window->project_save());
     EXPECT_FALSE(window->project_modified);
 }
@@ -355,22 +357,22 @@ TEST_F(ProjectEditTest, AddToProjectOnAnOpenedRoomReplacesItWithYesAsTheDefault)
 TEST_F(ProjectEditTest, OpeningAnotherRoomOnAnEditedPageAsksFirst) {
     saved_project();
     window->open_project_room(0);
-    window->fm_l->delete_all();
-    window->fm_l->write("11");
+    named<NumericEntry>(*window, "fm_l")->delete_all();
+    named<NumericEntry>(*window, "fm_l")->write("11");
     world.dialogs->yes = true;
     window->open_project_room(1);
     ASSERT_EQ(dialogs().back().kind, "question");
     EXPECT_TRUE(dialogs().back().default_yes);
     EXPECT_NE(dialogs().back().text.find("Room 1 \"Hall\" was changed"), std::string::npos);
     EXPECT_EQ(window->current_project->rooms[0].texts.value(fm_opt::length), "11");
-    EXPECT_EQ(window->space_tag_fm->text(), "Store");
+    EXPECT_EQ(named<QLineEdit>(*window, "space_tag_fm")->text(), "Store");
 
-    window->fm_l->delete_all();
-    window->fm_l->write("9");
+    named<NumericEntry>(*window, "fm_l")->delete_all();
+    named<NumericEntry>(*window, "fm_l")->write("9");
     world.dialogs->yes = false;  // dropped
     window->open_project_room(0);
     EXPECT_EQ(window->current_project->rooms[1].texts.value(fm_opt::length), "4");
-    EXPECT_EQ(window->fm_l->text(), "11");
+    EXPECT_EQ(named<NumericEntry>(*window, "fm_l")->text(), "11");
     // Opening the room the page already holds asks nothing.
     const std::size_t asked = dialogs().size();
     window->open_project_room(0);
@@ -381,46 +383,50 @@ TEST_F(ProjectEditTest, NewPutsBothPagesBackToTheirStart) {
     FakeWorld fresh_world;
     brisaneApp fresh(fresh_world.services());
     clean_agent_room("Hall", "10", "8", "3", "HFC-125");
-    window->fm_max_temp->write("40");
-    window->fm_occupied->setChecked(false);
+    named<NumericEntry>(*window, "fm_max_temp")->write("40");
+    named<QCheckBox>(*window, "fm_occupied")->setChecked(false);
     window->show_frame("co2");
-    pick(window->co2_type, "Deep Seated");
+    pick(named<QComboBox>(*window, "co2_type"), "Deep Seated");
     co2_room("Archive", "5", "4", "3");
-    window->co2_area->delete_all();
-    window->co2_area->write("0.5");
-    type(window->project_name, "Depot");
+    named<NumericEntry>(*window, "co2_area")->delete_all();
+    named<NumericEntry>(*window, "co2_area")->write("0.5");
+    type(named<QLineEdit>(*window, "project_name"), "Depot");
 
     world.dialogs->unsaved_choice = UnsavedChoice::discard;
     QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(rows(), 0);
-    for (const char* page : {"fm", "co2"})
-        EXPECT_EQ(window->page_room(page), fresh.page_room(page)) << page;
-    EXPECT_EQ(window->co2_type->currentText(), fresh.co2_type->currentText());
-    EXPECT_EQ(window->co2_subtype->currentIndex(), fresh.co2_subtype->currentIndex());
-    EXPECT_EQ(window->co2_subtype->isEnabled(), fresh.co2_subtype->isEnabled());
-    EXPECT_EQ(window->fm_conc_entry->text(), fresh.fm_conc_entry->text());
-    EXPECT_TRUE(window->fm_res.empty());
-    EXPECT_TRUE(window->co_res.empty());
-    EXPECT_FALSE(window->fm_record.has_value());
-    EXPECT_FALSE(window->co_record.has_value());
-    EXPECT_TRUE(window->fm_res_box->toPlainText().isEmpty());
-    EXPECT_TRUE(window->co2_res_box->toPlainText().isEmpty());
-    EXPECT_EQ(window->fm_checks->count(), 0);
-    EXPECT_FALSE(window->fm_checks->parentWidget()->isVisible());
-    EXPECT_FALSE(window->co2_checks->parentWidget()->isVisible());
-    EXPECT_EQ(window->project_name->text(), "");
+    for (const Calculator page : {Calculator::clean_agent, Calculator::co2})
+        EXPECT_EQ(window->page_room(page), fresh.page_room(page));
+    EXPECT_EQ(named<QComboBox>(*window, "co2_type")->currentText(),
+              named<QComboBox>(fresh, "co2_type")->currentText());
+    EXPECT_EQ(named<QComboBox>(*window, "co2_subtype")->currentIndex(),
+              named<QComboBox>(fresh, "co2_subtype")->currentIndex());
+    EXPECT_EQ(named<QComboBox>(*window, "co2_subtype")->isEnabled(),
+              named<QComboBox>(fresh, "co2_subtype")->isEnabled());
+    EXPECT_EQ(named<NumericEntry>(*window, "fm_conc_entry")->text(),
+              named<NumericEntry>(fresh, "fm_conc_entry")->text());
+    EXPECT_TRUE(fm_res(*window).empty());
+    EXPECT_TRUE(co_res(*window).empty());
+    EXPECT_FALSE(fm_record(*window).has_value());
+    EXPECT_FALSE(co_record(*window).has_value());
+    EXPECT_TRUE(named<QPlainTextEdit>(*window, "fm_res_box")->toPlainText().isEmpty());
+    EXPECT_TRUE(named<QPlainTextEdit>(*window, "co2_res_box")->toPlainText().isEmpty());
+    EXPECT_EQ(named<QListWidget>(*window, "fm_checks")->count(), 0);
+    EXPECT_FALSE(named<QListWidget>(*window, "fm_checks")->parentWidget()->isVisible());
+    EXPECT_FALSE(named<QListWidget>(*window, "co2_checks")->parentWidget()->isVisible());
+    EXPECT_EQ(named<QLineEdit>(*window, "project_name")->text(), "");
     EXPECT_FALSE(window->project_modified);
-    EXPECT_EQ(window->status_line->text(), "New project");
+    EXPECT_EQ(named<QLabel>(*window, "status_line")->text(), "New project");
 
     // The start state adds nothing by one click either: the page's calculation fails.
     window->show_frame("fm");
-    QTest::mouseClick(window->fm_add_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "fm_add_btn"), Qt::LeftButton);
     EXPECT_EQ(rows(), 0);
 }
 
 TEST_F(ProjectEditTest, QuitAsksAsClosingDoes) {
     clean_agent_room("Hall", "10", "8", "3");
-    EXPECT_EQ(window->quit_action->shortcut(), QKeySequence("Ctrl+Q"));
+    EXPECT_EQ(named<QAction>(*window, "quit_action")->shortcut(), QKeySequence("Ctrl+Q"));
     world.dialogs->unsaved_choice = UnsavedChoice::cancel;
     QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(dialogs().back().kind, "unsaved");
@@ -438,9 +444,10 @@ TEST_F(ProjectEditTest, TheStatusLineTheHintAndTheTotalsSayWhatIsThere) {
 
     clean_agent_room("Server Hall", "10", "8", "3");
     clean_agent_room("", "4", "4", "3", "FK-5-1-12 (Novec 1230)");
-    EXPECT_EQ(window->status_line->text(), "Room 2 added to the project");
+    EXPECT_EQ(named<QLabel>(*window, "status_line")->text(), "Room 2 added to the project");
     co2_room("Generator", "5", "4", "3");
-    EXPECT_EQ(window->status_line->text(), "Room 3 \"Generator\" added to the project");
+    EXPECT_EQ(named<QLabel>(*window, "status_line")->text(),
+              "Room 3 \"Generator\" added to the project");
     window->show_frame("project");
     EXPECT_FALSE(window->project_hint->isVisible());
     EXPECT_EQ(window->project_totals->text().toStdString(),
@@ -459,15 +466,16 @@ TEST_F(ProjectEditTest, TheStatusLineTheHintAndTheTotalsSayWhatIsThere) {
 
     world.dialogs->save_path = (folder / "data-centre.brisane").string();
     window->project_save();
-    EXPECT_EQ(window->status_line->text(), "Saved data-centre.brisane");
+    EXPECT_EQ(named<QLabel>(*window, "status_line")->text(), "Saved data-centre.brisane");
     const fs::path pdf = folder / "hall.pdf";
     world.dialogs->save_path = pdf.string();
     window->show_frame("fm");
-    QTest::mouseClick(window->fm_pdf_btn, Qt::LeftButton);
-    EXPECT_EQ(window->status_line->text().toStdString(), "Report written to " + pdf.string());
+    QTest::mouseClick(named<QPushButton>(*window, "fm_pdf_btn"), Qt::LeftButton);
+    EXPECT_EQ(named<QLabel>(*window, "status_line")->text().toStdString(),
+              "Report written to " + pdf.string());
 
     // The status line lives in the menu bar's corner: the pages keep their height.
-    EXPECT_EQ(window->status_line->window(), window.get());
+    EXPECT_EQ(named<QLabel>(*window, "status_line")->window(), window.get());
     EXPECT_NE(window->findChild<QMenuBar*>()->cornerWidget(Qt::TopRightCorner), nullptr);
 }
 
@@ -481,7 +489,7 @@ TEST_F(ProjectEditTest, DetailsAreEditedThroughTheDialogAndSaved) {
     details.checked_by = "R. Okafor";
     details.approved_by = "M. Haddad";
     world.dialogs->details_answer = details;
-    window->details_action->trigger();
+    named<QAction>(*window, "details_action")->trigger();
     ASSERT_EQ(world.dialogs->details_given.size(), 1u);
     EXPECT_TRUE(world.dialogs->details_given[0].empty());
     EXPECT_EQ(window->current_project->details, details);
@@ -493,9 +501,9 @@ TEST_F(ProjectEditTest, DetailsAreEditedThroughTheDialogAndSaved) {
 
     // Cancelled, or left as it was: no step, nothing unsaved.
     world.dialogs->details_answer.reset();
-    window->details_action->trigger();
+    named<QAction>(*window, "details_action")->trigger();
     world.dialogs->details_answer = details;
-    window->details_action->trigger();
+    named<QAction>(*window, "details_action")->trigger();
     EXPECT_EQ(world.dialogs->details_given.back(), details);
     EXPECT_FALSE(window->project_modified);
 }
@@ -569,10 +577,10 @@ TEST_F(ProjectEditTest, ANameOrTagIsKeptWholeThroughTheWindow) {
 
         world.dialogs->unsaved_choice = UnsavedChoice::discard;
         open_file(*window, world, file);
-        EXPECT_EQ(to_utf8(window->project_name->text()), c.name);
+        EXPECT_EQ(to_utf8(named<QLineEdit>(*window, "project_name")->text()), c.name);
         EXPECT_FALSE(window->project_modified);
         window->open_project_room(0);
-        EXPECT_EQ(to_utf8(window->space_tag_fm->text()), c.tag);
+        EXPECT_EQ(to_utf8(named<QLineEdit>(*window, "space_tag_fm")->text()), c.tag);
         EXPECT_FALSE(window->project_modified);
         ASSERT_TRUE(window->project_save());
         EXPECT_EQ(read_bytes(file), bytes);
@@ -624,7 +632,7 @@ TEST_F(ProjectEditTest, ALargeFileOpensWhileTheWindowGoesOn) {
     EXPECT_FALSE(window->open_progress->isVisible());
     ASSERT_EQ(rows(), 200000);
     EXPECT_EQ(table_text(199999, 0), "200000");
-    EXPECT_EQ(window->status_line->text(), "Opened large.brisane: 200000 rooms");
+    EXPECT_EQ(named<QLabel>(*window, "status_line")->text(), "Opened large.brisane: 200000 rooms");
     EXPECT_EQ(window->project_totals->text().toStdString(),
               format_project_totals(compute_project(*window->current_project).totals));
 }

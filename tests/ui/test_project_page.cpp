@@ -34,12 +34,13 @@ TEST_F(ProjectPageTest, RoomsFromBothPagesFillTheTableAndMarkTheProjectChanged) 
     EXPECT_EQ(table_text(0, 4), "240.00");
     EXPECT_EQ(table_text(1, 2), "CO2");
     EXPECT_EQ(table_text(1, 4), "60.00");
-    EXPECT_EQ(
-        table_text(1, 6),
-        QString::fromStdString(format_whole(
-            std::get<Co2Result>(compute_room(window->page_room("co2")).value()).No_of_cylinders)));
+    EXPECT_EQ(table_text(1, 6),
+              QString::fromStdString(format_whole(
+                  std::get<Co2Result>(compute_room(window->page_room(Calculator::co2)).value())
+                      .No_of_cylinders)));
     // The page ran its own calculation: its summary is the room's.
-    EXPECT_EQ(window->co_res, format_summary(compute_room(window->page_room("co2")).value()));
+    EXPECT_EQ(co_res(*window),
+              format_summary(compute_room(window->page_room(Calculator::co2)).value()));
     EXPECT_EQ(window->windowTitle(), "Untitled* - Brisane Design Tool (NFPA Edition)");
     EXPECT_TRUE(dialogs().empty());
 }
@@ -74,25 +75,26 @@ TEST_F(ProjectPageTest, ASpaceTagAlreadyOnTheCalculatorAsksBeforeReplacing) {
 
 TEST_F(ProjectPageTest, TheDesignCheckInputsTravelWithTheRoomAndItsWorstLevelIsShown) {
     window->show_frame("fm");
-    pick(window->fire_class, "Class B");
-    window->fm_max_temp->write("-5");  // below the minimum: a warning of its own
+    pick(named<QComboBox>(*window, "fire_class"), "Class B");
+    named<NumericEntry>(*window, "fm_max_temp")
+        ->write("-5");  // below the minimum: a warning of its own
     clean_agent_room("Battery", "5", "4", "3", "HFC-125");
-    window->fm_occupied->setChecked(false);
-    window->fm_max_temp->delete_all();
+    named<QCheckBox>(*window, "fm_occupied")->setChecked(false);
+    named<NumericEntry>(*window, "fm_max_temp")->delete_all();
     clean_agent_room("Sub-floor", "5", "4", "0.5", "HFC-125");
     ASSERT_EQ(rows(), 2);
     EXPECT_EQ(table_text(0, 7), "Warning");
     EXPECT_EQ(table_text(1, 7), "Note");  // unoccupied: the peak above the LOAEL is a note
 
-    window->fm_occupied->setChecked(true);
-    window->fm_max_temp->write("40");
+    named<QCheckBox>(*window, "fm_occupied")->setChecked(true);
+    named<NumericEntry>(*window, "fm_max_temp")->write("40");
     double_click(window->project_table, 1);
-    EXPECT_FALSE(window->fm_occupied->isChecked());
-    EXPECT_EQ(window->fm_max_temp->text(), "");
+    EXPECT_FALSE(named<QCheckBox>(*window, "fm_occupied")->isChecked());
+    EXPECT_EQ(named<NumericEntry>(*window, "fm_max_temp")->text(), "");
     double_click(window->project_table, 0);
-    EXPECT_TRUE(window->fm_occupied->isChecked());
-    EXPECT_EQ(window->fm_max_temp->text(), "-5");
-    EXPECT_EQ(window->fire_class->currentText(), "Class B");
+    EXPECT_TRUE(named<QCheckBox>(*window, "fm_occupied")->isChecked());
+    EXPECT_EQ(named<NumericEntry>(*window, "fm_max_temp")->text(), "-5");
+    EXPECT_EQ(named<QComboBox>(*window, "fire_class")->currentText(), "Class B");
 }
 
 TEST_F(ProjectPageTest, RoomsMoveAndGo) {
@@ -118,13 +120,13 @@ TEST_F(ProjectPageTest, RoomsMoveAndGo) {
 
 TEST_F(ProjectPageTest, SavedProjectReopensInAFreshWindowAndRoomsOpenBackIntoTheirPages) {
     // Typed through the input method, as Arabic is typed.
-    window->project_name->setFocus();
+    named<QLineEdit>(*window, "project_name")->setFocus();
     QInputMethodEvent typed;
     typed.setCommitString(QString::fromUtf8("مركز البيانات"));
-    QCoreApplication::sendEvent(window->project_name, &typed);
+    QCoreApplication::sendEvent(named<QLineEdit>(*window, "project_name"), &typed);
     clean_agent_room("Hall", "12.5", "8.25", "3.1", "FK-5-1-12 (Novec 1230)");
     co2_room("Store", "5", "4", "3");
-    const std::string hall_summary = window->fm_res;
+    const std::string hall_summary = fm_res(*window);
     const fs::path file = folder / "site.brisane";
     world.dialogs->save_path = file.string();
     shortcut(Qt::Key_S);  // never saved: Save asks where
@@ -147,21 +149,22 @@ TEST_F(ProjectPageTest, SavedProjectReopensInAFreshWindowAndRoomsOpenBackIntoThe
     QTest::keyClick(&second, Qt::Key_O, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(second.isEnabled(), 20000);  // read on a worker
     EXPECT_TRUE(second_world.dialogs->shown.empty());
-    EXPECT_EQ(second.project_name->text(), QString::fromUtf8("مركز البيانات"));
+    EXPECT_EQ(named<QLineEdit>(second, "project_name")->text(), QString::fromUtf8("مركز البيانات"));
     ASSERT_EQ(second.project_table->model()->rowCount(), 2);
     EXPECT_TRUE(second.frame("project")->isVisible());
 
     double_click(second.project_table, 0);
     EXPECT_TRUE(second.frame("fm")->isVisible());
-    EXPECT_EQ(second.fm_l->text(), "12.5");
-    EXPECT_EQ(second.agent_type->currentText(), "FK-5-1-12 (Novec 1230)");
-    EXPECT_EQ(second.space_tag_fm->text(), "Hall");
-    EXPECT_EQ(second.fm_res, hall_summary);
+    EXPECT_EQ(named<NumericEntry>(second, "fm_l")->text(), "12.5");
+    EXPECT_EQ(named<QComboBox>(second, "agent_type")->currentText(), "FK-5-1-12 (Novec 1230)");
+    EXPECT_EQ(named<QLineEdit>(second, "space_tag_fm")->text(), "Hall");
+    EXPECT_EQ(fm_res(second), hall_summary);
 
     // Changed and saved again, in place, without a dialog.
-    second.fm_l->delete_all();
-    second.fm_l->write("13");
-    QTest::mouseClick(second.fm_add_btn, Qt::LeftButton);  // "Hall" again: replace
+    named<NumericEntry>(second, "fm_l")->delete_all();
+    named<NumericEntry>(second, "fm_l")->write("13");
+    QTest::mouseClick(named<QPushButton>(second, "fm_add_btn"),
+                      Qt::LeftButton);  // "Hall" again: replace
     EXPECT_EQ(second.windowTitle(), "site.brisane* - Brisane Design Tool (NFPA Edition)");
     QTest::keyClick(&second, Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(second_world.dialogs->asked.empty());
@@ -189,6 +192,31 @@ TEST_F(ProjectPageTest, SavingOverAReadOnlyFileIsRefusedAndNothingIsLost) {
     EXPECT_EQ(read_bytes(file), "the file as it was");
     EXPECT_TRUE(window->project_modified);
     EXPECT_TRUE(window->project_path.empty());
+}
+
+// A folder that refused a save, or held a file that would not open, is not where the next
+// dialog starts: the next Open there would list /proc, whose kmsg never ends.
+TEST_F(ProjectPageTest, OnlyAFileOpenedOrSavedMovesTheDialogsStartingFolder) {
+    const QString first = world.dialogs->start_folder();
+    clean_agent_room("Hall", "10", "8", "3");
+    world.dialogs->save_path = "/proc/brisane-test.brisane";
+    shortcut(Qt::Key_S);
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].title, "Error");
+    EXPECT_EQ(world.dialogs->start_folder(), first);
+
+    world.dialogs->shown.clear();
+    world.dialogs->unsaved_choice = UnsavedChoice::discard;
+    open_file(*window, world, "/proc/kmsg");
+    ASSERT_EQ(dialogs().size(), 2u);
+    EXPECT_EQ(dialogs()[1].text,
+              "Cannot open \"/proc/kmsg\": it is a file of the system, not a regular file");
+    EXPECT_EQ(world.dialogs->start_folder(), first);
+
+    clean_agent_room("Hall", "10", "8", "3");
+    world.dialogs->save_path = (folder / "plant.brisane").string();
+    shortcut(Qt::Key_S);
+    EXPECT_EQ(world.dialogs->start_folder().toStdString(), folder.string());
 }
 
 TEST_F(ProjectPageTest, ABadFileIsRefusedAndTheWindowStaysAsItWas) {
@@ -256,7 +284,7 @@ TEST_F(ProjectPageTest, UnsavedChangesAreNeverLostWithoutAsking) {
 }
 
 TEST_F(ProjectPageTest, TheProjectNameIsTheProjectsName) {
-    type(window->project_name, "Depot");
+    type(named<QLineEdit>(*window, "project_name"), "Depot");
     EXPECT_TRUE(window->project_modified);
     const fs::path file = folder / "depot.brisane";
     world.dialogs->save_path = file.string();
@@ -267,14 +295,14 @@ TEST_F(ProjectPageTest, TheProjectNameIsTheProjectsName) {
 
 // A project large enough that its report takes a while on any machine.
 void fill_large_project(brisaneApp& window, std::size_t rooms) {
-    window.fm_l->write("10");
-    window.fm_w->write("8");
-    window.fm_h->write("3");
-    window.co2_l->write("5");
-    window.co2_w->write("4");
-    window.co2_h->write("3");
+    named<NumericEntry>(window, "fm_l")->write("10");
+    named<NumericEntry>(window, "fm_w")->write("8");
+    named<NumericEntry>(window, "fm_h")->write("3");
+    named<NumericEntry>(window, "co2_l")->write("5");
+    named<NumericEntry>(window, "co2_w")->write("4");
+    named<NumericEntry>(window, "co2_h")->write("3");
     for (std::size_t i = 0; i < rooms; ++i) {
-        ProjectRoom room = window.page_room(i % 2 ? "co2" : "fm");
+        ProjectRoom room = window.page_room(i % 2 ? Calculator::co2 : Calculator::clean_agent);
         room.space_tag = "Room " + std::to_string(i + 1);
         window.current_project->rooms.push_back(std::move(room));
     }
@@ -305,7 +333,8 @@ TEST_F(ProjectPageTest, TheProjectReportIsWrittenWhileTheWindowGoesOn) {
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(dialogs()[0].title, "Success") << dialogs()[0].text;
     EXPECT_EQ(dialogs()[0].text, "PDF Exported Successfully");
-    EXPECT_EQ(window->status_line->text().toStdString(), "Report written to " + target.string());
+    EXPECT_EQ(named<QLabel>(*window, "status_line")->text().toStdString(),
+              "Report written to " + target.string());
     EXPECT_TRUE(bar_seen);
     EXPECT_GT(highest, 0);
     EXPECT_GT(turns, 1);  // the window kept handling events while the report was written

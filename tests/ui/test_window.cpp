@@ -30,20 +30,23 @@ using WindowShell = WindowTest;
 TEST_F(WindowShell, TitleSizeAndNavigationPanel) {
     EXPECT_EQ(window->windowTitle(), "Brisane Design Tool (NFPA Edition)");
     EXPECT_EQ(window->size(), QSize(900, 850));
-    EXPECT_EQ(window->nav_frame->width(), 230);
+    EXPECT_EQ(named<QFrame>(*window, "nav_frame")->width(), 230);
     EXPECT_EQ(window->findChild<QLabel*>("nav_title")->text(), "Vandrel\nV1.0.0");
-    EXPECT_EQ(window->btn_fm->text(), "Clean Agent Systems");
-    EXPECT_EQ(window->btn_co2->text(), "CO2 System");
-    EXPECT_EQ(window->project_name->text(), "");
-    EXPECT_EQ(window->project_name->width(), 160);
+    EXPECT_EQ(named<QPushButton>(*window, "btn_fm")->text(), "Clean Agent Systems");
+    EXPECT_EQ(named<QPushButton>(*window, "btn_co2")->text(), "CO2 System");
+    EXPECT_EQ(named<QLineEdit>(*window, "project_name")->text(), "");
+    EXPECT_EQ(named<QLineEdit>(*window, "project_name")->width(), 160);
     EXPECT_EQ(window->CURRENT_VERSION, "1.0.1");
-    EXPECT_EQ(window->ver_label->text(), "Version: 1.0.1");
+    EXPECT_EQ(named<QLabel>(*window, "ver_label")->text(), "Version: 1.0.1");
     EXPECT_FALSE(window->new_ver_label->isVisible());
     EXPECT_FALSE(window->update_btn->isVisible());
     // The panel stacks from the top in the order of creation.
-    EXPECT_LT(window->btn_fm->y(), window->btn_co2->y());
-    EXPECT_LT(window->btn_co2->y(), window->project_name->y());
-    EXPECT_LT(window->project_name->y(), window->ver_label->y());
+    EXPECT_LT(named<QPushButton>(*window, "btn_fm")->y(),
+              named<QPushButton>(*window, "btn_co2")->y());
+    EXPECT_LT(named<QPushButton>(*window, "btn_co2")->y(),
+              named<QLineEdit>(*window, "project_name")->y());
+    EXPECT_LT(named<QLineEdit>(*window, "project_name")->y(),
+              named<QLabel>(*window, "ver_label")->y());
 }
 
 TEST_F(WindowShell, EveryNamedMemberCarriesItsObjectName) {
@@ -63,85 +66,84 @@ TEST_F(WindowShell, EveryNamedMemberCarriesItsObjectName) {
                                    "project_progress"};
     for (const char* name : project_names)
         EXPECT_EQ(window->findChild<QObject*>(name), nullptr) << name;
-    QTest::mouseClick(window->btn_project, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "btn_project"), Qt::LeftButton);
     for (const char* name : project_names)
         EXPECT_NE(window->findChild<QObject*>(name), nullptr) << name;
-    ASSERT_EQ(window->frames.size(), 3u);
-    EXPECT_EQ(window->frames[0].first, "fm");
-    EXPECT_EQ(window->frames[1].first, "co2");
-    EXPECT_EQ(window->frames[2].first, "project");
+    for (const char* key : {"fm", "co2", "project"})
+        EXPECT_EQ(window->frame(key), named<QWidget>(*window, (std::string("page_") + key).c_str()))
+            << key;
 }
 
 TEST_F(WindowShell, StartsOnTheCleanAgentPageAndSwitches) {
     EXPECT_TRUE(window->frame("fm")->isVisible());
     EXPECT_FALSE(window->frame("co2")->isVisible());
-    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "btn_co2"), Qt::LeftButton);
     EXPECT_FALSE(window->frame("fm")->isVisible());
     EXPECT_TRUE(window->frame("co2")->isVisible());
-    QTest::mouseClick(window->btn_fm, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "btn_fm"), Qt::LeftButton);
     EXPECT_TRUE(window->frame("fm")->isVisible());
 }
 
 TEST_F(WindowShell, SwitchingPagesKeepsEverything) {
-    type(window->fm_l, "10");
-    type(window->fm_w, "8");
-    type(window->fm_h, "3");
-    pick(window->fire_class, "Class B");
-    QTest::mouseClick(window->fm_calc_btn, Qt::LeftButton);
-    window->fm_res_box->appendPlainText("typed by the user");
-    const QString box = window->fm_res_box->toPlainText();
-    type(window->space_tag_fm, "Room 1");
-    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
-    type(window->co2_l, "4");
-    pick(window->co2_type, "Deep Seated");
-    QTest::mouseClick(window->btn_fm, Qt::LeftButton);
-    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
-    QTest::mouseClick(window->btn_fm, Qt::LeftButton);
-    EXPECT_EQ(window->fm_l->text(), "10");
-    EXPECT_EQ(window->fm_conc_entry->text(), "8.61");
-    EXPECT_EQ(window->fire_class->currentText(), "Class B");
-    EXPECT_EQ(window->space_tag_fm->text(), "Room 1");
-    EXPECT_EQ(window->fm_res_box->toPlainText(), box);
-    EXPECT_FALSE(window->fm_res.empty());
-    EXPECT_EQ(window->co2_l->text(), "4");
-    EXPECT_EQ(window->co2_type->currentText(), "Deep Seated");
-    EXPECT_TRUE(window->co2_subtype->isEnabled());
+    type(named<NumericEntry>(*window, "fm_l"), "10");
+    type(named<NumericEntry>(*window, "fm_w"), "8");
+    type(named<NumericEntry>(*window, "fm_h"), "3");
+    pick(named<QComboBox>(*window, "fire_class"), "Class B");
+    QTest::mouseClick(named<QPushButton>(*window, "fm_calc_btn"), Qt::LeftButton);
+    named<QPlainTextEdit>(*window, "fm_res_box")->appendPlainText("typed by the user");
+    const QString box = named<QPlainTextEdit>(*window, "fm_res_box")->toPlainText();
+    type(named<QLineEdit>(*window, "space_tag_fm"), "Room 1");
+    QTest::mouseClick(named<QPushButton>(*window, "btn_co2"), Qt::LeftButton);
+    type(named<NumericEntry>(*window, "co2_l"), "4");
+    pick(named<QComboBox>(*window, "co2_type"), "Deep Seated");
+    QTest::mouseClick(named<QPushButton>(*window, "btn_fm"), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "btn_co2"), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "btn_fm"), Qt::LeftButton);
+    EXPECT_EQ(named<NumericEntry>(*window, "fm_l")->text(), "10");
+    EXPECT_EQ(named<NumericEntry>(*window, "fm_conc_entry")->text(), "8.61");
+    EXPECT_EQ(named<QComboBox>(*window, "fire_class")->currentText(), "Class B");
+    EXPECT_EQ(named<QLineEdit>(*window, "space_tag_fm")->text(), "Room 1");
+    EXPECT_EQ(named<QPlainTextEdit>(*window, "fm_res_box")->toPlainText(), box);
+    EXPECT_FALSE(fm_res(*window).empty());
+    EXPECT_EQ(named<NumericEntry>(*window, "co2_l")->text(), "4");
+    EXPECT_EQ(named<QComboBox>(*window, "co2_type")->currentText(), "Deep Seated");
+    EXPECT_TRUE(named<QComboBox>(*window, "co2_subtype")->isEnabled());
 }
 
 TEST_F(WindowShell, EnterRunsTheVisiblePagesCalculationWhereverTheFocusIs) {
     // Clean agent page, focus in the project name: the clean agent calculation fails.
-    press_enter(window->project_name);
+    press_enter(named<QLineEdit>(*window, "project_name"));
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(dialogs()[0].title, "Error");
     EXPECT_EQ(dialogs()[0].text.rfind("Invalid Inputs: ", 0), 0u);
 
-    type(window->fm_l, "10");
-    type(window->fm_w, "8");
-    type(window->fm_h, "3");
-    press_enter(window->space_tag_fm);
-    EXPECT_EQ(window->fm_res.substr(window->fm_res.rfind('\n') + 1),
+    type(named<NumericEntry>(*window, "fm_l"), "10");
+    type(named<NumericEntry>(*window, "fm_w"), "8");
+    type(named<NumericEntry>(*window, "fm_h"), "3");
+    press_enter(named<QLineEdit>(*window, "space_tag_fm"));
+    EXPECT_EQ(fm_res(*window).substr(fm_res(*window).rfind('\n') + 1),
               "Total Weight Required: 138.48 kg");
 
     // CO2 page: Enter runs the CO2 calculation, from any field.
-    QTest::mouseClick(window->btn_co2, Qt::LeftButton);
-    press_enter(window->space_tag_co2);
+    QTest::mouseClick(named<QPushButton>(*window, "btn_co2"), Qt::LeftButton);
+    press_enter(named<QLineEdit>(*window, "space_tag_co2"));
     ASSERT_EQ(dialogs().size(), 2u);
     EXPECT_EQ(dialogs()[1].text.rfind("Check Inputs: ", 0), 0u);
-    type(window->co2_l, "10");
-    type(window->co2_w, "8");
-    type(window->co2_h, "3");
-    press_enter(window->project_name);
-    EXPECT_EQ(window->co_res.substr(window->co_res.rfind('\n') + 1),
+    type(named<NumericEntry>(*window, "co2_l"), "10");
+    type(named<NumericEntry>(*window, "co2_w"), "8");
+    type(named<NumericEntry>(*window, "co2_h"), "3");
+    press_enter(named<QLineEdit>(*window, "project_name"));
+    EXPECT_EQ(co_res(*window).substr(co_res(*window).rfind('\n') + 1),
               "Cylinder Size     : 5 x 45 kg");
     EXPECT_EQ(dialogs().size(), 2u);
 }
 
 TEST_F(WindowShell, EnterOnAReportButtonNeverExports) {
-    press_enter(window->fm_pdf_btn);
+    press_enter(named<QPushButton>(*window, "fm_pdf_btn"));
     EXPECT_TRUE(world.dialogs->asked.empty());
     ASSERT_EQ(dialogs().size(), 1u);  // the calculation ran instead
     EXPECT_EQ(dialogs()[0].title, "Error");
-    press_enter(window->fm_res_box);
+    press_enter(named<QPlainTextEdit>(*window, "fm_res_box"));
     EXPECT_TRUE(world.dialogs->asked.empty());
     EXPECT_EQ(dialogs().size(), 2u);
 }
@@ -165,8 +167,8 @@ TEST(Co2PageAtStart, IsFilledAtTheFirstTurnOrByWhateverReachesItFirst) {
     FakeWorld reference_world;
     brisaneApp reference(reference_world.services());
     QCoreApplication::processEvents();
-    ASSERT_NE(reference.co2_type, nullptr);
-    const ProjectRoom start = reference.page_room("co2");
+    ASSERT_NE(named<QComboBox>(reference, "co2_type"), nullptr);
+    const ProjectRoom start = reference.page_room(Calculator::co2);
     const auto entries = [](const brisaneApp& window) {
         return window.frame("co2")->findChildren<NumericEntry*>().size();
     };
@@ -174,21 +176,27 @@ TEST(Co2PageAtStart, IsFilledAtTheFirstTurnOrByWhateverReachesItFirst) {
     const std::pair<const char*, std::function<void(brisaneApp&)>> first_touches[] = {
         {"the main loop's first turn", [](brisaneApp&) { QCoreApplication::processEvents(); }},
         {"showing the page", [](brisaneApp& window) { window.show_frame("co2"); }},
-        {"reading its inputs", [](brisaneApp& window) { window.page_room("co2"); }},
+        {"reading its inputs", [](brisaneApp& window) { window.page_room(Calculator::co2); }},
         {"calculating", [](brisaneApp& window) { window.run_co2_calc(); }},
-        {"adding it to the project", [](brisaneApp& window) { window.add_to_project("co2"); }},
+        {"adding it to the project",
+         [](brisaneApp& window) { window.add_to_project(Calculator::co2); }},
         {"a new project", [](brisaneApp& window) { window.project_new(); }},
     };
     for (const auto& [what, touch] : first_touches) {
         FakeWorld world;
         brisaneApp window(world.services());
-        EXPECT_EQ(window.co2_type, nullptr) << what << ": filled while the window is built";
+        EXPECT_EQ(window.findChild<QComboBox*>("co2_type"), nullptr)
+            << what << ": filled while the window is built";
         touch(window);
-        ASSERT_NE(window.co2_type, nullptr) << what;
-        EXPECT_EQ(window.page_room("co2"), start) << what;
-        EXPECT_EQ(window.co2_type->currentText(), reference.co2_type->currentText()) << what;
-        EXPECT_EQ(window.co2_subtype->isEnabled(), reference.co2_subtype->isEnabled()) << what;
-        EXPECT_TRUE(window.co2_res_box->toPlainText().isEmpty()) << what;
+        ASSERT_NE(named<QComboBox>(window, "co2_type"), nullptr) << what;
+        EXPECT_EQ(window.page_room(Calculator::co2), start) << what;
+        EXPECT_EQ(named<QComboBox>(window, "co2_type")->currentText(),
+                  named<QComboBox>(reference, "co2_type")->currentText())
+            << what;
+        EXPECT_EQ(named<QComboBox>(window, "co2_subtype")->isEnabled(),
+                  named<QComboBox>(reference, "co2_subtype")->isEnabled())
+            << what;
+        EXPECT_TRUE(named<QPlainTextEdit>(window, "co2_res_box")->toPlainText().isEmpty()) << what;
         // The first turn finds the page filled and leaves it as it is.
         const auto filled = entries(window);
         EXPECT_EQ(filled, entries(reference)) << what;

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -12,6 +17,7 @@
 #include "app/brisane_app.hpp"
 #include "app/numeric_field.hpp"
 #include "tests/support/fake_services.hpp"
+#include "tests/support/window_lookup.hpp"
 
 namespace brisane::testing {
 

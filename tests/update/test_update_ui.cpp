@@ -20,6 +20,7 @@
 #include "app/page_widgets.hpp"
 #include "tests/support/build_paths.hpp"
 #include "tests/support/fake_services.hpp"
+#include "tests/support/window_lookup.hpp"
 #include "tests/update/test_unpack_support.hpp"
 #include "tests/update/tls_server.hpp"
 #include "tools/brisane_release/release.hpp"
@@ -36,6 +37,7 @@ using testing::ScratchFolder;
 using testing::ServerCertificate;
 using testing::TlsServer;
 using Clock = std::chrono::steady_clock;
+using testing::named;
 
 const release::SigningKey& maker_key() {
     static const release::SigningKey key = *release::SigningKey::generate();
@@ -176,13 +178,14 @@ TEST_F(UpdateWindow, ANewerSignedVersionIsOfferedBelowTheVersionLabel) {
     EXPECT_NE(w.update_btn->styleSheet().indexOf(":hover { background-color: #27ae60"), -1);
 
     // Stacked: version label, then the notice, then the button, all before the stretch.
-    const int version_at = w.nav_layout->indexOf(w.ver_label);
+    const int version_at = w.nav_layout->indexOf(named<QLabel>(w, "ver_label"));
     const int notice_at = w.nav_layout->indexOf(w.new_ver_label);
     const int button_at = w.nav_layout->indexOf(w.update_btn);
     EXPECT_LT(version_at, notice_at);
     EXPECT_LT(notice_at, button_at);
     EXPECT_LT(button_at, w.nav_layout->count() - 1);
-    EXPECT_GT(w.new_ver_label->y(), w.ver_label->y() + w.ver_label->height());
+    EXPECT_GT(w.new_ver_label->y(),
+              named<QLabel>(w, "ver_label")->y() + named<QLabel>(w, "ver_label")->height());
     EXPECT_GE(w.update_btn->y(), w.new_ver_label->y() + w.new_ver_label->height() + 10);
     EXPECT_TRUE(dialogs().empty());
 }
@@ -320,9 +323,9 @@ TEST_F(UpdateWindow, ASilentServerLeavesTheWindowFreeAndTheCheckEndsAfterItsWait
     // Meanwhile the calculators work: switch pages and calculate on the CO2 page.
     ASSERT_TRUE(QTest::qWaitFor([&] { return server_->request_count("/version.json") > 0; }));
     const auto asked = Clock::now();
-    QTest::mouseClick(window_->btn_co2, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window_, "btn_co2"), Qt::LeftButton);
     EXPECT_TRUE(window_->frame("co2")->isVisible());
-    QTest::mouseClick(window_->btn_fm, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window_, "btn_fm"), Qt::LeftButton);
     EXPECT_TRUE(window_->frame("fm")->isVisible());
 
     ASSERT_TRUE(
@@ -722,7 +725,7 @@ class UpdateNowWithUnsavedChanges : public UpdateNow {
         serve_manifest(manifest("1.0.2"));
         server_->set("/p.zip", serving(package_));
         open_window();
-        QTest::keyClicks(window_->project_name, "Plant room");
+        QTest::keyClicks(named<QLineEdit>(*window_, "project_name"), "Plant room");
         ASSERT_TRUE(window_->project_modified);
         wait_for_offer();
         QTest::mouseClick(window_->update_btn, Qt::LeftButton);

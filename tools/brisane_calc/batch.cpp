@@ -96,9 +96,9 @@ LineReader::Status LineReader::next(std::string_view& line) {
 
 namespace {
 
-// For each calculator, the keys that apply to it: "calculator" and its options'.
+// For each calculator, the keys that apply to it: "calculator", "units" and its options'.
 KeySet keys_of(const CalculatorForm& form) {
-    KeySet keys = key_bit(RoomKey::calculator);
+    KeySet keys = key_bit(RoomKey::calculator) | key_bit(RoomKey::units);
     for (const RoomOption& option : form.options) keys |= key_bit(option.id);
     return keys;
 }
@@ -140,6 +140,16 @@ struct RoomLineReader::State {
             problem = "key " + quote_for_message(ROOM_KEYS[key]) + " does not apply to the " +
                       std::string(form->name) + " calculator";
             return nullptr;
+        }
+        texts.units = UnitSystem::si;
+        if ((seen & key_bit(RoomKey::units)) != 0) {
+            const std::string_view units = members.value(RoomKey::units);
+            const auto found = find_units(units);
+            if (!found) {
+                problem = "\"units\": " + quote_for_message(units) + " is neither \"si\" nor \"us\"";
+                return nullptr;
+            }
+            texts.units = *found;
         }
         // In the order of the calculator's options, so that the first text refused is
         // the one the command line would name first. Checking a number reads it,
@@ -225,6 +235,22 @@ void append_line_error(TextWriter& out, std::size_t line_number, std::string_vie
     out.put("\"}");
 }
 
+// The answer of a room computed in SI, shown in `units`: "units" first, every figure in
+// the unit shown.
+void answer_room_in_units(Calculator id, UnitSystem units, const RoomResults& kept,
+                          TextWriter& out) {
+    ResultRows rows = id == Calculator::clean_agent ? fm_rows(kept.fm) : co2_rows(kept.co2);
+    convert_rows(rows, units);
+    out.put("{\"ok\":true,\"units\":\"");
+    out.put(units_key(units));
+    out.put("\",\"summary\":\"");
+    write_rows_summary_json(out, rows);
+    out.put("\",\"checks\":");
+    write_checks_json(out, kept.checks, units);
+    if (id == Calculator::co2) write_design_quantity_json(out, kept.co2, units);
+    out.put('}');
+}
+
 }  // namespace
 
 void LineAnswerer::answer(std::size_t line_number, std::string_view line, TextWriter& out) {
@@ -238,6 +264,7 @@ void answer_room(std::size_t line_number, Calculator id, const RoomTextViews& te
                  RoomResults& kept, TextWriter& out) {
     if (Failure failure; !compute_room_into(id, texts, kept, failure))
         return append_error(out, line_number, failure.message);
+    if (texts.units != UnitSystem::si) return answer_room_in_units(id, texts.units, kept, out);
     out.put("{\"ok\":true,\"summary\":\"");
     if (id == Calculator::clean_agent)
         write_fm_summary_json(out, kept.fm);

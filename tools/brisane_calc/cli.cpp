@@ -31,7 +31,8 @@ struct CommonOption {
 
 // The report's options end with the document block's, one for each project detail: its
 // key in the project file with "-" for "_" (detail_flag).
-constexpr std::array<CommonOption, 11> COMMON_OPTIONS{{
+constexpr std::array<CommonOption, 12> COMMON_OPTIONS{{
+    {"--units", "si|us", "the units figures are typed and shown in (default: si)"},
     {"--json", "", "print the result record as one JSON object"},
     {"--pdf", "FILE", "also write the calculation report to FILE, replacing it"},
     {"--project", "NAME", "project name in the report header (needs --pdf)"},
@@ -91,6 +92,9 @@ void write_calculator_usage(std::ostream& out, const CalculatorForm& form) {
     out << "\nEach TEXT is taken as the page's field would hold it; a text that the field\n"
            "would refuse is an error. --length, --width and --height are required; any\n"
            "other absent option takes the page's default.\n"
+           "\nWith --units us every figure is typed and shown in US customary units: ft,\n"
+           "ft\u00B2, \u00B0F, and ft\u00B3, lb, ft\u00B3/lb, lb/min/ft\u00B2 in the results; the\n"
+           "defaults are the same (20 \u00B0C is 68 \u00B0F).\n"
            "\nWith --pdf the report is written before anything is printed: when it cannot be\n"
            "written, \"Failed to export PDF: ...\" goes to standard error, nothing to standard\n"
            "output, and the exit code is 1. A failed calculation writes no report. Without\n"
@@ -103,6 +107,8 @@ void write_batch_usage(std::ostream& out) {
            "or with \"-\": {\"calculator\": \"clean-agent\" or \"co2\", and the room options\n"
            "without their \"--\" as keys (\"opening_height\" for --opening-height), all values\n"
            "texts but \"occupied\": true or false (default true; --unoccupied is false)}.\n"
+           "\"units\": \"us\" types and shows the line's figures in US customary units, and\n"
+           "its answer then begins {\"ok\":true,\"units\":\"us\",...}.\n"
            "Writes one JSON line per line read, in order: {\"ok\":true,\"summary\":...,\n"
            "\"checks\":[...]}\n"
            "or {\"ok\":false,\"line\":N,\"message\":...}. A blank line is answered with an\n"
@@ -116,7 +122,8 @@ void write_usage(std::ostream& out) {
         << "       " << kProgram
         << " clean-agent|co2 ... --pdf FILE [--project NAME] [--space-tag TAG]\n"
         << "       " << kProgram << " batch [FILE|-]\n"
-        << "       " << kProgram << " project FILE [--json] [--pdf OUT]\n"
+        << "       " << kProgram << " clean-agent|co2 ... --units us\n"
+        << "       " << kProgram << " project FILE [--json] [--pdf OUT] [--units si|us]\n"
         << "       " << kProgram << " COMMAND --help\n"
         << "       " << kProgram << " --version\n";
 }
@@ -251,6 +258,18 @@ std::optional<UsageError> check_report_options(const CalculatorCommand& command)
     return std::nullopt;
 }
 
+// The units the command's figures are typed and shown in.
+std::optional<UsageError> take_units(CalculatorCommand& command) {
+    const std::string* units = command.common_value("--units");
+    if (!units) return std::nullopt;
+    const auto found = find_units(*units);
+    if (!found)
+        return UsageError{"option --units: " + quote_for_message(*units) + " is neither si nor us",
+                          false};
+    command.room.units = *found;
+    return std::nullopt;
+}
+
 std::optional<PdfExport> pdf_request(const CalculatorCommand& command) {
     const std::string* pdf = command.common_value("--pdf");
     if (!pdf) return std::nullopt;
@@ -302,6 +321,7 @@ int run_calculator(const CalculatorForm& form, std::span<const std::string> args
     CalculatorCommand command;
     std::optional<UsageError> error = parse_calculator_options(args, form, command);
     if (!error) error = check_report_options(command);
+    if (!error) error = take_units(command);
     if (!error) error = check_required_options(form, command);
     if (error) {
         err << kProgram << ": " << form.name << ": " << error->message << '\n';
@@ -321,8 +341,9 @@ int run_calculator(const CalculatorForm& form, std::span<const std::string> args
         err << checks.message() << '\n';
         return kExitFailed;
     }
-    const CalculationRecord calculation =
-        make_calculation_record(form.id, inputs_of(command.room), record.value(), checks.value());
+    const UnitSystem units = command.room.units;
+    const CalculationRecord calculation = make_calculation_record(
+        form.id, inputs_of(command.room), record.value(), checks.value(), units);
     if (const auto pdf = pdf_request(command)) {
         const auto written = export_pdf(calculation, *pdf);
         if (!written) {
@@ -331,12 +352,12 @@ int run_calculator(const CalculatorForm& form, std::span<const std::string> args
         }
     }
     if (command.common_value("--json")) {
-        out << json_record(calculation.result, calculation.checks) << '\n';
+        out << json_record(calculation.result, calculation.checks, units) << '\n';
         return kExitOk;
     }
     std::string text = calculation.summary();
     text += "\n\n";
-    append_checks_text(text, checks.value());
+    append_checks_text(text, checks.value(), units);
     out << text;
     return kExitOk;
 }

@@ -19,6 +19,7 @@ struct ProjectCommand {
     std::string file;
     bool json = false;
     std::optional<std::string> pdf;
+    std::optional<UnitSystem> units;  // shown in these rather than in the project's
 };
 
 // The command line, or the reason it is refused.
@@ -38,6 +39,18 @@ std::optional<std::string> parse(std::span<const std::string> args, ProjectComma
                 command.pdf = std::string(arg.substr(6));
             }
             if (command.pdf->empty()) return "option --pdf needs a file name";
+        } else if (arg == "--units" || arg.starts_with("--units=")) {
+            if (command.units) return "option --units given twice";
+            std::string_view value;
+            if (arg == "--units") {
+                if (i + 1 >= args.size()) return "option --units needs a value";
+                value = args[++i];
+            } else {
+                value = arg.substr(8);
+            }
+            command.units = find_units(value);
+            if (!command.units)
+                return "option --units: " + quote_for_message(value) + " is neither si nor us";
         } else if (arg.starts_with("--")) {
             return "unknown option " + quote_for_message(arg);
         } else {
@@ -60,7 +73,10 @@ struct RoomAnswer {
     std::string failure;  // empty when the room was computed
 };
 
-RoomAnswer answer_room(const ProjectRoom& room, const Outcome<RoomRecord>& record) {
+// The room's texts are typed in the project's units (`typed`); the answer is shown in
+// `shown`.
+RoomAnswer answer_room(const ProjectRoom& room, const Outcome<RoomRecord>& record,
+                       UnitSystem typed, UnitSystem shown) {
     RoomAnswer answer;
     if (!record) {
         answer.failure = record.message();
@@ -68,12 +84,12 @@ RoomAnswer answer_room(const ProjectRoom& room, const Outcome<RoomRecord>& recor
     }
     // A maximum temperature the page would refuse stops the room there, as it stops the
     // single-room command.
-    const auto checks = room_design_checks(room, record.value());
+    const auto checks = room_design_checks(room, record.value(), typed);
     if (!checks) {
         answer.failure = checks.message();
         return answer;
     }
-    answer.summary = format_summary(record.value());
+    answer.summary = format_summary(record.value(), shown);
     answer.checks = checks.value();
     answer.record = &record.value();
     return answer;
@@ -81,9 +97,11 @@ RoomAnswer answer_room(const ProjectRoom& room, const Outcome<RoomRecord>& recor
 
 // The batch answer, with the room's number and space tag.
 void append_room_json(std::string& out, std::size_t number, const ProjectRoom& room,
-                      const RoomAnswer& answer) {
+                      const RoomAnswer& answer, UnitSystem units) {
     const bool ok = answer.failure.empty();
-    out += ok ? "{\"ok\":true,\"room\":" : "{\"ok\":false,\"room\":";
+    out += ok ? "{\"ok\":true," : "{\"ok\":false,";
+    if (units != UnitSystem::si) out += "\"units\":\"us\",";
+    out += "\"room\":";
     out += std::to_string(number);
     out += ",\"space_tag\":";
     append_json_string(out, room.space_tag);
@@ -91,8 +109,8 @@ void append_room_json(std::string& out, std::size_t number, const ProjectRoom& r
         out += ",\"summary\":";
         append_json_string(out, answer.summary);
         out += ",\"checks\":";
-        append_checks_json(out, answer.checks);
-        append_design_quantity_json(out, *answer.record);
+        append_checks_json(out, answer.checks, units);
+        append_design_quantity_json(out, *answer.record, units);
     } else {
         out += ",\"message\":";
         append_json_string(out, answer.failure);
@@ -102,11 +120,11 @@ void append_room_json(std::string& out, std::size_t number, const ProjectRoom& r
 
 // What the single-room command prints for the room, then a blank line.
 void append_room_text(std::string& out, std::size_t number, const ProjectRoom& room,
-                      const RoomAnswer& answer) {
+                      const RoomAnswer& answer, UnitSystem units) {
     if (answer.failure.empty()) {
         out += answer.summary;
         out += "\n\n";
-        append_checks_text(out, answer.checks);
+        append_checks_text(out, answer.checks, units);
     } else {
         out += "Room " + std::to_string(number) + " " + quote_for_message(room.space_tag) +
                " failed: " + answer.failure + "\n";
@@ -116,19 +134,21 @@ void append_room_text(std::string& out, std::size_t number, const ProjectRoom& r
 
 // The output, and the number of rooms that failed.
 std::pair<std::string, std::size_t> answer(const Project& project, const ProjectResults& results,
-                                           bool json) {
+                                           bool json, UnitSystem shown) {
     std::string out;
     std::size_t failed = 0;
     for (std::size_t i = 0; i < project.rooms.size(); ++i) {
-        const RoomAnswer room = answer_room(project.rooms[i], results.rooms[i]);
+        const RoomAnswer room =
+            answer_room(project.rooms[i], results.rooms[i], project.units, shown);
         if (!room.failure.empty()) ++failed;
         if (json) {
-            append_room_json(out, i + 1, project.rooms[i], room);
+            append_room_json(out, i + 1, project.rooms[i], room, shown);
         } else {
-            append_room_text(out, i + 1, project.rooms[i], room);
+            append_room_text(out, i + 1, project.rooms[i], room, shown);
         }
     }
-    out += json ? json_project_totals(results.totals) : format_project_totals(results.totals);
+    out += json ? json_project_totals(results.totals, shown)
+                : format_project_totals(results.totals, shown);
     out += '\n';
     return {std::move(out), failed};
 }
@@ -136,7 +156,7 @@ std::pair<std::string, std::size_t> answer(const Project& project, const Project
 }  // namespace
 
 void write_project_usage(std::ostream& out) {
-    out << "Usage: brisane-calc project FILE [--json] [--pdf OUT]\n\n"
+    out << "Usage: brisane-calc project FILE [--json] [--pdf OUT] [--units si|us]\n\n"
            "Opens the project file FILE (NAME.brisane, as the window saves it), computes every\n"
            "room as its page would and prints what the room's own command prints (its summary\n"
            "and its design checks), a blank line between rooms, then the totals per agent. A\n"
@@ -147,7 +167,9 @@ void write_project_usage(std::ostream& out) {
            "             \"space_tag\":...,\"message\":...}, then the totals object\n"
            "             {\"totals\":true,...}\n"
            "  --pdf OUT  also write the project report to OUT, replacing it; it is written\n"
-           "             before anything is printed\n\n"
+           "             before anything is printed\n"
+           "  --units U  show every figure in si or us units, whatever the file's \"units\";\n"
+           "             the rooms' figures are still read in the file's\n\n"
            "A file that cannot be opened is refused with exit code 2 and the message the\n"
            "window shows.\n";
 }
@@ -164,15 +186,16 @@ int run_project_command(std::span<const std::string> args, std::ostream& out, st
         err << project.message() << '\n';
         return kExitUsage;
     }
+    const UnitSystem shown = command.units.value_or(project.value().units);
     const ProjectResults results = compute_project(project.value());
     if (command.pdf) {
-        const auto written = export_project_pdf(project.value(), *command.pdf);
+        const auto written = export_project_pdf(project.value(), *command.pdf, shown);
         if (!written) {
             err << "Failed to export PDF: " << written.message() << '\n';
             return kExitFailed;
         }
     }
-    const auto [text, failed] = answer(project.value(), results, command.json);
+    const auto [text, failed] = answer(project.value(), results, command.json, shown);
     out << text;
     if (failed == 0) return kExitOk;
     err << kCommand << failed << " of " << results.totals.rooms

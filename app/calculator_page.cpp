@@ -1,0 +1,188 @@
+#include "app/calculator_page.hpp"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "app/numeric_field.hpp"
+#include "app/page_widgets.hpp"
+#include "app/services.hpp"
+#include "core/shown_text.hpp"
+
+namespace brisane {
+
+namespace {
+
+const QString kNotice = "The inputs have changed since this result: press Calculate.";
+
+QString named(const char* prefix, const char* rest) {
+    return QString(prefix) + rest;
+}
+
+}  // namespace
+
+CalculatorPage::CalculatorPage(Calculator calculator, Look look, FieldRules rules, Dialogs& dialogs,
+                               QWidget* parent)
+    : QWidget(parent),
+      calculator_(calculator),
+      look_(std::move(look)),
+      rules_(rules),
+      dialogs_(dialogs) {
+    setObjectName(named("page_", look_.prefix));
+}
+
+void CalculatorPage::build() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    stack(column, page_heading(this, look_.heading), 10, 10);
+
+    auto* space_block = page_block(this, column, look_.space_block, 10);
+    const QByteArray tag_name = named("space_tag_", look_.prefix).toLatin1();
+    space_tag_ =
+        space_tag_row(space_block, headed_grid(space_block, "Space Tag :", look_.side_margin),
+                      tag_name.constData());
+
+    build_inputs(column);
+
+    const QByteArray calc_name = named(look_.prefix, "_calc_btn").toLatin1();
+    calc_btn_ = action_button(this, "Calculate", calc_name.constData());
+    connect(calc_btn_, &QPushButton::clicked, this, [this] { calculate(); });
+    stack(column, calc_btn_, 20, 20);
+
+    const QByteArray box_name = named(look_.prefix, "_res_box").toLatin1();
+    res_box_ = result_box(this, box_name.constData(), look_.result_size.width(),
+                          look_.result_size.height());
+    res_box_->setAccessibleName("Result");
+    stack(column, res_box_, 10, 10);
+    build_notice(column);
+
+    const QByteArray pdf_name = named(look_.prefix, "_pdf_btn").toLatin1();
+    pdf_btn_ = action_button(this, "Generate PDF", pdf_name.constData());
+    connect(pdf_btn_, &QPushButton::clicked, this, &CalculatorPage::export_requested);
+    stack(column, pdf_btn_, 20, 10);
+
+    const QByteArray add_name = named(look_.prefix, "_add_btn").toLatin1();
+    add_btn_ = action_button(this, "Add to Project", add_name.constData());
+    connect(add_btn_, &QPushButton::clicked, this, &CalculatorPage::add_requested);
+    stack(column, add_btn_, 0, 20);
+
+    const QByteArray checks_name = named(look_.prefix, "_checks").toLatin1();
+    checks_ = checks_list(this, column, checks_name.constData(), look_.result_size.width());
+    build_below(column);
+    column->addStretch(1);
+
+    // The space tag is part of the project's room, though no input of its figures.
+    connect(space_tag_, &QLineEdit::textChanged, this, &CalculatorPage::inputs_changed);
+    watch_figure_inputs([this] { emit inputs_changed(); });
+}
+
+// Once an input differs from those of the last summary, a line in the warning colour
+// beside the result box says so, until a calculation succeeds again.
+void CalculatorPage::build_notice(QVBoxLayout* column) {
+    res_stale_ = new QLabel(kNotice, this);
+    res_stale_->setObjectName(named(look_.prefix, "_res_stale"));
+    // One line as wide as the box; a wrapping label would have the page area lay the
+    // page out anew, at full height, as soon as it scrolls.
+    res_stale_->setFixedWidth(res_box_->width());
+    QPalette palette = res_stale_->palette();
+    palette.setColor(QPalette::WindowText, level_colour(CheckLevel::warning));
+    res_stale_->setPalette(palette);
+    res_stale_->hide();
+    stack(column, res_stale_, 0, 0);
+
+    // Checked at once, and again once the current action is over: an action that
+    // writes the fields and the last result one after the other leaves the notice
+    // as the two stand at its end.
+    const auto refresh = [this] {
+        refresh_notice();
+        QTimer::singleShot(0, this, [this] { refresh_notice(); });
+    };
+    watch_figure_inputs(refresh);
+    // A calculation writes its summary into the box after keeping its record.
+    connect(res_box_, &QPlainTextEdit::textChanged, this, refresh);
+}
+
+void CalculatorPage::refresh_notice() {
+    res_stale_->setVisible(result_out_of_date());
+}
+
+ProjectRoom CalculatorPage::room() const {
+    ProjectRoom room;
+    room.calculator = calculator_;
+    const auto& options = calculator_form(calculator_).options;
+    for (std::size_t i = 0; i < options.size(); ++i)
+        if (const auto text = input_text(options[i].id)) room.texts.set(i, *text);
+    room.space_tag = to_utf8(space_tag_->text());
+    return room;
+}
+
+bool CalculatorPage::result_out_of_date() const {
+    // The space tag and the project name name the room; they are no input of its figures.
+    return record_ && room().texts != record_->inputs;
+}
+
+QString CalculatorPage::space_tag() const {
+    return space_tag_->text();
+}
+
+void CalculatorPage::set_space_tag(const std::string& tag) {
+    space_tag_->setText(QString::fromStdString(tag));
+}
+
+bool CalculatorPage::calculate() {
+    const auto show_error = [this](const std::string& text) {
+        // A failure's description may quote what was typed: shown escaped.
+        dialogs_.show_error(window(), "Error", QString::fromStdString(escaped(text)));
+        return false;
+    };
+    try {
+        const ProjectRoom room = this->room();
+        const RoomTextViews texts = room.texts.views();
+        const auto result = compute_room(calculator_, texts);
+        if (!result) return show_error(result.message());
+        const auto checks = compute_room_checks(calculator_, texts, result.value());
+        if (!checks) return show_error(checks.message());
+        record_ = make_calculation_record(calculator_, room.texts, result.value(), checks.value());
+        summary_ = record_->summary();
+        res_box_->setPlainText(QString::fromStdString(summary_));
+        show_checks(checks_, record_->checks);
+        return true;
+    } catch (const std::exception& e) {
+        return show_error(to_utf8(look_.failure_prefix) + e.what());
+    }
+}
+
+void CalculatorPage::reset() {
+    start_values();
+    summary_.clear();
+    record_.reset();
+    res_box_->clear();
+    // As at start: empty, and hidden until a calculation fills it.
+    checks_->clear();
+    checks_->parentWidget()->hide();
+}
+
+void CalculatorPage::start_values() {
+    fill(ProjectRoom{{}, {}, calculator_});
+}
+
+NumericEntry* CalculatorPage::create_input(QWidget* parent, const QString& label,
+                                           const QString& default_text, NumericRule* rule) {
+    return labelled_field(parent, label, default_text, rule != nullptr ? rule : rules_.plain);
+}
+
+std::optional<std::string> CalculatorPage::given_text(const ProjectRoom& room, RoomKey key) {
+    const std::size_t i = option_of_key(room.calculator, key);
+    if (i < calculator_form(room.calculator).options.size() && room.texts.given(i))
+        return std::string(room.texts.value(i));
+    return std::nullopt;
+}
+
+}  // namespace brisane

@@ -1,0 +1,43 @@
+#pragma once
+// The window's widgets as a test finds them: by their object names, as the user finds
+// them by their captions, never through the window's members.
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "app/brisane_app.hpp"
+#include "app/calculator_page.hpp"
+
+namespace brisane::testing {
+
+// The child of `root` named `name`; a test failure, and nullptr, when there is none.
+template <typename T = QWidget>
+T* named(const QObject& root, const char* name) {
+    T* found = root.findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) ADD_FAILURE() << "no " << name << " of the expected kind";
+    return found;
+}
+
+inline CalculatorPage& calculator_page(const brisaneApp& window, Calculator calculator) {
+    return *named<CalculatorPage>(window, calculator == Calculator::co2 ? "page_co2" : "page_fm");
+}
+
+// A page's last summary and the record of its calculation.
+inline std::string fm_res(const brisaneApp& window) {
+    return calculator_page(window, Calculator::clean_agent).summary();
+}
+inline std::string co_res(const brisaneApp& window) {
+    return calculator_page(window, Calculator::co2).summary();
+}
+inline std::optional<CalculationRecord> fm_record(const brisaneApp& window) {
+    return calculator_page(window, Calculator::clean_agent).record();
+}
+inline std::optional<CalculationRecord> co_record(const brisaneApp& window) {
+    return calculator_page(window, Calculator::co2).record();
+}
+
+}  // namespace brisane::testing
