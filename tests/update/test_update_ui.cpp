@@ -38,6 +38,7 @@ using testing::ServerCertificate;
 using testing::TlsServer;
 using Clock = std::chrono::steady_clock;
 using testing::named;
+using testing::project_page;
 
 const release::SigningKey& maker_key() {
     static const release::SigningKey key = *release::SigningKey::generate();
@@ -726,7 +727,7 @@ class UpdateNowWithUnsavedChanges : public UpdateNow {
         server_->set("/p.zip", serving(package_));
         open_window();
         QTest::keyClicks(named<QLineEdit>(*window_, "project_name"), "Plant room");
-        ASSERT_TRUE(window_->project_modified);
+        ASSERT_TRUE(project_page(*window_).modified());
         wait_for_offer();
         QTest::mouseClick(window_->update_btn, Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs().empty(); }, 10000));
@@ -742,7 +743,7 @@ TEST_F(UpdateNowWithUnsavedChanges, CancelKeepsTheStagedUpdateAndTheProgram) {
     EXPECT_TRUE(world_.handovers.empty());
     EXPECT_FALSE(fs::exists(folder() / "update.bat"));
     EXPECT_TRUE(fs::exists(folder() / "temp_update/Brisane.exe"));
-    EXPECT_TRUE(window_->project_modified);
+    EXPECT_TRUE(project_page(*window_).modified());
     // Offered again below the full bar: pressed, it asks again and hands the same update over.
     ASSERT_TRUE(window_->update_btn->isVisible());
     const int bar = window_->nav_layout->indexOf(window_->upd_progress);
@@ -769,7 +770,7 @@ TEST_F(UpdateNowWithUnsavedChanges, SaveWritesTheProjectBeforeTheHandOver) {
     change_the_project_and_press(UnsavedChoice::save);
     EXPECT_EQ(world_.quits, 1);
     EXPECT_TRUE(fs::exists(folder() / "mine.brisane"));
-    EXPECT_FALSE(window_->project_modified);
+    EXPECT_FALSE(project_page(*window_).modified());
     EXPECT_TRUE(fs::exists(folder() / "update.bat"));
 }
 
@@ -778,7 +779,7 @@ TEST_F(UpdateNowWithUnsavedChanges, ASaveThatIsCalledOffHandsNothingOver) {
     QTest::qWait(100);
     EXPECT_EQ(world_.quits, 0);
     EXPECT_FALSE(fs::exists(folder() / "update.bat"));
-    EXPECT_TRUE(window_->project_modified);
+    EXPECT_TRUE(project_page(*window_).modified());
     EXPECT_TRUE(window_->update_btn->isVisible());
 }
 
