@@ -108,6 +108,14 @@ double settled(double value) {
     return back;
 }
 
+std::string figure_text(double value) {
+    std::string text = format_fixed(value, 4);
+    if (text.find('.') == std::string::npos) return text;  // "inf", "nan"
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
 void convert_rows(ResultRows& rows, UnitSystem units) {
     if (units == UnitSystem::si) return;
     for (ResultRow& row : rows.rows) {

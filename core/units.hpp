@@ -7,6 +7,7 @@
 // so what it shows stays exactly what it always was.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace brisane {
@@ -61,6 +62,10 @@ const RowUnit* find_row_unit(std::string_view si_unit);
 // significant digits a double holds first, so that 3000 ft, taken to 914.4 m and back,
 // shows "3000.0" and not the last bit the two conversions left.
 double settled(double value);
+
+// A figure as a field would hold it once converted: fixed notation with at most four
+// decimals, trailing zeros and a trailing point dropped ("68", "32.8084", "0.5").
+std::string figure_text(double value);
 
 // A calculation's rows, written in SI, as `units` shows them: each row's figure and
 // unit converted by its unit (find_row_unit), with the decimals it has in SI. Rows of

@@ -11,6 +11,7 @@ CalculationRecord make_calculation_record(Calculator calculator, const RoomInput
     record.calculator = calculator;
     record.inputs = inputs;
     record.units = units;
+    record.typed_units = units;
     record.rows = result_rows(result, units);
     record.result = std::move(result);
     record.checks = checks;
@@ -18,10 +19,13 @@ CalculationRecord make_calculation_record(Calculator calculator, const RoomInput
 }
 
 CalculationRecord room_calculation(const ProjectRoom& room, const RoomRecord& record,
-                                   UnitSystem units) {
-    const Outcome<DesignChecks> checks = room_design_checks(room, record, units);
-    return make_calculation_record(room.calculator, room.texts, record,
-                                   checks ? checks.value() : DesignChecks{}, units);
+                                   UnitSystem typed, std::optional<UnitSystem> shown) {
+    const Outcome<DesignChecks> checks = room_design_checks(room, record, typed);
+    CalculationRecord calculation = make_calculation_record(
+        room.calculator, room.texts, record, checks ? checks.value() : DesignChecks{},
+        shown.value_or(typed));
+    calculation.typed_units = typed;
+    return calculation;
 }
 
 }  // namespace brisane

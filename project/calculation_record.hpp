@@ -4,6 +4,7 @@
 // report prints from it, and the page compares its fields with its inputs; none
 // of it is read from the fields again once the calculation has run.
 
+#include <optional>
 #include <string>
 
 #include "core/design_check.hpp"
@@ -22,7 +23,8 @@ struct CalculationRecord {
     RoomRecord result;   // in SI, as every calculation runs
     ResultRows rows;     // those of `result` in `units`: the summary's and the report table's
     DesignChecks checks;  // in SI; their texts are written in `units`
-    UnitSystem units = UnitSystem::si;  // what the inputs are typed and the figures shown in
+    UnitSystem units = UnitSystem::si;        // what the figures are shown in
+    UnitSystem typed_units = UnitSystem::si;  // what `inputs` are typed in
 
     // The result summary, written from the rows.
     std::string summary() const { return format_rows_summary(rows); }
@@ -35,8 +37,10 @@ CalculationRecord make_calculation_record(Calculator calculator, const RoomInput
 
 // The record of a computed room, as its page would keep it after Calculate. Checks that
 // fail (a maximum temperature the page would refuse) are left out; compute_room fails
-// such a room before it gets here. `units` are the project's.
+// such a room before it gets here. `typed` are the project's units, `shown` those
+// the record shows (the project's unless told otherwise).
 CalculationRecord room_calculation(const ProjectRoom& room, const RoomRecord& record,
-                                   UnitSystem units = UnitSystem::si);
+                                   UnitSystem typed = UnitSystem::si,
+                                   std::optional<UnitSystem> shown = std::nullopt);
 
 }  // namespace brisane

@@ -45,6 +45,8 @@ inline constexpr std::string_view kProjectReportTitle = "Project Report";
 
 struct ProjectReportRequest {
     Project project;  // its rooms are computed again while the report is written
+    // The units every figure is shown in; none: the project's own.
+    std::optional<UnitSystem> shown_units;
     std::string logo_path;
     std::function<std::tm()> clock;  // read once for each page drawn
     UnicodeFontFiles unicode_fonts = system_unicode_fonts();

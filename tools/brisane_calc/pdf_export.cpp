@@ -28,9 +28,11 @@ Outcome<std::monostate> export_pdf(const CalculationRecord& calculation, const P
 }
 
 Outcome<std::monostate> export_project_pdf(const Project& project,
-                                           const std::filesystem::path& target) {
+                                           const std::filesystem::path& target,
+                                           UnitSystem shown) {
     ProjectReportRequest report;
     report.project = project;
+    report.shown_units = shown;
     report.logo_path = (resource_folder() / "logo.png").string();
     report.clock = local_time_now;
     return write_project_report(target, report);

@@ -31,8 +31,10 @@ bool pdf_reports_available();
 // The report of `calculation`, its checks printed after the table as the window prints them.
 Outcome<std::monostate> export_pdf(const CalculationRecord& calculation, const PdfExport& request);
 
-// The project report, with the same logo and clock; the message as for export_pdf.
+// The project report, with the same logo and clock, its figures in `shown`; the message
+// as for export_pdf.
 Outcome<std::monostate> export_project_pdf(const Project& project,
-                                           const std::filesystem::path& target);
+                                           const std::filesystem::path& target,
+                                           UnitSystem shown = UnitSystem::si);
 
 }  // namespace brisane::cli

@@ -17,7 +17,8 @@ Outcome<std::monostate> export_pdf(const CalculationRecord&, const PdfExport&) {
     return Failure{"this build has no PDF report"};
 }
 
-Outcome<std::monostate> export_project_pdf(const Project&, const std::filesystem::path&) {
+Outcome<std::monostate> export_project_pdf(const Project&, const std::filesystem::path&,
+                                           UnitSystem) {
     return Failure{"this build has no PDF report"};
 }
 

@@ -7,7 +7,7 @@
 #include "core/text.hpp"
 #include "core/text.hpp"
 #include "project/project_file.hpp"
-#include "tools/brisane_calc/cli.hpp"
+#include "tools/brisane_calc/exit_codes.hpp"
 #include "tools/brisane_calc/pdf_export.hpp"
 
 namespace brisane::cli {
@@ -187,13 +187,9 @@ int run_project_command(std::span<const std::string> args, std::ostream& out, st
         return kExitUsage;
     }
     const UnitSystem shown = command.units.value_or(project.value().units);
-    if (command.pdf && (shown != UnitSystem::si || project.value().units != UnitSystem::si)) {
-        err << kCommand << "option --pdf: the project report is written in SI units only\n";
-        return kExitUsage;
-    }
     const ProjectResults results = compute_project(project.value());
     if (command.pdf) {
-        const auto written = export_project_pdf(project.value(), *command.pdf);
+        const auto written = export_project_pdf(project.value(), *command.pdf, shown);
         if (!written) {
             err << "Failed to export PDF: " << written.message() << '\n';
             return kExitFailed;

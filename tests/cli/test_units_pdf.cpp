@@ -1,0 +1,80 @@
+// Reports in US customary units, read back: the table, the Inputs as typed in feet and
+// °F, the design basis with its constants converted and said so, the checks; the
+// project report's list, totals and sections in the project's units or in those asked.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "project/project_file.hpp"
+#include "tests/cli/cli_run.hpp"
+#include "tests/report/pdf_probe.hpp"
+#include "tests/support/worked_project.hpp"
+
+namespace brisane::cli::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using brisane::testing::ScratchFolder;
+
+// The lines joined with blanks: a sentence of the design basis reads whole wherever it wraps.
+std::string text_of(const fs::path& pdf) {
+    std::string text;
+    for (const auto& line : brisane::testing::lines_of(pdf)) text += line.text + " ";
+    return text;
+}
+
+void expect_all(const std::string& text, std::initializer_list<const char*> expected) {
+    for (const char* piece : expected) EXPECT_NE(text.find(piece), std::string::npos) << piece;
+}
+
+TEST(UsReport, StatesEveryFigureInTheUnitsShown) {
+    ScratchFolder folder("UsReport");
+    const fs::path pdf = folder.path() / "room.pdf";
+    const auto run = run_tool({"clean-agent", "--units", "us", "--length", "32.8084", "--width",
+                               "26.2467", "--height", "9.8425", "--altitude", "3000",
+                               "--max-temp", "86", "--pdf", pdf.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string text = text_of(pdf);
+    expect_all(text, {"8475.50 ft\u00B3", "2.1929 ft\u00B3/lb", "3000.0 ft", "271.72 lb",
+                      // the Inputs as typed, the untouched temperature as 68 °F
+                      "32.8084 ft", "9.8425 ft", "68 \u00B0F", "86 \u00B0F", "3000 ft",
+                      // s = k1 + k2 T in ft³/lb with T in °F: 16.0185 (0.1269 - 0.0005 x 32/1.8)
+                      // and 16.0185 x 0.0005/1.8
+                      "k1 = 1.8904 ft\u00B3/lb", "k2 = 0.004450 ft\u00B3/(lb\u00B7\u00B0F)",
+                      "converted from the SI constants", "3000.0 ft (914.4 m)",
+                      "at 86.00 \u00B0F (maximum temperature)"});
+    for (const char* si : {" kg", "m\u00B3/kg ", "\u00B0C "})
+        EXPECT_EQ(text.find(std::string("271.72") + si), std::string::npos);
+
+    const fs::path co2 = folder.path() / "co2.pdf";
+    ASSERT_EQ(run_tool({"co2", "--units", "us", "--length", "32.8084", "--width", "26.2467",
+                        "--height", "9.8425", "--area", "5.38", "--opening-height", "3.94",
+                        "--pdf", co2.string()})
+                  .code,
+              0);
+    expect_all(text_of(co2), {"6 x 100 lb", "15.90 lb/min/ft\u00B2", "5.38 ft\u00B2",
+                              "0.0499 lb/ft\u00B3 (0.8 kg/m\u00B3)", "cylinders of 100 lb (45 kg)",
+                              "= 520.38 lb"});
+}
+
+TEST(UsReport, TheProjectReportFollowsTheProjectOrTheUnitsAsked) {
+    ScratchFolder folder("UsProjectReport");
+    Project project = brisane::testing::worked_examples_project();
+    const fs::path si_file = folder.path() / "si.brisane";
+    std::ofstream(si_file, std::ios::binary) << project_file_text(project);
+    const fs::path pdf = folder.path() / "us.pdf";
+    const auto run = run_tool({"project", si_file.string(), "--units", "us", "--pdf",
+                               pdf.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string text = text_of(pdf);
+    // The rooms typed in metres, shown in feet: the inputs converted as a field would hold them.
+    expect_all(text, {"(ft\u00B3)", "Total (lb)", "8475.52", "305.30", "Project Totals:",
+                      "x 100 lb", "32.8084 ft", "68 \u00B0F", "Total Weight Required"});
+    EXPECT_EQ(text.find(" kg\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace brisane::cli::testing
