@@ -191,8 +191,11 @@ void brisaneApp::build_file_menu(QGridLayout* grid) {
     add(quit_action, "&Quit", "quit_action", QKeySequence(Qt::CTRL | Qt::Key_Q),
         [this] { project_quit(); });
     build_edit_menu(bar);
+    build_units_menu(bar);
     build_help_menu(bar);
     build_status_line(bar);
+    build_units_label(status_line->parentWidget());
+    show_units();
     grid->setMenuBar(bar);
 }
 
@@ -264,6 +267,7 @@ void brisaneApp::setup_co2_ui(QWidget* area) {
     // Made after the window is shown: it stays hidden until its button shows it.
     co2_page_->hide();
     add_page("co2", *co2_page_);
+    pages_in_project_units();
 }
 
 void brisaneApp::ensure_co2_page() {

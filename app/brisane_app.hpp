@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/calculator_page.hpp"
 #include "app/services.hpp"
 #include "project/calculation_record.hpp"
 
@@ -133,6 +135,9 @@ class brisaneApp : public QWidget {
     void set_project_details(const ProjectDetails& details);
     // Says in the status line what just happened.
     void show_status(const QString& text);
+    // Units (units_menu.cpp): the project's unit system. Switching converts the rooms' and
+    // the pages' typed figures and is one step of undo.
+    void switch_units(UnitSystem units);
     // Writes the project report on a worker thread; the window goes on meanwhile.
     void generate_project_report();
     // The inputs a calculator page holds now, as a project room.
@@ -228,6 +233,22 @@ class brisaneApp : public QWidget {
     // Help (help_menu.cpp): About and Check for Updates.
     void build_help_menu(QMenuBar* bar);
     void build_status_line(QMenuBar* bar);
+    void build_units_menu(QMenuBar* bar);
+    void build_units_label(QWidget* status_area);
+    // The menu's radio items and the status line's note as the project's units are.
+    void show_units();
+    // What a switch of units changes, for its step of undo: the units, the rooms' texts,
+    // each page's inputs and result, and the rooms the pages were filled from.
+    struct UnitsState {
+        UnitSystem units = UnitSystem::si;
+        std::vector<ProjectRoom> rooms;
+        std::array<CalculatorPage::State, 2> pages;
+        std::array<std::pair<ProjectRoom, ProjectRoom>, 2> origins;
+    };
+    UnitsState units_state();
+    void apply_units(const UnitsState& state);
+    // The pages' figures converted to the project's units where they are in others.
+    void pages_in_project_units();
     void show_open_progress();
     void watch_project_name();
     void add_page(const std::string& key, QWidget& page);
@@ -285,7 +306,10 @@ class brisaneApp : public QWidget {
     QAction* undo_action = nullptr;
     QAction* redo_action = nullptr;
     QAction* about_action = nullptr;
+    QAction* units_si_action = nullptr;
+    QAction* units_us_action = nullptr;
     QLabel* status_line = nullptr;
+    QLabel* units_label = nullptr;  // beside the status line: the units in force
 
     // Shared with the background threads, which may outlive a window in tests.
     std::shared_ptr<UpdateChannel> update_channel_;

@@ -53,6 +53,24 @@ class CalculatorPage : public QWidget {
     QString space_tag() const;
     // As at start: the start values, no result, the checks list empty and hidden.
     void reset();
+    // Writes `room`, typed in the page's units, into the page; an option the room leaves
+    // out takes the page's start value in those units (68 °F where SI starts at 20 °C).
+    void show_room(const ProjectRoom& room);
+
+    // The units the page's figures are typed and shown in.
+    UnitSystem units() const { return units_; }
+    // Everything a switch of units changes on the page, for its step of undo: the
+    // inputs, the units and the last result.
+    struct State {
+        ProjectRoom room;
+        UnitSystem units = UnitSystem::si;
+        std::optional<CalculationRecord> record;
+    };
+    State state() const;
+    void restore(const State& state);
+    // The state the page takes in `units`: its typed figures converted, and its last
+    // result shown in them, still the result of the same inputs.
+    State state_in(UnitSystem units) const;
 
   signals:
     void export_requested();  // Generate PDF
@@ -80,6 +98,8 @@ class CalculatorPage : public QWidget {
     virtual void build_below(QVBoxLayout*) {}
     // The text the page holds for `key`, or nullopt where it has no such input.
     virtual std::optional<std::string> input_text(RoomKey key) const = 0;
+    // The numeric field of `key`, or nullptr where it has none.
+    virtual NumericEntry* figure_field(RoomKey key) const = 0;
     // Calls `changed` on every change of an input of the figures (not the space tag).
     virtual void watch_figure_inputs(const std::function<void()>& changed) = 0;
     // The inputs as at start.
@@ -96,6 +116,9 @@ class CalculatorPage : public QWidget {
   private:
     void refresh_notice();
     void build_notice(QVBoxLayout* column);
+    // The captions and tooltips of the figures' fields in the page's units.
+    void label_fields();
+    void show_record();
 
     const Calculator calculator_;
     const Look look_;
@@ -103,6 +126,7 @@ class CalculatorPage : public QWidget {
     Dialogs& dialogs_;
     std::string summary_;  // fm_res, co_res
     std::optional<CalculationRecord> record_;
+    UnitSystem units_ = UnitSystem::si;
     QLineEdit* space_tag_ = nullptr;
     QPushButton* calc_btn_ = nullptr;
     QPlainTextEdit* res_box_ = nullptr;

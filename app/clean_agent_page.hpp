@@ -25,6 +25,7 @@ class CleanAgentPage : public CalculatorPage {
     void build_below(QVBoxLayout* column) override;
     std::optional<std::string> input_text(RoomKey key) const override;
     void watch_figure_inputs(const std::function<void()>& changed) override;
+    NumericEntry* figure_field(RoomKey key) const override { return entry(key); }
 
   private:
     NumericEntry* entry(RoomKey key) const;

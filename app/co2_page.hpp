@@ -29,6 +29,7 @@ class Co2Page : public CalculatorPage {
     void build_inputs(QVBoxLayout* column) override;
     std::optional<std::string> input_text(RoomKey key) const override;
     void watch_figure_inputs(const std::function<void()>& changed) override;
+    NumericEntry* figure_field(RoomKey key) const override { return entry(key); }
     void start_values() override;
 
   private:

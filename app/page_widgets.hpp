@@ -6,6 +6,8 @@
 #include <QString>
 #include <string>
 
+#include "core/units.hpp"
+
 class QCheckBox;
 class QGridLayout;
 class QLabel;
@@ -91,6 +93,7 @@ QListWidget* checks_list(QWidget* page, QVBoxLayout* column, const char* object_
 // Replaces the list's rows with one row per check: the level's word and the
 // check's text, in the level's colour; shows the list, as tall as its rows, and
 // scrolls it into view.
-void show_checks(QListWidget* list, const DesignChecks& checks);
+// The checks' figures are stated in `units`.
+void show_checks(QListWidget* list, const DesignChecks& checks, UnitSystem units = UnitSystem::si);
 
 }  // namespace brisane

@@ -260,7 +260,7 @@ void brisaneApp::add_to_project(Calculator calculator) {
     // The page's own calculation: its summary on success, its error dialog otherwise.
     page(calculator).calculate();
     ProjectRoom room = page_room(calculator);
-    if (!compute_room(room)) return;
+    if (!compute_room(room, current_project->units)) return;
     ensure_project_page();
 
     auto& rooms = current_project->rooms;
@@ -329,7 +329,7 @@ void brisaneApp::open_project_room(int row) {
             !apply_page_edits())
             return;
     }
-    page(calculator).fill(current_project->rooms[static_cast<std::size_t>(row)]);
+    page(calculator).show_room(current_project->rooms[static_cast<std::size_t>(row)]);
     tie_page(calculator, row);
     show_frame(page_of(calculator));
     page(calculator).calculate();
@@ -533,7 +533,8 @@ void brisaneApp::update_project_buttons() {
     project_report_btn->setEnabled(has_rooms && !project_export_);
     project_hint->setVisible(!has_rooms);
     project_totals->setText(
-        has_rooms ? QString::fromStdString(format_project_totals(project_rows->totals()))
+        has_rooms ? QString::fromStdString(
+                        format_project_totals(project_rows->totals(), current_project->units))
                   : QString());
 }
 
@@ -620,7 +621,7 @@ bool brisaneApp::apply_page_edits() {
         if (!page_edited(calculator)) continue;
         const int row = page_origin(calculator).row;
         ProjectRoom room = page_room(calculator);
-        if (const auto computed = compute_room(room); !computed) {
+        if (const auto computed = compute_room(room, current_project->units); !computed) {
             show_error(computed.message());
             return false;
         }
@@ -640,6 +641,8 @@ void brisaneApp::take_project(Project project, std::filesystem::path path,
     fm_origin.row = co2_origin.row = -1;
     project_name->setText(QString::fromStdString(current_project->name));
     undo_stack->clear();
+    // A project has one unit system: the pages show their figures in it.
+    pages_in_project_units();
     if (rows != nullptr && project_rows != nullptr) {
         project_rows->reset(std::move(*rows));
         update_project_buttons();
