@@ -37,7 +37,12 @@ const QString kStandards =
     "<p>Quantities after <b>NFPA 2001</b>, Standard on Clean Agent Fire Extinguishing "
     "Systems (HFC-227ea, FK-5-1-12, HFC-125; fire classes A, B and C), and <b>NFPA 12</b>, "
     "Standard on Carbon Dioxide Extinguishing Systems (surface fires and deep-seated "
-    "hazards, with compensation for openings that cannot be closed).</p>";
+    "hazards, with compensation for openings that cannot be closed).</p>"
+    "<p>Which edition of each standard the built-in tables were taken from is not recorded "
+    "with them. Built in: the clean agents' vapour volumes, default design concentrations and "
+    "exposure limits (NOAEL, LOAEL), the altitude correction; CO2 flooding factors and minimum "
+    "quantities by volume, the deep-seated hazards and the leakage curves. Help &gt; User Guide "
+    "lists them with their figures.</p>";
 
 const QString kOwnNotice =
     "<p><b>Brisane Design Tool</b><br>Copyright \u00A9 2026 the makers of Brisane Design "

@@ -1,5 +1,6 @@
-// The project's unit system in the window: the Units menu, its step of undo, the
-// pages' figures converted and relabelled, and the status line's note of the units.
+// The project's unit system in the window: the Units menu and the status line's note
+// (the shell's), and the switch with its step of undo, the rooms' and the pages' figures
+// converted and relabelled (the project page's).
 
 #include <QAction>
 #include <QActionGroup>
@@ -14,6 +15,7 @@
 #include "app/clean_agent_page.hpp"
 #include "app/co2_page.hpp"
 #include "app/project_commands.hpp"
+#include "app/project_page.hpp"
 #include "app/project_table.hpp"
 #include "project/project.hpp"
 
@@ -40,7 +42,8 @@ void brisaneApp::build_units_menu(QMenuBar* bar) {
         action->setCheckable(true);
         group->addAction(action);
         // triggered, not toggled: the menu's own clicks, never a state set by the program.
-        connect(action, &QAction::triggered, this, [this, units] { switch_units(units); });
+        connect(action, &QAction::triggered, this,
+                [this, units] { project_page_->switch_units(units); });
     };
     add(units_si_action, "&SI (m, m\u00B2, m\u00B3, \u00B0C, kg)", "units_si_action",
         UnitSystem::si);
@@ -56,20 +59,20 @@ void brisaneApp::build_units_label(QWidget* status_area) {
 }
 
 void brisaneApp::show_units() {
-    const UnitSystem units = current_project->units;
+    const UnitSystem units = project_page_->project().units;
     units_si_action->setChecked(units == UnitSystem::si);
     units_us_action->setChecked(units == UnitSystem::us);
     units_label->setText(units == UnitSystem::us ? "Units: US" : "Units: SI");
     units_label->setToolTip("Every figure is typed and shown in " + units_words(units));
 }
 
-brisaneApp::UnitsState brisaneApp::units_state() {
+ProjectPage::UnitsState ProjectPage::units_state() {
     UnitsState state;
-    state.units = current_project->units;
-    state.rooms = current_project->rooms;
+    state.units = project_->units;
+    state.rooms = project_->rooms;
     for (const Calculator calculator : {Calculator::clean_agent, Calculator::co2}) {
         const auto index = static_cast<std::size_t>(calculator);
-        state.pages[index] = page(calculator).state();
+        state.pages[index] = shell_.page(calculator).state();
         const PageOrigin& origin = page_origin(calculator);
         state.origins[index] = {origin.room ? *origin.room : ProjectRoom{},
                                 origin.filled ? *origin.filled : ProjectRoom{}};
@@ -77,9 +80,9 @@ brisaneApp::UnitsState brisaneApp::units_state() {
     return state;
 }
 
-void brisaneApp::switch_units(UnitSystem units) {
-    if (project_load_ || current_project->units == units) {
-        show_units();  // the radio items show what holds
+void ProjectPage::switch_units(UnitSystem units) {
+    if (load_ || project_->units == units) {
+        emit units_changed();  // the radio items show what holds
         return;
     }
     UnitsState before = units_state();
@@ -89,41 +92,41 @@ void brisaneApp::switch_units(UnitSystem units) {
         after.rooms.push_back(convert_room(room, before.units, units));
     for (const Calculator calculator : {Calculator::clean_agent, Calculator::co2}) {
         const auto index = static_cast<std::size_t>(calculator);
-        after.pages[index] = page(calculator).state_in(units);
+        after.pages[index] = shell_.page(calculator).state_in(units);
         const auto& [room, filled] = before.origins[index];
         after.origins[index] = {convert_room(room, before.units, units),
                                 convert_room(filled, before.units, units)};
     }
-    undo_stack->push(new ProjectEdit(
+    undo_stack_->push(new ProjectEdit(
         "Units: " + QString(units == UnitSystem::us ? "US Customary" : "SI"),
         [this, after = std::move(after)] { apply_units(after); },
         [this, before = std::move(before)] { apply_units(before); }));
-    show_status("Figures are typed and shown in " + units_words(units));
+    shell_.show_status("Figures are typed and shown in " + units_words(units));
 }
 
-void brisaneApp::apply_units(const UnitsState& state) {
-    current_project->units = state.units;
-    current_project->rooms = state.rooms;
+void ProjectPage::apply_units(const UnitsState& state) {
+    project_->units = state.units;
+    project_->rooms = state.rooms;
     for (const Calculator calculator : {Calculator::clean_agent, Calculator::co2}) {
         const auto index = static_cast<std::size_t>(calculator);
-        page(calculator).restore(state.pages[index]);
+        shell_.page(calculator).restore(state.pages[index]);
         PageOrigin& origin = page_origin(calculator);
         if (origin.row >= 0) {
             origin.room = std::make_unique<ProjectRoom>(state.origins[index].first);
             origin.filled = std::make_unique<ProjectRoom>(state.origins[index].second);
         }
     }
-    refresh_project_table();
-    show_units();
+    refresh_table();
+    emit units_changed();
     update_modified();
 }
 
-void brisaneApp::pages_in_project_units() {
-    for (CalculatorPage* page : {static_cast<CalculatorPage*>(fm_page_),
-                                 static_cast<CalculatorPage*>(co2_page_)})
-        if (page != nullptr && page->units() != current_project->units)
-            page->restore(page->state_in(current_project->units));
-    if (units_label != nullptr) show_units();
+void ProjectPage::pages_in_project_units() {
+    for (const Calculator calculator : {Calculator::clean_agent, Calculator::co2}) {
+        CalculatorPage& page = shell_.page(calculator);
+        if (page.units() != project_->units) page.restore(page.state_in(project_->units));
+    }
+    emit units_changed();
 }
 
 }  // namespace brisane

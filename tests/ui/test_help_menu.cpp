@@ -64,7 +64,8 @@ TEST(AboutBox, NamesTheVersionTheStandardsAndEveryLibrarysLicence) {
     QTextDocument head;
     head.setHtml(heading->text());
     const QString head_text = head.toPlainText();
-    for (const char* part : {"Brisane Design Tool", "Version 1.0.1", "NFPA 2001", "NFPA 12"})
+    for (const char* part : {"Brisane Design Tool", "Version 1.0.1", "NFPA 2001", "NFPA 12",
+                             "edition", "is not recorded", "exposure limits", "leakage curves"})
         EXPECT_TRUE(head_text.contains(part)) << part;
 
     const auto* licences = dialog->findChild<QTextBrowser*>("about_licences");

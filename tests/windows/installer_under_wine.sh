@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The installer under Wine, in a fresh prefix: a silent per-user install into
-# %LOCALAPPDATA%\Programs\Brisane with its Start-menu shortcut and its Add/Remove Programs
-# entry; the installed program starts from there and shows its window; the silent
-# uninstall then removes everything but a file of the user's own in that folder.
+# %LOCALAPPDATA%\Programs\Brisane with its Start-menu shortcut, its Add/Remove Programs
+# entry (publisher and version) and the link to the examples in Documents, the desktop
+# shortcut only when asked for; the installed program starts from there and shows its
+# window; the silent uninstall then removes everything but a file of the user's own in
+# that folder.
 #   installer_under_wine.sh SETUP_EXE
 set -euo pipefail
 setup=$1
@@ -22,6 +24,8 @@ user_folder=$(ls -d "$prefix/drive_c/users/"*/AppData | grep -v /Public/ | head 
 user_folder=${user_folder%/AppData}
 installed="$user_folder/AppData/Local/Programs/Brisane"
 shortcut="$user_folder/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Brisane Design Tool.lnk"
+desktop_shortcut="$user_folder/Desktop/Brisane Design Tool.lnk"
+examples_link="$user_folder/Documents/Brisane Design Tool Examples.lnk"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Brisane'
 
 status=0
@@ -42,6 +46,14 @@ check "Add/Remove Programs entry" registered
 check "its name is the product's" test "$(value_of DisplayName)" = "Brisane Design Tool"
 check "its uninstaller is the installed one" \
     test "$(value_of UninstallString)" = '"C:\users\'"$(basename "$user_folder")"'\AppData\Local\Programs\Brisane\Uninstall.exe"'
+check "its publisher is the maker" test "$(value_of Publisher)" = "Vandrel"
+version=$(basename "$setup" .exe)
+check "its version is the installed one" test "$(value_of DisplayVersion)" = "${version#Brisane-Setup-}"
+check "the examples are one click from the Documents folder" \
+    grep -q "Programs.Brisane.examples" <(tr -d '\0' < "$examples_link")
+check "no desktop shortcut unless asked for" test ! -e "$desktop_shortcut"
+"$wine_run" "$setup" /S /DESKTOPSHORTCUT
+check "the desktop shortcut when asked for" grep -q "Brisane.exe" <(tr -d '\0' < "$desktop_shortcut")
 
 # The installed program starts from its folder, as the shortcut starts it.
 (cd "$installed" && exec "$wine_run" ./Brisane.exe) >"$work/program.log" 2>&1 &
@@ -71,7 +83,7 @@ for _ in $(seq 1 25); do [ -e "$installed/_internal" ] || break; sleep 0.2; done
 entry=gone
 registered && entry=kept
 check "the uninstall entry is gone" test $entry = gone
-check "the shortcut is gone" test ! -e "$shortcut"
+check "the shortcuts are gone" test ! -e "$shortcut" -a ! -e "$desktop_shortcut" -a ! -e "$examples_link"
 left=$(cd "$installed" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
 check "only the user's own file is left (left: $left)" test "$left" = "./my-room.brisane "
 exit $status
