@@ -1,7 +1,9 @@
 #include "app/brisane_app.hpp"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -22,12 +24,12 @@
 #include "app/clean_agent_page.hpp"
 #include "app/co2_page.hpp"
 #include "app/field_help.hpp"
-#include "app/helper_thread.hpp"
 #include "app/icon_file.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
 #include "app/project_export.hpp"
 #include "app/project_load.hpp"
+#include "app/project_page.hpp"
 #include "app/theme.hpp"
 #include "co2/co2_calc.hpp"
 #include "core/number.hpp"
@@ -42,37 +44,26 @@ brisaneApp::brisaneApp(Services services_in)
     : QWidget(nullptr),
       co2_factors(co2_factor_table()),
       deep_seated_factors(deep_seated_table()),
-      current_project(std::make_unique<Project>()),
       services(std::move(services_in)) {
     setObjectName("brisaneApp");
     // Before anything is read from the installation: it may be half way through an update.
     repair_interrupted_update();
     setWindowTitle("Brisane Design Tool (NFPA Edition)");
     resize(900, 850);
-    // Decoding the icon loads Qt's image format plugins, a millisecond and more: it is
-    // done on a thread of its own while the widgets are built.
-    std::vector<QImage> icon_images;
-    // Joined on any way out, so that it never outlives the images it writes.
-    QtHelperThread icon_reader(
-        [&icon_images, path = asset_path("logo.ico")] { icon_images = read_icon_file(path); });
     vcmd = new NumericRule(this);
     vcmd->setObjectName("vcmd");
     vcmd_signed = new NumericRule(this, validate_signed_numbers);
     vcmd_signed->setObjectName("vcmd_signed");
-    undo_stack = new QUndoStack(this);
-    undo_stack->setObjectName("undo_stack");
-    connect(undo_stack, &QUndoStack::cleanChanged, this, [this] { update_modified(); });
     setup_main_layout();
-    icon_reader.join();
     // A missing or unreadable icon leaves the toolkit's own, silently.
-    const QIcon icon = icon_of(icon_images);
+    const QIcon icon = icon_of(read_icon_file(asset_path("logo.ico")));
     if (!icon.isNull() && !icon.availableSizes().isEmpty()) setWindowIcon(icon);
 }
 
 brisaneApp::~brisaneApp() {
     // Its last signals would reach a window whose members are already gone.
-    delete undo_stack;
-    undo_stack = nullptr;
+    delete project_page_;
+    project_page_ = nullptr;
 }
 
 void brisaneApp::setup_main_layout() {
@@ -150,8 +141,9 @@ void brisaneApp::setup_main_layout() {
     scroll->setWidget(container);
     page_grid_ = new QGridLayout(container);
     page_grid_->setContentsMargins(20, 20, 20, 20);
+    // The project first: the pages tell it of their every change.
+    setup_project_page();
     setup_fm_ui(container);
-    watch_project_name();
     build_file_menu(grid);
     // The CO2 page is hidden at start: it is made at the main loop's first turn, once the
     // window is on the screen, or before that by whatever reads or shows it first.
@@ -194,7 +186,7 @@ void brisaneApp::build_file_menu(QGridLayout* grid) {
     add(export_action, "&Export Report\u2026", "export_action", QKeySequence(Qt::CTRL | Qt::Key_E),
         [this] { export_page_on_view(); });
     add(project_report_action, "&Project Report\u2026", "project_report_action", QKeySequence(),
-        [this] { generate_project_report(); });
+        [this] { project_page_->generate_report(); });
     file->addSeparator();
     add(quit_action, "&Quit", "quit_action", QKeySequence(Qt::CTRL | Qt::Key_Q),
         [this] { project_quit(); });
@@ -225,18 +217,19 @@ void brisaneApp::build_view_menu(QMenuBar* bar) {
 void brisaneApp::build_edit_menu(QMenuBar* bar) {
     QMenu* edit = bar->addMenu("&Edit");
     edit->setObjectName("edit_menu");
-    undo_action = undo_stack->createUndoAction(this, "&Undo");
+    QUndoStack& undo_stack = project_page_->undo_stack();
+    undo_action = undo_stack.createUndoAction(this, "&Undo");
     undo_action->setObjectName("undo_action");
     undo_action->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
-    redo_action = undo_stack->createRedoAction(this, "&Redo");
+    redo_action = undo_stack.createRedoAction(this, "&Redo");
     redo_action->setObjectName("redo_action");
     redo_action->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     // Run after the stack's own step, so the other side's text is the step just taken.
     connect(undo_action, &QAction::triggered, this,
-            [this] { show_status("Undone: " + undo_stack->redoText()); });
+            [this] { show_status("Undone: " + project_page_->undo_stack().redoText()); });
     connect(redo_action, &QAction::triggered, this,
-            [this] { show_status("Redone: " + undo_stack->undoText()); });
+            [this] { show_status("Redone: " + project_page_->undo_stack().undoText()); });
     for (QAction* action : {undo_action, redo_action}) {
         // With the menu closed too; a field with the focus takes Ctrl+Z for its own
         // typing first, as a text field does everywhere.
@@ -298,7 +291,11 @@ QWidget* brisaneApp::build_status_line(QMenuBar* bar) {
 }
 
 // Built the first time a file takes long to read: nothing of it is on view before.
-void brisaneApp::show_open_progress() {
+void brisaneApp::show_open_progress(bool shown) {
+    if (!shown) {
+        if (open_progress != nullptr) open_progress->hide();
+        return;
+    }
     if (open_progress == nullptr) {
         QWidget* area = status_line->parentWidget();
         open_progress = new QProgressBar(area);
@@ -314,6 +311,21 @@ void brisaneApp::show_open_progress() {
 void brisaneApp::setup_fm_ui(QWidget* area) {
     fm_page_ = new CleanAgentPage({vcmd, vcmd_signed}, *services.dialogs, area);
     add_page("fm", *fm_page_);
+}
+
+// The project's page stands empty until it is first needed; the project, its undo stack and
+// its actions are there from the start.
+void brisaneApp::setup_project_page() {
+    ProjectShell shell;
+    shell.page = [this](Calculator calculator) -> CalculatorPage& { return page(calculator); };
+    shell.show_frame = [this](const std::string& key) { show_frame(key); };
+    shell.show_status = [this](const QString& text) { show_status(text); };
+    shell.set_reading = [this](bool reading) { setEnabled(!reading); };
+    shell.show_reading_progress = [this](bool shown) { show_open_progress(shown); };
+    project_page_ = new ProjectPage(std::move(shell), services, *project_name, container);
+    project_page_->hide();
+    connect(project_page_, &ProjectPage::state_changed, this, [this] { update_window_title(); });
+    add_page("project", *project_page_);
 }
 
 void brisaneApp::setup_co2_ui(QWidget* area) {
@@ -355,6 +367,8 @@ void brisaneApp::use_extra_space() {
     for (const auto& [key, page] : frames)
         if (auto* calculator = qobject_cast<CalculatorPage*>(page))
             calculator->set_extra_height(extra_height);
+    auto* project_table =
+        project_page_ ? project_page_->findChild<QTableView*>("project_table") : nullptr;
     if (project_table != nullptr) {
         // The table's height as its page built it, kept the first time.
         QVariant designed = project_table->property("designed_height");
@@ -392,7 +406,7 @@ QPushButton* brisaneApp::add_page_button(const QString& text, const char* object
 }
 
 void brisaneApp::show_frame(const std::string& name) {
-    if (name == "project") ensure_project_page();
+    if (name == "project") project_page_->ensure_built();
     if (name == "co2") ensure_co2_page();
     for (const auto& [key, page] : frames) page->hide();
     if (QWidget* page = frame(name)) page->show();
@@ -400,8 +414,11 @@ void brisaneApp::show_frame(const std::string& name) {
     // Typing goes on in the page just shown.
     if (auto* calculator = qobject_cast<CalculatorPage*>(frame(name)))
         calculator->focus_first_field();
-    else if (name == "project" && project_table != nullptr)
-        project_table->setFocus(Qt::OtherFocusReason);
+    else if (name == "project") {
+        use_extra_space();  // the table is built the first time its page shows
+        if (auto* table = project_page_->findChild<QTableView*>("project_table"))
+            table->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void brisaneApp::universal_enter_handler() {
@@ -409,9 +426,91 @@ void brisaneApp::universal_enter_handler() {
         run_fm_calc();
     } else if (co2_page_ != nullptr && co2_page_->isVisible()) {
         run_co2_calc();
-    } else if (project_table != nullptr && project_table->hasFocus()) {
-        open_project_room(project_table->currentIndex().row());
+    } else {
+        project_page_->enter_pressed();
     }
+}
+
+void brisaneApp::ensure_project_page() {
+    project_page_->ensure_built();
+}
+
+void brisaneApp::add_to_project(Calculator calculator) {
+    project_page_->add_room(calculator);
+}
+
+void brisaneApp::open_project_room(int row) {
+    project_page_->open_room(row);
+}
+
+void brisaneApp::refresh_project_table() {
+    project_page_->refresh_table();
+}
+
+void brisaneApp::project_new() {
+    project_page_->new_project();
+}
+
+void brisaneApp::project_open() {
+    project_page_->open_project();
+}
+
+bool brisaneApp::project_save() {
+    return project_page_->save();
+}
+
+bool brisaneApp::project_save_as() {
+    return project_page_->save_as();
+}
+
+void brisaneApp::project_quit() {
+    close();
+}
+
+void brisaneApp::edit_project_details() {
+    project_page_->edit_details();
+}
+
+bool brisaneApp::confirm_unsaved_changes() {
+    return project_page_->confirm_unsaved_changes();
+}
+
+ProjectRoom brisaneApp::page_room(Calculator calculator) {
+    return page(calculator).room();
+}
+
+// Any change of a page's inputs may make it differ from the room it was opened from.
+void brisaneApp::watch_page(CalculatorPage& page) {
+    const Calculator calculator = page.calculator();
+    connect(&page, &CalculatorPage::inputs_changed, project_page_, &ProjectPage::page_changed);
+    connect(&page, &CalculatorPage::export_requested, this,
+            [this, calculator] { export_page_result(calculator); });
+    connect(&page, &CalculatorPage::add_requested, this,
+            [this, calculator] { add_to_project(calculator); });
+}
+
+void brisaneApp::update_window_title() {
+    const QString title = "Brisane Design Tool (NFPA Edition)";
+    const bool modified = project_page_->modified();
+    const std::filesystem::path& path = project_page_->path();
+    if (path.empty() && !modified) {
+        setWindowTitle(title);
+        return;
+    }
+    const QString name = path.empty() ? QString("Untitled") : QFileInfo(path).fileName();
+    setWindowTitle(name + (modified ? "*" : "") + " - " + title);
+}
+
+void brisaneApp::show_status(const QString& text) {
+    status_line->setText(text);
+    status_line->setToolTip(text);  // whole, where the line is too short for it
+}
+
+void brisaneApp::closeEvent(QCloseEvent* event) {
+    if (confirm_unsaved_changes())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void brisaneApp::co2_type_action(const QString& selected_options) {
@@ -455,7 +554,7 @@ void brisaneApp::export_page_on_view() {
         if (page(calculator).isVisible()) return export_page_result(calculator);
     }
     // On the project page, its report.
-    generate_project_report();
+    project_page_->generate_report();
 }
 
 bool brisaneApp::eventFilter(QObject* watched, QEvent* event) {

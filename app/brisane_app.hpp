@@ -42,12 +42,12 @@ namespace brisane {
 class CalculatorPage;
 class CleanAgentPage;
 class Co2Page;
+class ProjectPage;
 class NumericEntry;
 class NumericRule;
 // Rows of the CO2 tables (co2/co2_calc.hpp).
 struct SurfaceStep;
 struct DeepSeatedHazard;
-struct PackageReference;
 // The project (project/).
 enum class Calculator;
 enum class RoomKey : std::uint8_t;
@@ -58,7 +58,7 @@ class ProjectLoad;
 class ProjectTableModel;
 struct ProjectDetails;
 struct RoomRow;
-struct UpdateChannel;
+class UpdateController;
 
 class brisaneApp : public QWidget {
     Q_OBJECT
@@ -69,12 +69,11 @@ class brisaneApp : public QWidget {
 
     // Shell: the navigation panel, the page area, the menus and the status line.
     void setup_main_layout();
-    // Self-update (update_ui.cpp): the check runs on a background thread of its own.
+    // Self-update (update_ui.cpp): the check, the download and the unpacking run on the
+    // update controller's thread, which reports through its signals.
     void check_for_updates();
     void show_update_ui(const std::string& new_version);
     void start_update();
-    // Fetches, verifies and stages the signed announcement's package, posting the outcome.
-    void download_logic(const PackageReference& package);
     void finalize_update();
     // Help > Check for Updates: the same signed check as at start, ending in the offer,
     // "... is the latest version." or "Could not check for updates: ...".
@@ -102,16 +101,11 @@ class brisaneApp : public QWidget {
     bool result_out_of_date(Calculator calculator);
     // The page's "Generate PDF": asks first when the result is out of date.
     void export_page_result(Calculator calculator);
-    // Project (project_page.cpp): the page "project" and the project's file actions.
-    void setup_project_ui(QWidget* frame);
-    // Fills the page "project" the first time anything needs it: nothing on it is on
-    // view at start, so building it then would only delay the window.
+    // The project (ProjectPage): its page, made the first time anything needs it, and the
+    // project's actions.
     void ensure_project_page();
     void add_to_project(Calculator calculator);
     void open_project_room(int row);
-    // Removes the rooms selected in the table, as one step to undo.
-    void remove_project_room();
-    void move_project_room(int delta);
     void refresh_project_table();
     void project_new();
     void project_open();
@@ -119,24 +113,9 @@ class brisaneApp : public QWidget {
     bool project_save_as();
     // Closes the window, asking first about unsaved changes.
     void project_quit();
-    // The "Project Details" dialog: the document's numbers and names, one step to undo.
     void edit_project_details();
-    // The only changes made to the open project's rooms, name and details: each is run
-    // by a step of undo_stack, and keeps the table and the pages' ties to it right.
-    void insert_project_room(int row, ProjectRoom room);
-    ProjectRoom take_project_room(int row);
-    // Many rooms in one pass, `rows` ascending: where they stand before being taken, and
-    // where they stand once inserted.
-    std::vector<ProjectRoom> take_project_rooms(const std::vector<int>& rows);
-    void insert_project_rooms(const std::vector<int>& rows, std::vector<ProjectRoom> rooms);
-    void set_project_room(int row, ProjectRoom room);
-    void swap_project_rooms(int a, int b);
-    void set_project_name(const std::string& name);
-    void set_project_details(const ProjectDetails& details);
     // Says in the status line what just happened.
     void show_status(const QString& text);
-    // Writes the project report on a worker thread; the window goes on meanwhile.
-    void generate_project_report();
     // The inputs a calculator page holds now, as a project room.
     ProjectRoom page_room(Calculator calculator);
     // The report of the page's last calculation (none before the first: no table).
@@ -162,43 +141,6 @@ class brisaneApp : public QWidget {
     // window refers to them, so that its header needs no CO2 declarations.
     const std::vector<SurfaceStep>& co2_factors;
     const std::vector<DeepSeatedHazard>& deep_seated_factors;
-
-    // Project page, and the project it shows: never a result, only the rooms' inputs.
-    QTableView* project_table = nullptr;
-    ProjectTableModel* project_rows = nullptr;
-    // Over the empty table: how to fill it.
-    QLabel* project_hint = nullptr;
-    // Under the table: the totals per agent and the CO2 cylinders.
-    QLabel* project_totals = nullptr;
-    QPushButton* project_open_btn = nullptr;
-    QPushButton* project_remove_btn = nullptr;
-    QPushButton* project_up_btn = nullptr;
-    QPushButton* project_down_btn = nullptr;
-    QPushButton* project_report_btn = nullptr;
-    // Shown once a project report has been written for project_progress_delay_ms.
-    QProgressBar* project_progress = nullptr;
-    int project_progress_delay_ms = 500;
-    // Every change to the project, to undo and redo; clean when it is saved.
-    QUndoStack* undo_stack = nullptr;
-    // Beside the status line while a project file is read, once that has taken a while.
-    QProgressBar* open_progress = nullptr;
-    std::unique_ptr<Project> current_project;
-    std::filesystem::path project_path;  // empty until saved or opened
-    // Unsaved changes: the project's own, or a page's edits of a room opened from it.
-    bool project_modified = false;
-    // For each calculator page: the row of the room it was filled from (-1: none), that
-    // room as the project held it, and the page's inputs just after filling.
-    struct PageOrigin {
-        int row = -1;
-        std::unique_ptr<ProjectRoom> room;
-        std::unique_ptr<ProjectRoom> filled;
-    };
-    PageOrigin fm_origin;
-    PageOrigin co2_origin;
-    // The project file being read on a worker thread, if one is.
-    std::unique_ptr<ProjectLoad> project_load_;
-    // The project report being written, if one is.
-    std::unique_ptr<ProjectExport> project_export_;
 
     // The update panel's place in the navigation panel, below ver_label, and what the
     // self-update reads of the shell.
@@ -242,33 +184,14 @@ class brisaneApp : public QWidget {
     // What a larger window gives the pages: the form centred, the extra height to the
     // result boxes, the design checks and the project table.
     void use_extra_space();
-    void show_open_progress();
-    void watch_project_name();
+    void show_open_progress(bool shown);
+    void setup_project_page();
     void add_page(const std::string& key, QWidget& page);
-    // Ties the page's inputs to the unsaved state and its buttons to their actions.
+    // Ties the page's inputs to the project and its buttons to their actions.
     void watch_page(CalculatorPage& page);
-    PageOrigin& page_origin(Calculator calculator);
-    // True when the page holds a room opened from the project and its inputs differ.
-    bool page_edited(Calculator calculator);
-    // Marks the page as holding room `row` as the project has it now.
-    void tie_page(Calculator calculator, int row);
-    // Both calculator pages as they are at start.
-    void reset_pages();
-    void update_modified();
     void update_window_title();
-    void update_project_buttons();
-    // Puts the pages' edits of their rooms into the project; false when one fails.
-    bool apply_page_edits();
-    // "Room 3 "Server Hall"", or "Room 3" for a room without a tag.
-    QString room_label(int row) const;
-    std::vector<int> selected_project_rows() const;
-    void select_project_rows(const std::vector<int>& rows);
     // True when it is fine to drop the open project: saved, discarded or unchanged.
     bool confirm_unsaved_changes();
-    // `rows`: the table's figures of the project's rooms, when a worker computed them.
-    void take_project(Project project, std::filesystem::path path,
-                      std::vector<RoomRow>* rows = nullptr);
-    bool write_project_file(const std::filesystem::path& path);
     void show_error(const std::string& text);
     void show_info(const std::string& title, const std::string& text);
 
@@ -290,6 +213,7 @@ class brisaneApp : public QWidget {
     std::vector<std::pair<std::string, QPushButton*>> page_buttons;
     CleanAgentPage* fm_page_ = nullptr;
     Co2Page* co2_page_ = nullptr;
+    ProjectPage* project_page_ = nullptr;
     QAction* new_action = nullptr;
     QAction* open_action = nullptr;
     QAction* save_action = nullptr;
@@ -304,9 +228,18 @@ class brisaneApp : public QWidget {
     QAction* guide_action = nullptr;
     QPointer<QDialog> user_guide_;
     QLabel* status_line = nullptr;
+    // Beside the status line while a project file is read, once that has taken a while.
+    QProgressBar* open_progress = nullptr;
 
-    // Shared with the background threads, which may outlive a window in tests.
-    std::shared_ptr<UpdateChannel> update_channel_;
+    // Self-update: made at the first check, and ended with the window, its thread first.
+    UpdateController& update_controller();
+    struct UpdateControllerEnd {
+        void operator()(UpdateController* controller) const;
+    };
+    std::unique_ptr<UpdateController, UpdateControllerEnd> update_controller_;
+    bool update_offered_ = false;
+    bool update_staged_ = false;  // a verified package waits in the staging folder
+    std::filesystem::path update_folder_;  // the working folder the download was started in
 };
 
 }  // namespace brisane

@@ -5,12 +5,10 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,42 +38,6 @@ QLabel* heading(QWidget* parent, const QString& text, int pixels) {
 }
 
 }  // namespace
-
-// Asking for a family that is not installed sends Qt through a slow fallback
-// search for every new font; resolve each family once to one that is there.
-QString installed_family(const QString& wanted) {
-    static QHash<QString, QString> resolved;
-    if (auto it = resolved.constFind(wanted); it != resolved.constEnd()) return *it;
-    static const QHash<QString, QStringList> alternatives = {
-        {"Arial", {"Liberation Sans", "Arimo", "Nimbus Sans", "Helvetica", "DejaVu Sans"}},
-        {"Segoe UI", {"Noto Sans", "Open Sans", "DejaVu Sans", "Liberation Sans"}},
-        {"Consolas", {"Liberation Mono", "DejaVu Sans Mono", "Noto Sans Mono", "Noto Mono"}},
-    };
-    // families() is one pass over the database; hasFamily() asks fontconfig each time.
-    static const QStringList installed = QFontDatabase::families();
-    QString family = wanted;
-    if (!installed.contains(wanted)) {
-        const bool fixed = wanted == "Consolas";
-        family =
-            QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont)
-                .family();
-        for (const QString& candidate : alternatives.value(wanted)) {
-            if (installed.contains(candidate)) {
-                family = candidate;
-                break;
-            }
-        }
-    }
-    resolved.insert(wanted, family);
-    return family;
-}
-
-QFont ui_font(const QString& family, int pixels, bool bold) {
-    QFont font(installed_family(family));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
 
 QColor level_colour(CheckLevel level) {
     switch (level) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <string>
 
+#include "app/theme.hpp"
+
 class QCheckBox;
 class QGridLayout;
 class QLabel;
@@ -27,12 +29,6 @@ class NumericRule;
 inline std::string to_utf8(const QString& text) {
     return text.toUtf8().toStdString();
 }
-
-// The installed family that stands for `wanted` (Arial, Segoe UI, Consolas): itself where
-// it is installed, else the nearest family of the same kind that is.
-QString installed_family(const QString& wanted);
-// Fonts are sized in pixels, like every other size on screen.
-QFont ui_font(const QString& family, int pixels, bool bold = false);
 
 // A design check's level in a light tint that keeps its contrast on the dark theme.
 QColor level_colour(CheckLevel level);

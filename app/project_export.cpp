@@ -3,13 +3,12 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "app/brisane_app.hpp"
 
 namespace brisane {
 
-ProjectExport::ProjectExport(brisaneApp* window, std::filesystem::path target,
+ProjectExport::ProjectExport(QObject* window, std::filesystem::path target,
                              ProjectReportRequest request, Progress on_progress, Done on_done)
-    : window_(std::make_shared<QPointer<brisaneApp>>(window)) {
+    : window_(std::make_shared<QPointer<QObject>>(window)) {
     worker_ = std::thread([this, target = std::move(target), request = std::move(request),
                            on_progress = std::move(on_progress), on_done = std::move(on_done)] {
         const auto progress = [&](std::size_t done, std::size_t total) {

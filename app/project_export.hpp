@@ -18,7 +18,6 @@
 
 namespace brisane {
 
-class brisaneApp;
 
 class ProjectExport {
   public:
@@ -26,7 +25,7 @@ class ProjectExport {
     using Done = std::function<void(const Outcome<std::monostate>& written)>;
 
     // Starts at once. `on_progress` and `on_done` run on the UI thread.
-    ProjectExport(brisaneApp* window, std::filesystem::path target, ProjectReportRequest request,
+    ProjectExport(QObject* window, std::filesystem::path target, ProjectReportRequest request,
                   Progress on_progress, Done on_done);
     // A window closed mid-export stops it: the report is then not written at all.
     ~ProjectExport();
@@ -36,7 +35,7 @@ class ProjectExport {
   private:
     void post(std::function<void()> action) const;
 
-    std::shared_ptr<QPointer<brisaneApp>> window_;
+    std::shared_ptr<QPointer<QObject>> window_;
     std::stop_source stop_;
     std::thread worker_;
 };

@@ -3,13 +3,12 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "app/brisane_app.hpp"
 #include "project/project_file.hpp"
 
 namespace brisane {
 
-ProjectLoad::ProjectLoad(brisaneApp* window, std::filesystem::path path, Done on_done)
-    : window_(std::make_shared<QPointer<brisaneApp>>(window)) {
+ProjectLoad::ProjectLoad(QObject* window, std::filesystem::path path, Done on_done)
+    : window_(std::make_shared<QPointer<QObject>>(window)) {
     worker_ = std::thread([window = window_, path = std::move(path), on_done = std::move(on_done)] {
         auto read = load_project(path);
         auto loaded = std::make_shared<Outcome<LoadedProject>>(Failure{""});

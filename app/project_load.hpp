@@ -17,7 +17,6 @@
 
 namespace brisane {
 
-class brisaneApp;
 
 struct LoadedProject {
     Project project;
@@ -29,7 +28,7 @@ class ProjectLoad {
     using Done = std::function<void(Outcome<LoadedProject>& loaded)>;
 
     // Starts at once; `on_done` runs on the UI thread.
-    ProjectLoad(brisaneApp* window, std::filesystem::path path, Done on_done);
+    ProjectLoad(QObject* window, std::filesystem::path path, Done on_done);
     // Waits for the worker: a file is read within a second or two, and nothing is left
     // running behind a closed window.
     ~ProjectLoad();
@@ -37,7 +36,7 @@ class ProjectLoad {
     ProjectLoad& operator=(const ProjectLoad&) = delete;
 
   private:
-    std::shared_ptr<QPointer<brisaneApp>> window_;
+    std::shared_ptr<QPointer<QObject>> window_;
     std::thread worker_;
 };
 

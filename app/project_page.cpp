@@ -1,7 +1,4 @@
-// The project page and the project's file actions: the rooms of the open project in a
-// table, each room taken from or given back to its calculator page; every change a step
-// of the undo stack; New, Open, Save, Save As and Quit with a guard against losing
-// unsaved changes, a page's edits of a room opened from the project among them.
+#include "app/project_page.hpp"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,16 +19,17 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/brisane_app.hpp"
 #include "app/calculator_page.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
+#include "app/services.hpp"
 #include "app/project_commands.hpp"
 #include "app/project_export.hpp"
 #include "app/project_load.hpp"
 #include "app/project_table.hpp"
 #include "app/theme.hpp"
 #include "core/number.hpp"
+#include "core/resource_folder.hpp"
 #include "core/shown_text.hpp"
 #include "project/project.hpp"
 #include "project/project_file.hpp"
@@ -40,7 +38,6 @@ namespace brisane {
 
 namespace {
 
-const QString kWindowTitle = "Brisane Design Tool (NFPA Edition)";
 const QString kProjectFilter = "Brisane projects (*.brisane)";
 const QString kEmptyProjectHint =
     "No rooms yet.\n\nCalculate a room on the Clean Agent or CO2 page and press "
@@ -76,16 +73,16 @@ QAction* table_action(QTableView* table, const QString& text, const char* name,
 
 }  // namespace
 
-void brisaneApp::setup_project_ui(QWidget* frame) {
-    auto* column = new QVBoxLayout(frame);
+void ProjectPage::build() {
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    stack(column, page_heading(frame, "Project"), 10, 10);
+    stack(column, page_heading(this, "Project"), 10, 10);
 
-    project_table = new QTableView(frame);
+    project_table = new QTableView(this);
     project_table->setObjectName("project_table");
     project_table->setAccessibleName("Rooms");
-    project_rows = new ProjectTableModel(*current_project, project_table);
+    project_rows = new ProjectTableModel(*project_, project_table);
     project_rows->setObjectName("project_rows");
     project_table->setModel(project_rows);
     project_table->verticalHeader()->hide();
@@ -107,7 +104,7 @@ void brisaneApp::setup_project_ui(QWidget* frame) {
     header->resizeSection(C::tag, 110);
     header->setSectionResizeMode(C::hazard, QHeaderView::Stretch);
     connect(project_table, &QTableView::doubleClicked, this,
-            [this](const QModelIndex& index) { open_project_room(index.row()); });
+            [this](const QModelIndex& index) { open_room(index.row()); });
 
     project_hint = new QLabel(kEmptyProjectHint, project_table->viewport());
     project_hint->setObjectName("project_hint");
@@ -122,17 +119,17 @@ void brisaneApp::setup_project_ui(QWidget* frame) {
     // The context menu and the keys of the table do what the buttons below it do.
     project_table->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(table_action(project_table, "&Open Room", "table_open_action"), &QAction::triggered,
-            this, [this] { open_project_room(project_table->currentIndex().row()); });
+            this, [this] { open_room(project_table->currentIndex().row()); });
     connect(table_action(project_table, "&Remove", "table_remove_action", QKeySequence::Delete),
-            &QAction::triggered, this, [this] { remove_project_room(); });
+            &QAction::triggered, this, [this] { remove_rooms(); });
     connect(table_action(project_table, "Move &Up", "table_up_action",
                          QKeySequence(Qt::CTRL | Qt::Key_Up)),
-            &QAction::triggered, this, [this] { move_project_room(-1); });
+            &QAction::triggered, this, [this] { move_room(-1); });
     connect(table_action(project_table, "Move &Down", "table_down_action",
                          QKeySequence(Qt::CTRL | Qt::Key_Down)),
-            &QAction::triggered, this, [this] { move_project_room(1); });
+            &QAction::triggered, this, [this] { move_room(1); });
 
-    auto* buttons = new QWidget(frame);
+    auto* buttons = new QWidget(this);
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
@@ -145,16 +142,16 @@ void brisaneApp::setup_project_ui(QWidget* frame) {
         return button;
     };
     project_open_btn = add_button("Open Room", "project_open_btn", [this] {
-        open_project_room(project_table->currentIndex().row());
+        open_room(project_table->currentIndex().row());
     });
     project_remove_btn =
-        add_button("Remove", "project_remove_btn", [this] { remove_project_room(); });
-    project_up_btn = add_button("Move Up", "project_up_btn", [this] { move_project_room(-1); });
+        add_button("Remove", "project_remove_btn", [this] { remove_rooms(); });
+    project_up_btn = add_button("Move Up", "project_up_btn", [this] { move_room(-1); });
     project_down_btn =
-        add_button("Move Down", "project_down_btn", [this] { move_project_room(1); });
+        add_button("Move Down", "project_down_btn", [this] { move_room(1); });
     stack(column, buttons, 0, 10);
 
-    project_totals = new QLabel(frame);
+    project_totals = new QLabel(this);
     project_totals->setObjectName("project_totals");
     project_totals->setFont(ui_font("Consolas", 12));
     project_totals->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -162,11 +159,11 @@ void brisaneApp::setup_project_ui(QWidget* frame) {
     project_totals->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stack(column, project_totals, 0, 0);
 
-    project_report_btn = action_button(frame, "Project Report", "project_report_btn");
-    connect(project_report_btn, &QPushButton::clicked, this, [this] { generate_project_report(); });
+    project_report_btn = action_button(this, "Project Report", "project_report_btn");
+    connect(project_report_btn, &QPushButton::clicked, this, [this] { generate_report(); });
     stack(column, project_report_btn, 10, 10);
 
-    project_progress = new QProgressBar(frame);
+    project_progress = new QProgressBar(this);
     project_progress->setObjectName("project_progress");
     project_progress->setFixedWidth(300);
     project_progress->setTextVisible(false);
@@ -179,112 +176,118 @@ void brisaneApp::setup_project_ui(QWidget* frame) {
     column->addStretch(1);
 
     connect(project_rows, &QAbstractItemModel::modelReset, this,
-            [this] { update_project_buttons(); });
+            [this] { update_buttons(); });
     connect(project_rows, &QAbstractItemModel::rowsInserted, this,
-            [this] { update_project_buttons(); });
+            [this] { update_buttons(); });
     connect(project_rows, &QAbstractItemModel::rowsRemoved, this,
-            [this] { update_project_buttons(); });
+            [this] { update_buttons(); });
     connect(project_rows, &QAbstractItemModel::dataChanged, this,
-            [this] { update_project_buttons(); });
-    update_project_buttons();
+            [this] { update_buttons(); });
+    update_buttons();
 }
 
-void brisaneApp::ensure_project_page() {
-    if (project_table != nullptr) return;
-    auto* page = new QWidget(container);
-    page->setObjectName("page_project");
-    // Made after the window is shown: hidden until show_frame shows it.
-    page->hide();
-    setup_project_ui(page);
-    add_page("project", *page);
+ProjectPage::ProjectPage(ProjectShell shell, Services& services, QLineEdit& project_name,
+                         QWidget* parent)
+    : QWidget(parent),
+      shell_(std::move(shell)),
+      services_(services),
+      project_name_(project_name),
+      project_(std::make_unique<Project>()) {
+    setObjectName("page_project");
+    undo_stack_ = new QUndoStack(this);
+    undo_stack_->setObjectName("undo_stack");
+    connect(undo_stack_, &QUndoStack::cleanChanged, this, [this] { update_modified(); });
+    watch_project_name();
+}
+
+ProjectPage::~ProjectPage() {
+    // Its last signals would reach a page whose members are already gone.
+    delete undo_stack_;
+    undo_stack_ = nullptr;
+}
+
+// Nothing on the page is on view at start, so building it then would only delay the window.
+void ProjectPage::ensure_built() {
+    if (project_table == nullptr) build();
 }
 
 // The name belongs to the project from the start, whether or not its page was opened.
-void brisaneApp::watch_project_name() {
-    connect(project_name, &QLineEdit::textEdited, this, [this](const QString& text) {
-        undo_stack->push(
-            new RenameProject(current_project->name, to_utf8(text),
-                              [this](const std::string& name) { set_project_name(name); }));
+void ProjectPage::watch_project_name() {
+    connect(&project_name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        undo_stack_->push(
+            new RenameProject(project_->name, to_utf8(text),
+                              [this](const std::string& name) { set_name(name); }));
     });
 }
 
 // Any change of a page's inputs may make it differ from the room it was opened from,
 // or agree with it again.
-void brisaneApp::watch_page(CalculatorPage& page) {
-    const Calculator calculator = page.calculator();
-    connect(&page, &CalculatorPage::inputs_changed, this, [this] { update_modified(); });
-    connect(&page, &CalculatorPage::export_requested, this,
-            [this, calculator] { export_page_result(calculator); });
-    connect(&page, &CalculatorPage::add_requested, this,
-            [this, calculator] { add_to_project(calculator); });
-}
-
-ProjectRoom brisaneApp::page_room(Calculator calculator) {
-    return page(calculator).room();
-}
-
-brisaneApp::PageOrigin& brisaneApp::page_origin(Calculator calculator) {
-    return calculator == Calculator::co2 ? co2_origin : fm_origin;
-}
-
-bool brisaneApp::page_edited(Calculator calculator) {
-    const PageOrigin& origin = page_origin(calculator);
-    if (origin.row < 0 || origin.row >= static_cast<int>(current_project->rooms.size()))
-        return false;
-    // The project's room changed under the page (an undo) or the page's inputs did.
-    return current_project->rooms[static_cast<std::size_t>(origin.row)] != *origin.room ||
-           page_room(calculator) != *origin.filled;
-}
-
-void brisaneApp::tie_page(Calculator calculator, int row) {
-    PageOrigin& origin = page_origin(calculator);
-    origin.row = row;
-    origin.room =
-        std::make_unique<ProjectRoom>(current_project->rooms[static_cast<std::size_t>(row)]);
-    origin.filled = std::make_unique<ProjectRoom>(page_room(calculator));
+void ProjectPage::page_changed() {
     update_modified();
 }
 
-void brisaneApp::reset_pages() {
-    fm_origin.row = co2_origin.row = -1;
-    for (const Calculator calculator : kCalculators) page(calculator).reset();
+ProjectPage::PageOrigin& ProjectPage::page_origin(Calculator calculator) {
+    return calculator == Calculator::co2 ? co2_origin_ : fm_origin_;
 }
 
-QString brisaneApp::room_label(int row) const {
-    const std::string& tag = current_project->rooms[static_cast<std::size_t>(row)].space_tag;
+bool ProjectPage::page_edited(Calculator calculator) {
+    const PageOrigin& origin = page_origin(calculator);
+    if (origin.row < 0 || origin.row >= static_cast<int>(project_->rooms.size()))
+        return false;
+    // The project's room changed under the page (an undo) or the page's inputs did.
+    return project_->rooms[static_cast<std::size_t>(origin.row)] != *origin.room ||
+           shell_.page(calculator).room() != *origin.filled;
+}
+
+void ProjectPage::tie_page(Calculator calculator, int row) {
+    PageOrigin& origin = page_origin(calculator);
+    origin.row = row;
+    origin.room =
+        std::make_unique<ProjectRoom>(project_->rooms[static_cast<std::size_t>(row)]);
+    origin.filled = std::make_unique<ProjectRoom>(shell_.page(calculator).room());
+    update_modified();
+}
+
+void ProjectPage::reset_pages() {
+    fm_origin_.row = co2_origin_.row = -1;
+    for (const Calculator calculator : kCalculators) shell_.page(calculator).reset();
+}
+
+QString ProjectPage::room_label(int row) const {
+    const std::string& tag = project_->rooms[static_cast<std::size_t>(row)].space_tag;
     const QString number = "Room " + QString::number(row + 1);
     return tag.empty() ? number : number + " \"" + shown(QString::fromStdString(tag)) + "\"";
 }
 
-void brisaneApp::add_to_project(Calculator calculator) {
+void ProjectPage::add_room(Calculator calculator) {
     // The page's own calculation: its summary on success, its error dialog otherwise.
-    page(calculator).calculate();
-    ProjectRoom room = page_room(calculator);
+    shell_.page(calculator).calculate();
+    ProjectRoom room = shell_.page(calculator).room();
     if (!compute_room(room)) return;
-    ensure_project_page();
+    ensure_built();
 
-    auto& rooms = current_project->rooms;
+    auto& rooms = project_->rooms;
     const auto replace = [&](int row) {
         const QString label = room_label(row);
         ProjectRoom before = rooms[static_cast<std::size_t>(row)];
-        undo_stack->push(new ProjectEdit(
-            "Replace " + label, [this, row, after = room] { set_project_room(row, after); },
-            [this, row, before = std::move(before)] { set_project_room(row, before); }));
-        show_status(room_label(row) + " replaced");
+        undo_stack_->push(new ProjectEdit(
+            "Replace " + label, [this, row, after = room] { set_room(row, after); },
+            [this, row, before = std::move(before)] { set_room(row, before); }));
+        shell_.show_status(room_label(row) + " replaced");
     };
     if (const int origin = page_origin(calculator).row; origin >= 0) {
         if (rooms[static_cast<std::size_t>(origin)] == room) {
-            show_status(room_label(origin) + " is in the project as the page shows it");
+            shell_.show_status(room_label(origin) + " is in the project as the page shows it");
             return;
         }
         const QString question =
             "This page holds " + room_label(origin) +
             " of the project, changed since it was opened.\nReplace it with this one? "
             "No adds this one as a new room.";
-        if (services.dialogs->ask_yes_no(this, "Replace Room", question, true)) {
+        if (services_.dialogs->ask_yes_no(window(), "Replace Room", question, true)) {
             replace(origin);
             tie_page(calculator, origin);
-            select_project_rows({origin});
+            select_rows({origin});
             return;
         }
         page_origin(calculator).row = -1;
@@ -299,24 +302,24 @@ void brisaneApp::add_to_project(Calculator calculator) {
                     .arg(calculator == Calculator::co2 ? "CO2" : "clean agent",
                          shown(QString::fromStdString(room.space_tag)))
                     .arg(i + 1);
-            if (!services.dialogs->ask_yes_no(this, "Replace Room", question)) return;
+            if (!services_.dialogs->ask_yes_no(window(), "Replace Room", question)) return;
             replace(static_cast<int>(i));
-            select_project_rows({static_cast<int>(i)});
+            select_rows({static_cast<int>(i)});
             return;
         }
     }
     const int row = static_cast<int>(rooms.size());
-    undo_stack->push(new ProjectEdit(
+    undo_stack_->push(new ProjectEdit(
         "Add Room " + QString::number(row + 1),
-        [this, row, room] { insert_project_room(row, room); },
-        [this, row] { take_project_room(row); }));
-    show_status(room_label(row) + " added to the project");
-    select_project_rows({row});
+        [this, row, room] { insert_room(row, room); },
+        [this, row] { take_room(row); }));
+    shell_.show_status(room_label(row) + " added to the project");
+    select_rows({row});
 }
 
-void brisaneApp::open_project_room(int row) {
-    if (row < 0 || row >= static_cast<int>(current_project->rooms.size())) return;
-    const Calculator calculator = current_project->rooms[static_cast<std::size_t>(row)].calculator;
+void ProjectPage::open_room(int row) {
+    if (row < 0 || row >= static_cast<int>(project_->rooms.size())) return;
+    const Calculator calculator = project_->rooms[static_cast<std::size_t>(row)].calculator;
     // Filling the page would drop what was changed on it since its room was opened.
     if (page_edited(calculator) && page_origin(calculator).row != row) {
         const int edited = page_origin(calculator).row;
@@ -325,17 +328,23 @@ void brisaneApp::open_project_room(int row) {
                                  " page since it was opened.\nPut the changes into the project "
                                  "before opening " +
                                  room_label(row) + "? No drops them.";
-        if (services.dialogs->ask_yes_no(this, "Changed Room", question, true) &&
+        if (services_.dialogs->ask_yes_no(window(), "Changed Room", question, true) &&
             !apply_page_edits())
             return;
     }
-    page(calculator).fill(current_project->rooms[static_cast<std::size_t>(row)]);
+    shell_.page(calculator).fill(project_->rooms[static_cast<std::size_t>(row)]);
     tie_page(calculator, row);
-    show_frame(page_of(calculator));
-    page(calculator).calculate();
+    shell_.show_frame(page_of(calculator));
+    shell_.page(calculator).calculate();
 }
 
-std::vector<int> brisaneApp::selected_project_rows() const {
+bool ProjectPage::enter_pressed() {
+    if (project_table == nullptr || !project_table->hasFocus()) return false;
+    open_room(project_table->currentIndex().row());
+    return true;
+}
+
+std::vector<int> ProjectPage::selected_rows() const {
     std::vector<int> rows;
     if (project_table == nullptr) return rows;
     for (const QModelIndex& index : project_table->selectionModel()->selectedRows())
@@ -346,7 +355,7 @@ std::vector<int> brisaneApp::selected_project_rows() const {
     return rows;
 }
 
-void brisaneApp::select_project_rows(const std::vector<int>& rows) {
+void ProjectPage::select_rows(const std::vector<int>& rows) {
     if (project_table == nullptr || rows.empty()) return;
     // One range for each run of neighbouring rows: a whole project selected is one.
     QItemSelection selection;
@@ -362,63 +371,63 @@ void brisaneApp::select_project_rows(const std::vector<int>& rows) {
     project_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
-void brisaneApp::remove_project_room() {
-    ensure_project_page();
-    const std::vector<int> rows = selected_project_rows();
+void ProjectPage::remove_rooms() {
+    ensure_built();
+    const std::vector<int> rows = selected_rows();
     if (rows.empty()) return;
     std::vector<ProjectRoom> removed;
-    for (int row : rows) removed.push_back(current_project->rooms[static_cast<std::size_t>(row)]);
+    for (int row : rows) removed.push_back(project_->rooms[static_cast<std::size_t>(row)]);
     const QString what =
         rows.size() == 1 ? room_label(rows.front()) : QString::number(rows.size()) + " rooms";
-    undo_stack->push(new ProjectEdit(
+    undo_stack_->push(new ProjectEdit(
         "Remove " + what,
         [this, rows] {
-            take_project_rooms(rows);
+            take_rooms(rows);
             const int next =
-                std::min(rows.front(), static_cast<int>(current_project->rooms.size()) - 1);
-            if (next >= 0) select_project_rows({next});
+                std::min(rows.front(), static_cast<int>(project_->rooms.size()) - 1);
+            if (next >= 0) select_rows({next});
         },
         [this, rows, removed] {
-            insert_project_rooms(rows, removed);
-            select_project_rows(rows);
+            insert_rooms(rows, removed);
+            select_rows(rows);
         }));
-    show_status(what + " removed");
+    shell_.show_status(what + " removed");
 }
 
-void brisaneApp::move_project_room(int delta) {
-    ensure_project_page();
+void ProjectPage::move_room(int delta) {
+    ensure_built();
     const int row = project_table->currentIndex().row();
     const int to = row + delta;
-    if (row < 0 || to < 0 || to >= static_cast<int>(current_project->rooms.size())) return;
+    if (row < 0 || to < 0 || to >= static_cast<int>(project_->rooms.size())) return;
     const QString what = room_label(row) + (delta < 0 ? " moved up" : " moved down");
-    undo_stack->push(new ProjectEdit(
+    undo_stack_->push(new ProjectEdit(
         delta < 0 ? "Move Up " + room_label(row) : "Move Down " + room_label(row),
         [this, row, to] {
-            swap_project_rooms(row, to);
-            select_project_rows({to});
+            swap_rooms(row, to);
+            select_rows({to});
         },
         [this, row, to] {
-            swap_project_rooms(row, to);
-            select_project_rows({row});
+            swap_rooms(row, to);
+            select_rows({row});
         }));
-    show_status(what);
+    shell_.show_status(what);
 }
 
 // The ties of the pages follow their rooms as rooms come, go and move.
-void brisaneApp::insert_project_room(int row, ProjectRoom room) {
-    auto& rooms = current_project->rooms;
+void ProjectPage::insert_room(int row, ProjectRoom room) {
+    auto& rooms = project_->rooms;
     rooms.insert(rooms.begin() + row, std::move(room));
-    for (PageOrigin* origin : {&fm_origin, &co2_origin})
+    for (PageOrigin* origin : {&fm_origin_, &co2_origin_})
         if (origin->row >= row) ++origin->row;
     if (project_rows != nullptr) project_rows->room_inserted(row);
     update_modified();
 }
 
-ProjectRoom brisaneApp::take_project_room(int row) {
-    auto& rooms = current_project->rooms;
+ProjectRoom ProjectPage::take_room(int row) {
+    auto& rooms = project_->rooms;
     ProjectRoom room = std::move(rooms[static_cast<std::size_t>(row)]);
     rooms.erase(rooms.begin() + row);
-    for (PageOrigin* origin : {&fm_origin, &co2_origin}) {
+    for (PageOrigin* origin : {&fm_origin_, &co2_origin_}) {
         if (origin->row == row)
             origin->row = -1;  // the page holds a room the project no longer has
         else if (origin->row > row)
@@ -429,9 +438,9 @@ ProjectRoom brisaneApp::take_project_room(int row) {
     return room;
 }
 
-std::vector<ProjectRoom> brisaneApp::take_project_rooms(const std::vector<int>& rows) {
-    if (rows.size() == 1) return {take_project_room(rows.front())};
-    auto& rooms = current_project->rooms;
+std::vector<ProjectRoom> ProjectPage::take_rooms(const std::vector<int>& rows) {
+    if (rows.size() == 1) return {take_room(rows.front())};
+    auto& rooms = project_->rooms;
     std::vector<ProjectRoom> taken;
     std::vector<ProjectRoom> kept;
     taken.reserve(rows.size());
@@ -443,7 +452,7 @@ std::vector<ProjectRoom> brisaneApp::take_project_rooms(const std::vector<int>& 
         next += chosen ? 1 : 0;
     }
     rooms = std::move(kept);
-    for (PageOrigin* origin : {&fm_origin, &co2_origin}) {
+    for (PageOrigin* origin : {&fm_origin_, &co2_origin_}) {
         if (origin->row < 0) continue;
         const auto before = std::lower_bound(rows.begin(), rows.end(), origin->row);
         const bool gone = before != rows.end() && *before == origin->row;
@@ -454,10 +463,10 @@ std::vector<ProjectRoom> brisaneApp::take_project_rooms(const std::vector<int>& 
     return taken;
 }
 
-void brisaneApp::insert_project_rooms(const std::vector<int>& rows,
+void ProjectPage::insert_rooms(const std::vector<int>& rows,
                                       std::vector<ProjectRoom> inserted) {
-    if (rows.size() == 1) return insert_project_room(rows.front(), std::move(inserted.front()));
-    auto& rooms = current_project->rooms;
+    if (rows.size() == 1) return insert_room(rows.front(), std::move(inserted.front()));
+    auto& rooms = project_->rooms;
     const std::size_t total = rooms.size() + inserted.size();
     std::vector<ProjectRoom> merged;
     merged.reserve(total);
@@ -470,23 +479,23 @@ void brisaneApp::insert_project_rooms(const std::vector<int>& rows,
     }
     rooms = std::move(merged);
     // Each room inserted at or before a page's room moves it on by one.
-    for (PageOrigin* origin : {&fm_origin, &co2_origin})
+    for (PageOrigin* origin : {&fm_origin_, &co2_origin_})
         for (int row : rows)
             if (origin->row >= 0 && origin->row >= row) ++origin->row;
     if (project_rows != nullptr) project_rows->rooms_inserted(rows);
     update_modified();
 }
 
-void brisaneApp::set_project_room(int row, ProjectRoom room) {
-    current_project->rooms[static_cast<std::size_t>(row)] = std::move(room);
+void ProjectPage::set_room(int row, ProjectRoom room) {
+    project_->rooms[static_cast<std::size_t>(row)] = std::move(room);
     if (project_rows != nullptr) project_rows->room_changed(row);
     update_modified();
 }
 
-void brisaneApp::swap_project_rooms(int a, int b) {
-    auto& rooms = current_project->rooms;
+void ProjectPage::swap_rooms(int a, int b) {
+    auto& rooms = project_->rooms;
     std::swap(rooms[static_cast<std::size_t>(a)], rooms[static_cast<std::size_t>(b)]);
-    for (PageOrigin* origin : {&fm_origin, &co2_origin}) {
+    for (PageOrigin* origin : {&fm_origin_, &co2_origin_}) {
         if (origin->row == a)
             origin->row = b;
         else if (origin->row == b)
@@ -496,117 +505,107 @@ void brisaneApp::swap_project_rooms(int a, int b) {
     update_modified();
 }
 
-void brisaneApp::set_project_name(const std::string& name) {
-    current_project->name = name;
+void ProjectPage::set_name(const std::string& name) {
+    project_->name = name;
     const QString text = QString::fromStdString(name);
     // Typing has already put it there; an undo or a redo has not.
-    if (project_name->text() != text) project_name->setText(text);
+    if (project_name_.text() != text) project_name_.setText(text);
 }
 
-void brisaneApp::set_project_details(const ProjectDetails& details) {
-    current_project->details = details;
+void ProjectPage::set_details(const ProjectDetails& details) {
+    project_->details = details;
 }
 
-void brisaneApp::edit_project_details() {
-    const auto edited = services.dialogs->ask_project_details(this, current_project->details);
-    if (!edited || *edited == current_project->details) return;
-    undo_stack->push(new ProjectEdit(
-        "Edit Project Details", [this, after = *edited] { set_project_details(after); },
-        [this, before = current_project->details] { set_project_details(before); }));
-    show_status("Project details changed");
+void ProjectPage::edit_details() {
+    const auto edited = services_.dialogs->ask_project_details(window(), project_->details);
+    if (!edited || *edited == project_->details) return;
+    undo_stack_->push(new ProjectEdit(
+        "Edit Project Details", [this, after = *edited] { set_details(after); },
+        [this, before = project_->details] { set_details(before); }));
+    shell_.show_status("Project details changed");
 }
 
-void brisaneApp::refresh_project_table() {
+void ProjectPage::refresh_table() {
     // A page not built yet fills itself from the project when it is.
     if (project_table == nullptr) return;
     project_rows->reset();
-    update_project_buttons();
+    update_buttons();
 }
 
-void brisaneApp::update_project_buttons() {
+void ProjectPage::update_buttons() {
     if (project_table == nullptr) return;
-    const bool has_rooms = !current_project->rooms.empty();
+    const bool has_rooms = !project_->rooms.empty();
     for (QPushButton* button :
          {project_open_btn, project_remove_btn, project_up_btn, project_down_btn})
         button->setEnabled(has_rooms);
     for (QAction* action : project_table->actions()) action->setEnabled(has_rooms);
-    project_report_btn->setEnabled(has_rooms && !project_export_);
+    project_report_btn->setEnabled(has_rooms && !export_);
     project_hint->setVisible(!has_rooms);
     project_totals->setText(
         has_rooms ? QString::fromStdString(format_project_totals(project_rows->totals()))
                   : QString());
 }
 
-void brisaneApp::generate_project_report() {
-    if (project_export_ || current_project->rooms.empty()) return;
-    ensure_project_page();
+void ProjectPage::generate_report() {
+    if (export_ || project_->rooms.empty()) return;
+    ensure_built();
     const QString initial_name = QString::fromStdString(default_report_file_name("Project"));
     const QString chosen =
-        services.dialogs->ask_save_path(this, initial_name, "pdf", "PDF files (*.pdf)");
+        services_.dialogs->ask_save_path(window(), initial_name, "pdf", "PDF files (*.pdf)");
     if (chosen.isEmpty()) return;
 
     ProjectReportRequest request;
-    request.project = *current_project;
-    request.project.name = to_utf8(project_name->text());
-    request.logo_path = asset_path("logo.png");
-    request.clock = services.local_clock;
+    request.project = *project_;
+    request.project.name = to_utf8(project_name_.text());
+    request.logo_path = (resource_folder() / "logo.png").string();
+    request.clock = services_.local_clock;
 
     project_report_btn->setEnabled(false);
-    project_progress->setRange(0, static_cast<int>(current_project->rooms.size()));
+    project_progress->setRange(0, static_cast<int>(project_->rooms.size()));
     project_progress->setValue(0);
     // A short export finishes before anyone could read a bar; a long one shows it.
-    QTimer::singleShot(project_progress_delay_ms, project_progress, [this] {
-        if (project_export_) project_progress->show();
+    QTimer::singleShot(progress_delay_ms_, project_progress, [this] {
+        if (export_) project_progress->show();
     });
     const std::filesystem::path target(chosen.toStdU16String());
-    project_export_ = std::make_unique<ProjectExport>(
+    export_ = std::make_unique<ProjectExport>(
         this, target, std::move(request),
         [this](std::size_t done, std::size_t) {
             project_progress->setValue(static_cast<int>(done));
         },
         [this, target](const Outcome<std::monostate>& written) {
-            project_export_.reset();
+            export_.reset();
             project_progress->hide();
-            project_report_btn->setEnabled(!current_project->rooms.empty());
+            project_report_btn->setEnabled(!project_->rooms.empty());
             if (written) {
-                services.dialogs->file_used(QString::fromStdU16String(target.u16string()));
-                show_status("Report written to " + QString::fromStdU16String(target.u16string()));
-                services.dialogs->show_info(this, "Success", "PDF Exported Successfully");
+                services_.dialogs->file_used(QString::fromStdU16String(target.u16string()));
+                shell_.show_status("Report written to " + QString::fromStdU16String(target.u16string()));
+                services_.dialogs->show_info(window(), "Success", "PDF Exported Successfully");
             } else
                 show_error("Failed to export PDF: " + written.message());
         });
 }
 
-void brisaneApp::update_modified() {
-    if (undo_stack == nullptr) return;  // the window is being taken down
-    project_modified = !undo_stack->isClean() || page_edited(Calculator::clean_agent) ||
-                       page_edited(Calculator::co2);
-    update_window_title();
+void ProjectPage::update_modified() {
+    if (undo_stack_ == nullptr) return;  // the page is being taken down
+    modified_ = !undo_stack_->isClean() || page_edited(Calculator::clean_agent) ||
+                page_edited(Calculator::co2);
+    emit state_changed();
 }
 
-void brisaneApp::update_window_title() {
-    if (project_path.empty() && !project_modified) {
-        setWindowTitle(kWindowTitle);
-        return;
-    }
-    const QString name =
-        project_path.empty() ? QString("Untitled") : QFileInfo(project_path).fileName();
-    setWindowTitle(name + (project_modified ? "*" : "") + " - " + kWindowTitle);
-}
-
-bool brisaneApp::confirm_unsaved_changes() {
-    if (!project_modified) return true;
-    const QString name = project_path.empty()
+bool ProjectPage::confirm_unsaved_changes() {
+    if (!modified_) return true;
+    const QString name = path_.empty()
                              ? QString("The new project")
-                             : "\"" + shown(QFileInfo(project_path).fileName()) + "\"";
+                             : "\"" + shown(QFileInfo(path_).fileName()) + "\"";
     QString text = name + " has unsaved changes.";
     for (const Calculator calculator : kCalculators)
         if (page_edited(calculator))
             text += " " + room_label(page_origin(calculator).row) + " was changed on the " +
                     page_title(calculator) + " page.";
-    switch (services.dialogs->ask_unsaved_changes(this, text + " Save them before going on?")) {
+    switch (services_.dialogs->ask_unsaved_changes(window(), text + " Save them before going on?")) {
         case UnsavedChoice::save:
-            return apply_page_edits() && project_save();
+            return apply_page_edits() && save();
         case UnsavedChoice::discard:
             return true;
         case UnsavedChoice::cancel:
@@ -615,126 +614,116 @@ bool brisaneApp::confirm_unsaved_changes() {
     return false;
 }
 
-bool brisaneApp::apply_page_edits() {
+bool ProjectPage::apply_page_edits() {
     for (const Calculator calculator : kCalculators) {
         if (!page_edited(calculator)) continue;
         const int row = page_origin(calculator).row;
-        ProjectRoom room = page_room(calculator);
+        ProjectRoom room = shell_.page(calculator).room();
         if (const auto computed = compute_room(room); !computed) {
             show_error(computed.message());
             return false;
         }
-        ProjectRoom before = current_project->rooms[static_cast<std::size_t>(row)];
-        undo_stack->push(new ProjectEdit(
-            "Replace " + room_label(row), [this, row, room] { set_project_room(row, room); },
-            [this, row, before = std::move(before)] { set_project_room(row, before); }));
+        ProjectRoom before = project_->rooms[static_cast<std::size_t>(row)];
+        undo_stack_->push(new ProjectEdit(
+            "Replace " + room_label(row), [this, row, room] { set_room(row, room); },
+            [this, row, before = std::move(before)] { set_room(row, before); }));
         tie_page(calculator, row);
     }
     return true;
 }
 
-void brisaneApp::take_project(Project project, std::filesystem::path path,
+void ProjectPage::replace_project(Project project, std::filesystem::path path,
                               std::vector<RoomRow>* rows) {
-    *current_project = std::move(project);
-    project_path = std::move(path);
-    fm_origin.row = co2_origin.row = -1;
-    project_name->setText(QString::fromStdString(current_project->name));
-    undo_stack->clear();
+    *project_ = std::move(project);
+    path_ = std::move(path);
+    fm_origin_.row = co2_origin_.row = -1;
+    project_name_.setText(QString::fromStdString(project_->name));
+    undo_stack_->clear();
     if (rows != nullptr && project_rows != nullptr) {
         project_rows->reset(std::move(*rows));
-        update_project_buttons();
+        update_buttons();
     } else {
-        refresh_project_table();
+        refresh_table();
     }
     update_modified();
 }
 
-void brisaneApp::project_new() {
-    if (project_load_ || !confirm_unsaved_changes()) return;
-    take_project(Project{}, {});
+void ProjectPage::new_project() {
+    if (load_ || !confirm_unsaved_changes()) return;
+    replace_project(Project{}, {});
     reset_pages();
     update_modified();
-    show_status("New project");
+    shell_.show_status("New project");
 }
 
-void brisaneApp::project_open() {
-    if (project_load_ || !confirm_unsaved_changes()) return;
-    const QString chosen = services.dialogs->ask_open_path(this, kProjectFilter);
+void ProjectPage::open_project() {
+    if (load_ || !confirm_unsaved_changes()) return;
+    const QString chosen = services_.dialogs->ask_open_path(window(), kProjectFilter);
     if (chosen.isEmpty()) return;
     const std::filesystem::path path(chosen.toStdU16String());
     const QString file_name = QFileInfo(chosen).fileName();
-    show_status("Opening " + file_name + "\u2026");
+    shell_.show_status("Opening " + file_name + "\u2026");
     // Nothing may change the project while the file that replaces it is read.
-    setEnabled(false);
+    shell_.set_reading(true);
     // A small file opens before anyone could read a bar; a large one shows it.
-    QTimer::singleShot(project_progress_delay_ms, this, [this] {
-        if (project_load_) show_open_progress();
+    QTimer::singleShot(progress_delay_ms_, this, [this] {
+        if (load_) shell_.show_reading_progress(true);
     });
-    project_load_ = std::make_unique<ProjectLoad>(
+    load_ = std::make_unique<ProjectLoad>(
         this, path, [this, path, file_name](Outcome<LoadedProject>& loaded) {
-            if (open_progress != nullptr) open_progress->hide();
-            project_load_.reset();
-            setEnabled(true);
+            shell_.show_reading_progress(false);
+            load_.reset();
+            shell_.set_reading(false);
             if (!loaded) {
-                show_status({});
+                shell_.show_status({});
                 show_error(loaded.message());
                 return;
             }
-            services.dialogs->file_used(QString::fromStdU16String(path.u16string()));
-            ensure_project_page();
-            take_project(std::move(loaded.value().project), path, &loaded.value().rows);
-            show_frame("project");
-            const auto rooms = current_project->rooms.size();
-            show_status("Opened " + file_name + ": " + QString::number(rooms) +
+            services_.dialogs->file_used(QString::fromStdU16String(path.u16string()));
+            ensure_built();
+            replace_project(std::move(loaded.value().project), path, &loaded.value().rows);
+            shell_.show_frame("project");
+            const auto rooms = project_->rooms.size();
+            shell_.show_status("Opened " + file_name + ": " + QString::number(rooms) +
                         (rooms == 1 ? " room" : " rooms"));
         });
 }
 
-bool brisaneApp::project_save() {
-    if (project_path.empty()) return project_save_as();
-    return write_project_file(project_path);
+bool ProjectPage::save() {
+    if (path_.empty()) return save_as();
+    return write_file(path_);
 }
 
-bool brisaneApp::project_save_as() {
+bool ProjectPage::save_as() {
     const QString initial =
-        project_path.empty()
-            ? (project_name->text().isEmpty() ? "Project" : project_name->text()) + ".brisane"
-            : QFileInfo(project_path).fileName();
+        path_.empty()
+            ? (project_name_.text().isEmpty() ? "Project" : project_name_.text()) + ".brisane"
+            : QFileInfo(path_).fileName();
     const QString chosen =
-        services.dialogs->ask_save_path(this, initial, "brisane", kProjectFilter);
+        services_.dialogs->ask_save_path(window(), initial, "brisane", kProjectFilter);
     if (chosen.isEmpty()) return false;
-    return write_project_file(std::filesystem::path(chosen.toStdU16String()));
+    return write_file(std::filesystem::path(chosen.toStdU16String()));
 }
 
-bool brisaneApp::write_project_file(const std::filesystem::path& path) {
-    current_project->name = to_utf8(project_name->text());
-    const auto saved = save_project(path, *current_project);
+bool ProjectPage::write_file(const std::filesystem::path& path) {
+    project_->name = to_utf8(project_name_.text());
+    const auto saved = save_project(path, *project_);
     if (!saved) {
         show_error(saved.message());
         return false;
     }
-    services.dialogs->file_used(QString::fromStdU16String(path.u16string()));
-    project_path = path;
-    undo_stack->setClean();
+    services_.dialogs->file_used(QString::fromStdU16String(path.u16string()));
+    path_ = path;
+    undo_stack_->setClean();
     update_modified();
-    show_status("Saved " + QFileInfo(path).fileName());
+    shell_.show_status("Saved " + QFileInfo(path).fileName());
     return true;
 }
 
-void brisaneApp::project_quit() {
-    close();
-}
-
-void brisaneApp::show_status(const QString& text) {
-    status_line->setText(text);
-    status_line->setToolTip(text);  // whole, where the line is too short for it
-}
-
-void brisaneApp::closeEvent(QCloseEvent* event) {
-    if (confirm_unsaved_changes())
-        event->accept();
-    else
-        event->ignore();
+// A failure's description may quote what was typed or read from a file: shown escaped, so
+// that it can neither break its line nor hide or reorder what follows.
+void ProjectPage::show_error(const std::string& text) {
+    services_.dialogs->show_error(window(), "Error", QString::fromStdString(escaped(text)));
 }
 
 }  // namespace brisane

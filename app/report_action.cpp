@@ -4,6 +4,7 @@
 
 #include "app/brisane_app.hpp"
 #include "app/calculator_page.hpp"
+#include "app/project_page.hpp"
 #include "core/shown_text.hpp"
 #include "report/pdf_report.hpp"
 
@@ -24,7 +25,7 @@ void brisaneApp::generate_pdf(Calculator calculator) {
     request.space_tag = shown.space_tag().toStdString();
     request.project_name = project_name->text().toStdString();
     // The open project's document details head a room's report as they do the project's.
-    request.details = current_project->details;
+    request.details = project_page_->project().details;
     request.logo_path = asset_path("logo.png");
     request.clock = services.local_clock;
 

@@ -5,6 +5,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
+#include <QHash>
 #include <QFontInfo>
 #include <QIconEngine>
 #include <QPainter>
@@ -17,7 +19,6 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/page_widgets.hpp"
 
 namespace brisane {
 
@@ -269,6 +270,42 @@ void mark_when_checked(QAbstractButton* button) {
     };
     QObject::connect(button, &QAbstractButton::toggled, button, mark);
     mark(button->isChecked());
+}
+
+// Asking for a family that is not installed sends Qt through a slow fallback
+// search for every new font; resolve each family once to one that is there.
+QString installed_family(const QString& wanted) {
+    static QHash<QString, QString> resolved;
+    if (auto it = resolved.constFind(wanted); it != resolved.constEnd()) return *it;
+    static const QHash<QString, QStringList> alternatives = {
+        {"Arial", {"Liberation Sans", "Arimo", "Nimbus Sans", "Helvetica", "DejaVu Sans"}},
+        {"Segoe UI", {"Noto Sans", "Open Sans", "DejaVu Sans", "Liberation Sans"}},
+        {"Consolas", {"Liberation Mono", "DejaVu Sans Mono", "Noto Sans Mono", "Noto Mono"}},
+    };
+    // families() is one pass over the database; hasFamily() asks fontconfig each time.
+    static const QStringList installed = QFontDatabase::families();
+    QString family = wanted;
+    if (!installed.contains(wanted)) {
+        const bool fixed = wanted == "Consolas";
+        family =
+            QFontDatabase::systemFont(fixed ? QFontDatabase::FixedFont : QFontDatabase::GeneralFont)
+                .family();
+        for (const QString& candidate : alternatives.value(wanted)) {
+            if (installed.contains(candidate)) {
+                family = candidate;
+                break;
+            }
+        }
+    }
+    resolved.insert(wanted, family);
+    return family;
+}
+
+QFont ui_font(const QString& family, int pixels, bool bold) {
+    QFont font(installed_family(family));
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
 }
 
 }  // namespace brisane

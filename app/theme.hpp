@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QString>
 
 class QAbstractButton;
 class QAbstractScrollArea;
@@ -28,6 +30,12 @@ inline const QColor DISABLED_FILL{"#3a3f44"};
 // every fill of a control.
 inline const QColor FOCUS_FRAME{"#f2f6fa"};
 inline const QColor FOCUS_FRAME_INNER{"#101214"};
+
+// The installed family that stands for `wanted` (Arial, Segoe UI, Consolas): itself where
+// it is installed, else the nearest family of the same kind that is.
+QString installed_family(const QString& wanted);
+// Fonts are sized in pixels, like every other size on screen.
+QFont ui_font(const QString& family, int pixels, bool bold = false);
 
 // The toolkit's default control size: buttons, menus and entries are at least this.
 inline constexpr int CONTROL_WIDTH = 140;

@@ -81,8 +81,10 @@ TEST_F(ExportTest, TheReportHoldsTheCalculationsInputsAndTheProjectsDetails) {
     calculate_clean_agent();
     type(named<NumericEntry>(*window, "fm_l"),
          "99");  // after the calculation: not what the figures came from
-    window->current_project->details.revision = "C";
-    window->current_project->details.prepared_by = "P. Engineer";
+    Project project = project_page(*window).project();
+    project.details.revision = "C";
+    project.details.prepared_by = "P. Engineer";
+    project_page(*window).replace_project(std::move(project));
     save_to(folder.path() / "details.pdf");
     QTest::mouseClick(named<QPushButton>(*window, "fm_pdf_btn"),
                       Qt::LeftButton);  // "Export the last result anyway?" Yes

@@ -11,6 +11,7 @@
 
 #include "app/brisane_app.hpp"
 #include "app/calculator_page.hpp"
+#include "app/project_page.hpp"
 
 namespace brisane::testing {
 
@@ -38,6 +39,11 @@ inline std::optional<CalculationRecord> fm_record(const brisaneApp& window) {
 }
 inline std::optional<CalculationRecord> co_record(const brisaneApp& window) {
     return calculator_page(window, Calculator::co2).record();
+}
+
+// The project the window holds, with its file and unsaved state.
+inline ProjectPage& project_page(const brisaneApp& window) {
+    return *named<ProjectPage>(window, "page_project");
 }
 
 }  // namespace brisane::testing

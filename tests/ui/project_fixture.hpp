@@ -59,7 +59,7 @@ class ProjectPageTest : public WindowTest {
     // The table as the page shows it, built as when the user opens the page.
     QTableView* table() const {
         window->ensure_project_page();
-        return window->project_table;
+        return named<QTableView>(*window, "project_table");
     }
     QString table_text(int row, int column) const {
         return table()->model()->index(row, column).data().toString();

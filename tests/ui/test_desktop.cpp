@@ -43,9 +43,9 @@ QColor face_of(QPushButton* button) {
 TEST_F(DisabledButtons, LookDisabled) {
     window->show_frame("project");
     QApplication::processEvents();
-    ASSERT_FALSE(window->project_report_btn->isEnabled()) << "no rooms yet";
+    ASSERT_FALSE(named<QPushButton>(*window, "project_report_btn")->isEnabled()) << "no rooms yet";
     for (QPushButton* button :
-         {window->project_report_btn, named<QPushButton>(*window, "fm_calc_btn"),
+         {named<QPushButton>(*window, "project_report_btn"), named<QPushButton>(*window, "fm_calc_btn"),
           named<QPushButton>(*window, "btn_co2"), named<QPushButton>(*window, "fm_pdf_btn")}) {
         SCOPED_TRACE(button->objectName().toStdString());
         button->setEnabled(true);

@@ -39,9 +39,9 @@ class ProjectEditTest : public ProjectPageTest {
         file = folder / "site.brisane";
         world.dialogs->save_path = file.string();
         ASSERT_TRUE(window->project_save());
-        ASSERT_FALSE(window->project_modified);
+        ASSERT_FALSE(project_page(*window).modified());
     }
-    std::string state() const { return project_file_text(*window->current_project); }
+    std::string state() const { return project_file_text(project_page(*window).project()); }
     QString title() const { return window->windowTitle(); }
     // A key pressed where the focus is, as the user presses it.
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
@@ -80,7 +80,7 @@ TEST_F(ProjectEditTest, EveryChangeIsUndoneAndRedoneAndTheStarFollows) {
         {"move",
          [&] {
              table()->selectRow(0);
-             QTest::mouseClick(window->project_down_btn, Qt::LeftButton);
+             QTest::mouseClick(named<QPushButton>(*window, "project_down_btn"), Qt::LeftButton);
          }},
         {"rename", [&] { type(named<QLineEdit>(*window, "project_name"), "Depot"); }},
         {"details",
@@ -111,16 +111,16 @@ TEST_F(ProjectEditTest, EveryChangeIsUndoneAndRedoneAndTheStarFollows) {
         key(Qt::Key_Y, Qt::ControlModifier);
         EXPECT_EQ(state(), after);
         // What the table shows follows the project, not only the project itself.
-        ASSERT_EQ(rows(), static_cast<int>(window->current_project->rooms.size()));
+        ASSERT_EQ(rows(), static_cast<int>(project_page(*window).project().rooms.size()));
         for (int row = 0; row < rows(); ++row)
             EXPECT_EQ(table_text(row, 1).toStdString(),
-                      window->current_project->rooms[static_cast<std::size_t>(row)].space_tag);
+                      project_page(*window).project().rooms[static_cast<std::size_t>(row)].space_tag);
         EXPECT_EQ(named<QLineEdit>(*window, "project_name")->text().toStdString(),
-                  window->current_project->name);
+                  project_page(*window).project().name);
         named<QAction>(*window, "undo_action")->trigger();
         EXPECT_EQ(state(), before);
     }
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(project_page(*window).modified());
 }
 
 TEST_F(ProjectEditTest, TheEditMenuNamesTheStepAndItsKeys) {
@@ -141,7 +141,7 @@ TEST_F(ProjectEditTest, TheEditMenuNamesTheStepAndItsKeys) {
     EXPECT_EQ(named<QLabel>(*window, "status_line")->text(), "Undone: Remove Room 3 \"Pump Room\"");
     key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(named<QLabel>(*window, "status_line")->text(), "Redone: Remove Room 3 \"Pump Room\"");
-    window->undo_stack->clear();
+    project_page(*window).undo_stack().clear();
     EXPECT_FALSE(named<QAction>(*window, "undo_action")->isEnabled());
 }
 
@@ -152,15 +152,15 @@ TEST_F(ProjectEditTest, CtrlZInAFieldUndoesTheTypingThere) {
     type(named<NumericEntry>(*window, "fm_l"), "12");
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_NE(named<NumericEntry>(*window, "fm_l")->text(), "12");  // the field's own undo
-    EXPECT_EQ(window->current_project->rooms.size(), 3u);
+    EXPECT_EQ(project_page(*window).project().rooms.size(), 3u);
 
     type(named<QLineEdit>(*window, "project_name"), "Depot");
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(project_page(*window).modified());
     key(Qt::Key_Z, Qt::ControlModifier);  // in the name field: its typing goes
     EXPECT_EQ(named<QLineEdit>(*window, "project_name")->text(), "");
-    EXPECT_EQ(window->current_project->name, "");
-    EXPECT_FALSE(window->project_modified);
-    EXPECT_EQ(window->current_project->rooms.size(), 3u);
+    EXPECT_EQ(project_page(*window).project().name, "");
+    EXPECT_FALSE(project_page(*window).modified());
+    EXPECT_EQ(project_page(*window).project().rooms.size(), 3u);
 }
 
 TEST_F(ProjectEditTest, DeleteRemovesEverySelectedRoomAndEnterOpensTheCurrentOne) {
@@ -193,19 +193,20 @@ TEST_F(ProjectEditTest, DeleteRemovesEverySelectedRoomAndEnterOpensTheCurrentOne
     named<QLineEdit>(*window, "space_tag_fm")->setCursorPosition(0);
     key(Qt::Key_Delete);
     EXPECT_EQ(named<QLineEdit>(*window, "space_tag_fm")->text(), "all");
-    EXPECT_EQ(window->current_project->rooms.size(), 3u);
+    EXPECT_EQ(project_page(*window).project().rooms.size(), 3u);
 }
 
 TEST_F(ProjectEditTest, ManyRoomsGoInOneStepAndThePagesTieFollowsTheirOwn) {
     named<NumericEntry>(*window, "fm_l")->write("10");
     named<NumericEntry>(*window, "fm_w")->write("8");
     named<NumericEntry>(*window, "fm_h")->write("3");
+    Project project;
     for (int i = 0; i < 900; ++i) {
         ProjectRoom room = window->page_room(Calculator::clean_agent);
         room.space_tag = "Room " + std::to_string(i + 1);
-        window->current_project->rooms.push_back(std::move(room));
+        project.rooms.push_back(std::move(room));
     }
-    window->refresh_project_table();
+    project_page(*window).replace_project(std::move(project));
     const std::string before = state();
     window->open_project_room(500);  // "Room 501"
 
@@ -285,14 +286,14 @@ TEST_F(ProjectEditTest, TheContextMenuOpensRemovesAndMovesRooms) {
 TEST_F(ProjectEditTest, AnEditedRoomMarksTheWindowAndTheQuestionNamesIt) {
     saved_project();
     window->open_project_room(0);
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(project_page(*window).modified());
     named<NumericEntry>(*window, "fm_l")->delete_all();
     named<NumericEntry>(*window, "fm_l")->write("11");
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(project_page(*window).modified());
     EXPECT_EQ(title(), QString("site.brisane*") + kTitle);
     named<NumericEntry>(*window, "fm_l")->delete_all();
     named<NumericEntry>(*window, "fm_l")->write("10");  // as it was: nothing left unsaved
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(project_page(*window).modified());
     named<NumericEntry>(*window, "fm_l")->delete_all();
     named<NumericEntry>(*window, "fm_l")->write("11");
 
@@ -329,7 +330,7 @@ TEST_F(ProjectEditTest, AddToProjectOnAnOpenedRoomReplacesItWithYesAsTheDefault)
     ASSERT_EQ(rows(), 3);
     EXPECT_EQ(table_text(1, 4), "56.00");
     EXPECT_EQ(named<QLabel>(*window, "status_line")->text(), "Room 2 \"Store\" replaced");
-    EXPECT_TRUE(window->project_modified);  // replaced, not yet saved
+    EXPECT_TRUE(project_page(*window).modified());  // replaced, not yet saved
 
     // No keeps the room and adds the page's as a new one.
     named<NumericEntry>(*window, "fm_h")->delete_all();
@@ -348,10 +349,10 @@ TEST_F(ProjectEditTest, AddToProjectOnAnOpenedRoomReplacesItWithYesAsTheDefault)
     QTest::mouseClick(named<QPushButton>(*window, "fm_add_btn"), Qt::LeftButton);
     named<QAction>(*window, "undo_action")->trigger();
     ASSERT_TRUE(window->project_save());
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(project_page(*window).modified());
     named<QAction>(*window, "redo_action")->trigger();
     ASSERT_TRUE(window->project_save());
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(project_page(*window).modified());
 }
 
 TEST_F(ProjectEditTest, OpeningAnotherRoomOnAnEditedPageAsksFirst) {
@@ -364,14 +365,14 @@ TEST_F(ProjectEditTest, OpeningAnotherRoomOnAnEditedPageAsksFirst) {
     ASSERT_EQ(dialogs().back().kind, "question");
     EXPECT_TRUE(dialogs().back().default_yes);
     EXPECT_NE(dialogs().back().text.find("Room 1 \"Hall\" was changed"), std::string::npos);
-    EXPECT_EQ(window->current_project->rooms[0].texts.value(fm_opt::length), "11");
+    EXPECT_EQ(project_page(*window).project().rooms[0].texts.value(fm_opt::length), "11");
     EXPECT_EQ(named<QLineEdit>(*window, "space_tag_fm")->text(), "Store");
 
     named<NumericEntry>(*window, "fm_l")->delete_all();
     named<NumericEntry>(*window, "fm_l")->write("9");
     world.dialogs->yes = false;  // dropped
     window->open_project_room(0);
-    EXPECT_EQ(window->current_project->rooms[1].texts.value(fm_opt::length), "4");
+    EXPECT_EQ(project_page(*window).project().rooms[1].texts.value(fm_opt::length), "4");
     EXPECT_EQ(named<NumericEntry>(*window, "fm_l")->text(), "11");
     // Opening the room the page already holds asks nothing.
     const std::size_t asked = dialogs().size();
@@ -415,7 +416,7 @@ TEST_F(ProjectEditTest, NewPutsBothPagesBackToTheirStart) {
     EXPECT_FALSE(named<QListWidget>(*window, "fm_checks")->parentWidget()->isVisible());
     EXPECT_FALSE(named<QListWidget>(*window, "co2_checks")->parentWidget()->isVisible());
     EXPECT_EQ(named<QLineEdit>(*window, "project_name")->text(), "");
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(project_page(*window).modified());
     EXPECT_EQ(named<QLabel>(*window, "status_line")->text(), "New project");
 
     // The start state adds nothing by one click either: the page's calculation fails.
@@ -438,9 +439,9 @@ TEST_F(ProjectEditTest, QuitAsksAsClosingDoes) {
 
 TEST_F(ProjectEditTest, TheStatusLineTheHintAndTheTotalsSayWhatIsThere) {
     window->show_frame("project");
-    EXPECT_TRUE(window->project_hint->isVisible());
-    EXPECT_NE(window->project_hint->text().indexOf("Add to Project"), -1);
-    EXPECT_EQ(window->project_totals->text(), "");
+    EXPECT_TRUE(named<QLabel>(*window, "project_hint")->isVisible());
+    EXPECT_NE(named<QLabel>(*window, "project_hint")->text().indexOf("Add to Project"), -1);
+    EXPECT_EQ(named<QLabel>(*window, "project_totals")->text(), "");
 
     clean_agent_room("Server Hall", "10", "8", "3");
     clean_agent_room("", "4", "4", "3", "FK-5-1-12 (Novec 1230)");
@@ -449,11 +450,11 @@ TEST_F(ProjectEditTest, TheStatusLineTheHintAndTheTotalsSayWhatIsThere) {
     EXPECT_EQ(named<QLabel>(*window, "status_line")->text(),
               "Room 3 \"Generator\" added to the project");
     window->show_frame("project");
-    EXPECT_FALSE(window->project_hint->isVisible());
-    EXPECT_EQ(window->project_totals->text().toStdString(),
-              format_project_totals(compute_project(*window->current_project).totals));
-    EXPECT_NE(window->project_totals->text().indexOf("CO2 Cylinders"), -1);
-    EXPECT_NE(window->project_totals->text().indexOf("FK-5-1-12"), -1);
+    EXPECT_FALSE(named<QLabel>(*window, "project_hint")->isVisible());
+    EXPECT_EQ(named<QLabel>(*window, "project_totals")->text().toStdString(),
+              format_project_totals(compute_project(project_page(*window).project()).totals));
+    EXPECT_NE(named<QLabel>(*window, "project_totals")->text().indexOf("CO2 Cylinders"), -1);
+    EXPECT_NE(named<QLabel>(*window, "project_totals")->text().indexOf("FK-5-1-12"), -1);
 
     using C = ProjectTableModel::Column;
     for (int column : {C::number, C::volume, C::total, C::cylinders}) {
@@ -494,8 +495,8 @@ TEST_F(ProjectEditTest, DetailsAreEditedThroughTheDialogAndSaved) {
     named<QAction>(*window, "details_action")->trigger();
     ASSERT_EQ(world.dialogs->details_given.size(), 1u);
     EXPECT_TRUE(world.dialogs->details_given[0].empty());
-    EXPECT_EQ(window->current_project->details, details);
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_EQ(project_page(*window).project().details, details);
+    EXPECT_TRUE(project_page(*window).modified());
     ASSERT_TRUE(window->project_save());
     const auto reread = load_project(file);
     ASSERT_TRUE(reread);
@@ -507,7 +508,7 @@ TEST_F(ProjectEditTest, DetailsAreEditedThroughTheDialogAndSaved) {
     world.dialogs->details_answer = details;
     named<QAction>(*window, "details_action")->trigger();
     EXPECT_EQ(world.dialogs->details_given.back(), details);
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(project_page(*window).modified());
 }
 
 // The real question behind the fakes: Enter answers as the caller asked.
@@ -580,10 +581,10 @@ TEST_F(ProjectEditTest, ANameOrTagIsKeptWholeThroughTheWindow) {
         world.dialogs->unsaved_choice = UnsavedChoice::discard;
         open_file(*window, world, file);
         EXPECT_EQ(to_utf8(named<QLineEdit>(*window, "project_name")->text()), c.name);
-        EXPECT_FALSE(window->project_modified);
+        EXPECT_FALSE(project_page(*window).modified());
         window->open_project_room(0);
         EXPECT_EQ(to_utf8(named<QLineEdit>(*window, "space_tag_fm")->text()), c.tag);
-        EXPECT_FALSE(window->project_modified);
+        EXPECT_FALSE(project_page(*window).modified());
         ASSERT_TRUE(window->project_save());
         EXPECT_EQ(read_bytes(file), bytes);
     }
@@ -618,25 +619,25 @@ TEST_F(ProjectEditTest, ALargeFileOpensWhileTheWindowGoesOn) {
     file = folder / "large.brisane";
     ASSERT_TRUE(save_project(file, project));
 
-    window->project_progress_delay_ms = 0;
+    project_page(*window).set_progress_delay_ms(0);
     int turns = 0;
     bool busy_seen = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         ++turns;
-        busy_seen = busy_seen || (window->open_progress && window->open_progress->isVisible());
+        busy_seen = busy_seen || (named<QProgressBar>(*window, "open_progress") && named<QProgressBar>(*window, "open_progress")->isVisible());
     });
     watch.start(1);
     open_file(*window, world, file);
     EXPECT_TRUE(dialogs().empty()) << dialogs().front().text;
     EXPECT_GT(turns, 1);
     EXPECT_TRUE(busy_seen);
-    EXPECT_FALSE(window->open_progress->isVisible());
+    EXPECT_FALSE(named<QProgressBar>(*window, "open_progress")->isVisible());
     ASSERT_EQ(rows(), 200000);
     EXPECT_EQ(table_text(199999, 0), "200000");
     EXPECT_EQ(named<QLabel>(*window, "status_line")->text(), "Opened large.brisane: 200000 rooms");
-    EXPECT_EQ(window->project_totals->text().toStdString(),
-              format_project_totals(compute_project(*window->current_project).totals));
+    EXPECT_EQ(named<QLabel>(*window, "project_totals")->text().toStdString(),
+              format_project_totals(compute_project(project_page(*window).project()).totals));
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(ProjectPageTest, AFailingCalculationShowsThePagesErrorAndAddsNothing) {
     EXPECT_EQ(dialogs()[0].title, "Error");
     EXPECT_EQ(dialogs()[0].text.rfind("Invalid Inputs: ", 0), 0u) << dialogs()[0].text;
     EXPECT_EQ(rows(), 0);
-    EXPECT_FALSE(window->project_modified);
+    EXPECT_FALSE(project_page(*window).modified());
 }
 
 TEST_F(ProjectPageTest, ASpaceTagAlreadyOnTheCalculatorAsksBeforeReplacing) {
@@ -88,10 +88,10 @@ TEST_F(ProjectPageTest, TheDesignCheckInputsTravelWithTheRoomAndItsWorstLevelIsS
 
     named<QCheckBox>(*window, "fm_occupied")->setChecked(true);
     named<NumericEntry>(*window, "fm_max_temp")->write("40");
-    double_click(window->project_table, 1);
+    double_click(named<QTableView>(*window, "project_table"), 1);
     EXPECT_FALSE(named<QCheckBox>(*window, "fm_occupied")->isChecked());
     EXPECT_EQ(named<NumericEntry>(*window, "fm_max_temp")->text(), "");
-    double_click(window->project_table, 0);
+    double_click(named<QTableView>(*window, "project_table"), 0);
     EXPECT_TRUE(named<QCheckBox>(*window, "fm_occupied")->isChecked());
     EXPECT_EQ(named<NumericEntry>(*window, "fm_max_temp")->text(), "-5");
     EXPECT_EQ(named<QComboBox>(*window, "fire_class")->currentText(), "Class B");
@@ -101,20 +101,20 @@ TEST_F(ProjectPageTest, RoomsMoveAndGo) {
     clean_agent_room("A", "1", "1", "1");
     clean_agent_room("B", "2", "2", "2");
     clean_agent_room("C", "3", "3", "3");
-    window->project_table->selectRow(2);
-    QTest::mouseClick(window->project_up_btn, Qt::LeftButton);
+    named<QTableView>(*window, "project_table")->selectRow(2);
+    QTest::mouseClick(named<QPushButton>(*window, "project_up_btn"), Qt::LeftButton);
     EXPECT_EQ(table_text(1, 1), "C");
     EXPECT_EQ(table_text(2, 1), "B");
     EXPECT_EQ(table_text(1, 0), "2");
-    QTest::mouseClick(window->project_up_btn, Qt::LeftButton);
-    QTest::mouseClick(window->project_up_btn, Qt::LeftButton);  // already at the top
+    QTest::mouseClick(named<QPushButton>(*window, "project_up_btn"), Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "project_up_btn"), Qt::LeftButton);  // already at the top
     EXPECT_EQ(table_text(0, 1), "C");
-    QTest::mouseClick(window->project_remove_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "project_remove_btn"), Qt::LeftButton);
     ASSERT_EQ(rows(), 2);
     EXPECT_EQ(table_text(0, 1), "A");
     EXPECT_EQ(table_text(1, 1), "B");
-    window->project_table->selectRow(0);
-    QTest::mouseClick(window->project_down_btn, Qt::LeftButton);
+    named<QTableView>(*window, "project_table")->selectRow(0);
+    QTest::mouseClick(named<QPushButton>(*window, "project_down_btn"), Qt::LeftButton);
     EXPECT_EQ(table_text(1, 1), "A");
 }
 
@@ -150,10 +150,10 @@ TEST_F(ProjectPageTest, SavedProjectReopensInAFreshWindowAndRoomsOpenBackIntoThe
     QTRY_VERIFY_WITH_TIMEOUT(second.isEnabled(), 20000);  // read on a worker
     EXPECT_TRUE(second_world.dialogs->shown.empty());
     EXPECT_EQ(named<QLineEdit>(second, "project_name")->text(), QString::fromUtf8("مركز البيانات"));
-    ASSERT_EQ(second.project_table->model()->rowCount(), 2);
+    ASSERT_EQ(named<QTableView>(second, "project_table")->model()->rowCount(), 2);
     EXPECT_TRUE(second.frame("project")->isVisible());
 
-    double_click(second.project_table, 0);
+    double_click(named<QTableView>(second, "project_table"), 0);
     EXPECT_TRUE(second.frame("fm")->isVisible());
     EXPECT_EQ(named<NumericEntry>(second, "fm_l")->text(), "12.5");
     EXPECT_EQ(named<QComboBox>(second, "agent_type")->currentText(), "FK-5-1-12 (Novec 1230)");
@@ -190,8 +190,8 @@ TEST_F(ProjectPageTest, SavingOverAReadOnlyFileIsRefusedAndNothingIsLost) {
     EXPECT_EQ(dialogs()[0].text,
               "Cannot save " + quoted + ": cannot write " + quoted + ": it is read-only");
     EXPECT_EQ(read_bytes(file), "the file as it was");
-    EXPECT_TRUE(window->project_modified);
-    EXPECT_TRUE(window->project_path.empty());
+    EXPECT_TRUE(project_page(*window).modified());
+    EXPECT_TRUE(project_page(*window).path().empty());
 }
 
 // A folder that refused a save, or held a file that would not open, is not where the next
@@ -285,7 +285,7 @@ TEST_F(ProjectPageTest, UnsavedChangesAreNeverLostWithoutAsking) {
 
 TEST_F(ProjectPageTest, TheProjectNameIsTheProjectsName) {
     type(named<QLineEdit>(*window, "project_name"), "Depot");
-    EXPECT_TRUE(window->project_modified);
+    EXPECT_TRUE(project_page(*window).modified());
     const fs::path file = folder / "depot.brisane";
     world.dialogs->save_path = file.string();
     shortcut(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
@@ -301,17 +301,18 @@ void fill_large_project(brisaneApp& window, std::size_t rooms) {
     named<NumericEntry>(window, "co2_l")->write("5");
     named<NumericEntry>(window, "co2_w")->write("4");
     named<NumericEntry>(window, "co2_h")->write("3");
+    Project project;
     for (std::size_t i = 0; i < rooms; ++i) {
         ProjectRoom room = window.page_room(i % 2 ? Calculator::co2 : Calculator::clean_agent);
         room.space_tag = "Room " + std::to_string(i + 1);
-        window.current_project->rooms.push_back(std::move(room));
+        project.rooms.push_back(std::move(room));
     }
-    window.refresh_project_table();
+    project_page(window).replace_project(std::move(project));
 }
 
 TEST_F(ProjectPageTest, TheProjectReportIsWrittenWhileTheWindowGoesOn) {
     fill_large_project(*window, 1000);
-    window->project_progress_delay_ms = 0;  // show the bar at the loop's first turn
+    project_page(*window).set_progress_delay_ms(0);  // show the bar at the loop's first turn
     const fs::path target = folder / "project.pdf";
     world.dialogs->save_path = target.string();
     window->show_frame("project");
@@ -322,12 +323,12 @@ TEST_F(ProjectPageTest, TheProjectReportIsWrittenWhileTheWindowGoesOn) {
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         ++turns;
-        bar_seen = bar_seen || window->project_progress->isVisible();
-        highest = std::max(highest, window->project_progress->value());
+        bar_seen = bar_seen || named<QProgressBar>(*window, "project_progress")->isVisible();
+        highest = std::max(highest, named<QProgressBar>(*window, "project_progress")->value());
     });
     watch.start(5);
-    QTest::mouseClick(window->project_report_btn, Qt::LeftButton);
-    EXPECT_FALSE(window->project_report_btn->isEnabled());
+    QTest::mouseClick(named<QPushButton>(*window, "project_report_btn"), Qt::LeftButton);
+    EXPECT_FALSE(named<QPushButton>(*window, "project_report_btn")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!dialogs().empty(), 120000);
 
     ASSERT_EQ(dialogs().size(), 1u);
@@ -338,8 +339,8 @@ TEST_F(ProjectPageTest, TheProjectReportIsWrittenWhileTheWindowGoesOn) {
     EXPECT_TRUE(bar_seen);
     EXPECT_GT(highest, 0);
     EXPECT_GT(turns, 1);  // the window kept handling events while the report was written
-    EXPECT_FALSE(window->project_progress->isVisible());
-    EXPECT_TRUE(window->project_report_btn->isEnabled());
+    EXPECT_FALSE(named<QProgressBar>(*window, "project_progress")->isVisible());
+    EXPECT_TRUE(named<QPushButton>(*window, "project_report_btn")->isEnabled());
     EXPECT_EQ(read_bytes(target).rfind("%PDF-", 0), 0u);
     EXPECT_EQ(world.dialogs->asked.back().default_suffix, "pdf");
 }
@@ -348,15 +349,15 @@ TEST_F(ProjectPageTest, AReportThatFailsSaysWhyAndAWindowClosedMidExportWritesNo
     fill_large_project(*window, 1000);
     window->show_frame("project");
     world.dialogs->save_path = (folder / "missing" / "project.pdf").string();
-    QTest::mouseClick(window->project_report_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window, "project_report_btn"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialogs().empty(), 120000);
     EXPECT_EQ(dialogs()[0].title, "Error");
     EXPECT_EQ(dialogs()[0].text.rfind("Failed to export PDF: ", 0), 0u) << dialogs()[0].text;
 
     const fs::path target = folder / "closed.pdf";
     world.dialogs->save_path = target.string();
-    QTest::mouseClick(window->project_report_btn, Qt::LeftButton);
-    window->project_modified = false;   // nothing to ask about when it closes
+    QTest::mouseClick(named<QPushButton>(*window, "project_report_btn"), Qt::LeftButton);
+    world.dialogs->unsaved_choice = UnsavedChoice::discard;  // should it ask when it closes
     window.reset();                     // closed while the worker still typesets
     QCoreApplication::processEvents();  // its last closures find no window, and do nothing
     EXPECT_FALSE(fs::exists(target));
@@ -369,13 +370,14 @@ TEST_F(ProjectPageTest, AWindowClosedWhileOneLongRoomIsWrittenStopsWithinIt) {
     fill_large_project(*window, 1);
     std::string tag;
     for (int i = 0; i < 40000; ++i) tag += "zone" + std::to_string(i) + " ";
-    window->current_project->rooms[0].space_tag = tag;
-    window->refresh_project_table();
+    Project project = project_page(*window).project();
+    project.rooms[0].space_tag = tag;
+    project_page(*window).replace_project(std::move(project));
     window->show_frame("project");
     const fs::path target = folder / "long.pdf";
     world.dialogs->save_path = target.string();
-    QTest::mouseClick(window->project_report_btn, Qt::LeftButton);
-    window->project_modified = false;
+    QTest::mouseClick(named<QPushButton>(*window, "project_report_btn"), Qt::LeftButton);
+    world.dialogs->unsaved_choice = UnsavedChoice::discard;
     window.reset();
     QCoreApplication::processEvents();
     EXPECT_FALSE(fs::exists(target));

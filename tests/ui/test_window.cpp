@@ -1,7 +1,5 @@
 #ifndef _WIN32
 #include <fcntl.h>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -15,10 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <latch>
 #include <thread>
 
-#include "app/helper_thread.hpp"
 #include "tests/support/build_paths.hpp"
 #include "tests/ui/window_fixture.hpp"
 
@@ -208,46 +204,6 @@ TEST(Co2PageAtStart, IsFilledAtTheFirstTurnOrByWhateverReachesItFirst) {
         EXPECT_EQ(entries(window), filled) << what;
     }
 }
-
-#ifdef __linux__
-// A helper thread of the start may use every processor the process may use but the one its
-// starter runs on; a process held to one processor keeps it there.
-TEST(HelperThread, RunsOffTheStartersProcessorWhereThereIsAnother) {
-    cpu_set_t before;
-    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
-    const struct Case {
-        const char* name;
-        cpu_set_t allowed;
-    } cases[] = {{"every processor the process may use", before}, {"a single processor", one}};
-    for (const auto& [name, allowed] : cases) {
-        ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0) << name;
-        std::latch checked(1);
-        bool ran = false;
-        std::jthread helper = start_helper_thread([&] {
-            checked.wait();
-            ran = true;
-        });
-        cpu_set_t got;
-        ASSERT_EQ(pthread_getaffinity_np(helper.native_handle(), sizeof got, &got), 0) << name;
-        checked.count_down();
-        helper.join();
-        EXPECT_TRUE(ran) << name;
-        if (CPU_COUNT(&allowed) == 1) {
-            EXPECT_TRUE(CPU_EQUAL(&got, &allowed)) << name;
-        } else {
-            // One fewer, whichever the starter ran on, and none it may not use.
-            cpu_set_t outside;
-            CPU_XOR(&outside, &got, &allowed);
-            EXPECT_EQ(CPU_COUNT(&got), CPU_COUNT(&allowed) - 1) << name;
-            EXPECT_EQ(CPU_COUNT(&outside), 1) << name;
-        }
-    }
-    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
-}
-#endif
 
 TEST(WindowIcon, AMissingOrBrokenIconIsIgnoredSilently) {
     namespace fs = std::filesystem;
