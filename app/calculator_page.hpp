@@ -72,6 +72,14 @@ class CalculatorPage : public QWidget {
     // result shown in them, still the result of the same inputs.
     State state_in(UnitSystem units) const;
 
+    // Puts the focus in the page's first field.
+    void focus_first_field();
+    // The field a failed calculation's message points at, or nullptr when none does.
+    NumericEntry* field_at_fault(const std::string& message) const;
+    // Gives the page `extra` px of height beyond its designed one: half to the result
+    // box, half to the design checks.
+    void set_extra_height(int extra);
+
   signals:
     void export_requested();  // Generate PDF
     void add_requested();     // Add to Project
@@ -98,10 +106,10 @@ class CalculatorPage : public QWidget {
     virtual void build_below(QVBoxLayout*) {}
     // The text the page holds for `key`, or nullopt where it has no such input.
     virtual std::optional<std::string> input_text(RoomKey key) const = 0;
-    // The numeric field of `key`, or nullptr where it has none.
-    virtual NumericEntry* figure_field(RoomKey key) const = 0;
     // Calls `changed` on every change of an input of the figures (not the space tag).
     virtual void watch_figure_inputs(const std::function<void()>& changed) = 0;
+    // The numeric field of `key`, or nullptr where the page has none.
+    virtual NumericEntry* entry(RoomKey key) const = 0;
     // The inputs as at start.
     virtual void start_values();
 
@@ -115,6 +123,8 @@ class CalculatorPage : public QWidget {
 
   private:
     void refresh_notice();
+    // Focuses, selects and marks the field at fault, until it is next edited.
+    void point_at_fault(const std::string& message);
     void build_notice(QVBoxLayout* column);
     // The captions and tooltips of the figures' fields in the page's units.
     void label_fields();
@@ -134,6 +144,8 @@ class CalculatorPage : public QWidget {
     QPushButton* pdf_btn_ = nullptr;
     QPushButton* add_btn_ = nullptr;
     QListWidget* checks_ = nullptr;
+    int extra_height_ = 0;
+    int checks_height_ = 0;  // as tall as the checks shown
 };
 
 }  // namespace brisane

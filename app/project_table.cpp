@@ -93,10 +93,9 @@ QVariant ProjectTableModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return display(room, row, index.row(), column);
         case Qt::ToolTipRole:
-            if (column == total && !row.computed)
-                return from_utf8(compute_room(room, project_.units).message());
-            if (column == tag || column == hazard) return display(room, row, index.row(), column);
-            return {};
+            if (column == total && !row.computed) return from_utf8(compute_room(room, project_.units).message());
+            // Whole, where the column cuts it short.
+            return display(room, row, index.row(), column);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::AlignVCenter |
                                        (is_number_column(column) ? Qt::AlignRight : Qt::AlignLeft));

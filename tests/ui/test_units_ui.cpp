@@ -51,10 +51,9 @@ TEST_F(UnitsTest, SwitchingConvertsTheTypedFiguresAsOneStepOfUndo) {
     window->ensure_co2_page();
     set("co2_area", "0.5");
     set("co2_height", "1.2");
-    const int steps = window->undo_stack->count();
-
     choose("units_us_action");
-    EXPECT_EQ(window->undo_stack->count(), steps + 1);
+    // One step: Undo names it.
+    EXPECT_EQ(action("undo_action")->text(), "&Undo Units: US Customary");
     EXPECT_TRUE(action("units_us_action")->isChecked());
     EXPECT_EQ(named<QLabel>(*window, "units_label")->text(), "Units: US");
     // Exact factors, at most four decimals, trailing zeros dropped.
@@ -78,7 +77,7 @@ TEST_F(UnitsTest, SwitchingConvertsTheTypedFiguresAsOneStepOfUndo) {
     EXPECT_NE(named<NumericEntry>(*window, "fm_l")->toolTip().indexOf("Unit: ft."), -1);
 
     // SI -> US -> SI gives the typed SI figures back.
-    window->undo_stack->undo();
+    action("undo_action")->trigger();
     EXPECT_EQ(text("fm_l"), "10");
     EXPECT_EQ(text("fm_w"), "8.25");
     EXPECT_EQ(text("fm_temp"), "20");
@@ -86,7 +85,7 @@ TEST_F(UnitsTest, SwitchingConvertsTheTypedFiguresAsOneStepOfUndo) {
     EXPECT_EQ(text("co2_area"), "0.5");
     EXPECT_EQ(caption("fm_l"), "Length (m)");
     EXPECT_TRUE(action("units_si_action")->isChecked());
-    window->undo_stack->redo();
+    action("redo_action")->trigger();
     EXPECT_EQ(text("fm_l"), "32.8084");
     // Switching back by the menu converts again: figures of up to two decimals return.
     choose("units_si_action");
@@ -144,7 +143,8 @@ TEST_F(UnitsTest, TheProjectKeepsOneSystemAndSavesIt) {
     other->show();
     open_file(*other, world, file);
     EXPECT_TRUE(named<QAction>(*other, "units_us_action")->isChecked());
-    emit other->project_table->doubleClicked(other->project_table->model()->index(0, 0));
+    other->ensure_project_page();
+    double_click(named<QTableView>(*other, "project_table"), 0);
     EXPECT_EQ(named<NumericEntry>(*other, "fm_l")->text(), "32.8084");
     EXPECT_EQ(named<NumericEntry>(*other, "fm_temp")->text(), "68");
     EXPECT_EQ(calculator_page(*other, Calculator::clean_agent).room(),
