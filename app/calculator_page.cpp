@@ -12,6 +12,8 @@
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
 #include "app/services.hpp"
+#include "core/design_check.hpp"
+#include "core/number.hpp"
 #include "core/shown_text.hpp"
 
 namespace brisane {
@@ -140,6 +142,7 @@ bool CalculatorPage::calculate() {
     const auto show_error = [this](const std::string& text) {
         // A failure's description may quote what was typed: shown escaped.
         dialogs_.show_error(window(), "Error", QString::fromStdString(escaped(text)));
+        point_at_fault(text);
         return false;
     };
     try {
@@ -153,6 +156,8 @@ bool CalculatorPage::calculate() {
         summary_ = record_->summary();
         res_box_->setPlainText(QString::fromStdString(summary_));
         show_checks(checks_, record_->checks);
+        checks_height_ = checks_->minimumHeight();
+        checks_->setFixedHeight(checks_height_ + extra_height_ / 2);
         return true;
     } catch (const std::exception& e) {
         return show_error(to_utf8(look_.failure_prefix) + e.what());
@@ -167,6 +172,79 @@ void CalculatorPage::reset() {
     // As at start: empty, and hidden until a calculation fills it.
     checks_->clear();
     checks_->parentWidget()->hide();
+}
+
+void CalculatorPage::focus_first_field() {
+    space_tag_->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+// What a failure's message calls each field, the longer names first where one holds another.
+constexpr std::pair<std::string_view, RoomKey> kNamedInMessage[] = {
+    {"the opening height", RoomKey::opening_height},
+    {"the opening area", RoomKey::area},
+    {"the minimum temperature", RoomKey::temp},
+    {"the maximum temperature", RoomKey::max_temp},
+    {"temperature", RoomKey::temp},
+    {"the altitude", RoomKey::altitude},
+    {"concentration", RoomKey::conc},
+    {"the safety factor", RoomKey::safety},
+    {"the length", RoomKey::length},
+    {"the width", RoomKey::width},
+    {"the height", RoomKey::height},
+    // A volume or total that no double holds comes of the dimensions.
+    {"the volume", RoomKey::length},
+    {"the total weight", RoomKey::length},
+};
+
+}  // namespace
+
+NumericEntry* CalculatorPage::field_at_fault(const std::string& message) const {
+    const auto& options = calculator_form(calculator_).options;
+    // The calculation reads its fields in this order and stops at the first that is no
+    // number; an empty maximum temperature is none given, not a fault.
+    for (const auto& option : options) {
+        NumericEntry* field = entry(option.id);
+        if (field == nullptr || (option.id == RoomKey::max_temp && field->text().isEmpty()))
+            continue;
+        if (!read_number(to_utf8(field->text()))) return field;
+    }
+    if (message == "Invalid Input") {  // a dimension of zero
+        for (RoomKey key : {RoomKey::length, RoomKey::width, RoomKey::height}) {
+            NumericEntry* field = entry(key);
+            const auto value = field ? read_number(to_utf8(field->text())) : Outcome<double>(0.0);
+            if (field && value && value.value() == 0) return field;
+        }
+    }
+    QString lower = QString::fromStdString(message).toLower();
+    for (const auto& [name, key] : kNamedInMessage)
+        if (lower.contains(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))))
+            if (NumericEntry* field = entry(key)) return field;
+    return nullptr;
+}
+
+void CalculatorPage::point_at_fault(const std::string& message) {
+    NumericEntry* field = field_at_fault(message);
+    if (field == nullptr) return;
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+    field->setProperty("at_fault", true);
+    field->setStyleSheet(
+        QString("border: 2px solid %1;").arg(level_colour(CheckLevel::warning).name()));
+    // Marked until the user edits it.
+    auto* unmark = new QObject(field);
+    connect(field, &QLineEdit::textEdited, unmark, [field, unmark] {
+        field->setProperty("at_fault", false);
+        field->setStyleSheet({});
+        unmark->deleteLater();
+    });
+}
+
+void CalculatorPage::set_extra_height(int extra) {
+    extra_height_ = std::max(0, extra);
+    res_box_->setFixedHeight(look_.result_size.height() + extra_height_ - extra_height_ / 2);
+    if (checks_height_ > 0) checks_->setFixedHeight(checks_height_ + extra_height_ / 2);
 }
 
 void CalculatorPage::start_values() {

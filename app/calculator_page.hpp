@@ -53,6 +53,13 @@ class CalculatorPage : public QWidget {
     QString space_tag() const;
     // As at start: the start values, no result, the checks list empty and hidden.
     void reset();
+    // Puts the focus in the page's first field.
+    void focus_first_field();
+    // The field a failed calculation's message points at, or nullptr when none does.
+    NumericEntry* field_at_fault(const std::string& message) const;
+    // Gives the page `extra` px of height beyond its designed one: half to the result
+    // box, half to the design checks.
+    void set_extra_height(int extra);
 
   signals:
     void export_requested();  // Generate PDF
@@ -82,6 +89,8 @@ class CalculatorPage : public QWidget {
     virtual std::optional<std::string> input_text(RoomKey key) const = 0;
     // Calls `changed` on every change of an input of the figures (not the space tag).
     virtual void watch_figure_inputs(const std::function<void()>& changed) = 0;
+    // The numeric field of `key`, or nullptr where the page has none.
+    virtual NumericEntry* entry(RoomKey key) const = 0;
     // The inputs as at start.
     virtual void start_values();
 
@@ -95,6 +104,8 @@ class CalculatorPage : public QWidget {
 
   private:
     void refresh_notice();
+    // Focuses, selects and marks the field at fault, until it is next edited.
+    void point_at_fault(const std::string& message);
     void build_notice(QVBoxLayout* column);
 
     const Calculator calculator_;
@@ -110,6 +121,8 @@ class CalculatorPage : public QWidget {
     QPushButton* pdf_btn_ = nullptr;
     QPushButton* add_btn_ = nullptr;
     QListWidget* checks_ = nullptr;
+    int extra_height_ = 0;
+    int checks_height_ = 0;  // as tall as the checks shown
 };
 
 }  // namespace brisane

@@ -88,8 +88,8 @@ QVariant ProjectTableModel::data(const QModelIndex& index, int role) const {
             return display(room, row, index.row(), column);
         case Qt::ToolTipRole:
             if (column == total && !row.computed) return from_utf8(compute_room(room).message());
-            if (column == tag || column == hazard) return display(room, row, index.row(), column);
-            return {};
+            // Whole, where the column cuts it short.
+            return display(room, row, index.row(), column);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::AlignVCenter |
                                        (is_number_column(column) ? Qt::AlignRight : Qt::AlignLeft));
