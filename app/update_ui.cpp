@@ -15,6 +15,7 @@
 #include "app/page_widgets.hpp"
 #include "core/shown_text.hpp"
 #include "update/handover.hpp"
+#include "update/manifest.hpp"
 #include "update/update_controller.hpp"
 
 namespace brisane {
@@ -45,7 +46,9 @@ void show_update_failure(brisaneApp& window, const QString& description) {
 // that there is nothing newer, or why there was no answer.
 void report_check(brisaneApp& window, const QString& failure, bool newer) {
     window.check_updates_action->setEnabled(true);
-    if (!failure.isEmpty()) {
+    if (failure.toStdString() == kExpiredManifest) {  // a whole sentence of its own
+        window.services.dialogs->show_error(&window, "Error", failure);
+    } else if (!failure.isEmpty()) {
         // The description may quote the server: shown escaped, like the download's.
         window.services.dialogs->show_error(
             &window, "Error",
