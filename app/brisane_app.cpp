@@ -192,8 +192,11 @@ void brisaneApp::build_file_menu(QGridLayout* grid) {
         [this] { project_quit(); });
     build_edit_menu(bar);
     build_view_menu(bar);
+    build_units_menu(bar);
     build_help_menu(bar);
     grid->setMenuBar(build_status_line(bar));
+    build_units_label(status_line->parentWidget());
+    show_units();
 }
 
 // The pages by key: Ctrl+1, Ctrl+2, Ctrl+3, as the navigation buttons show them.
@@ -325,6 +328,7 @@ void brisaneApp::setup_project_page() {
     project_page_ = new ProjectPage(std::move(shell), services, *project_name, container);
     project_page_->hide();
     connect(project_page_, &ProjectPage::state_changed, this, [this] { update_window_title(); });
+    connect(project_page_, &ProjectPage::units_changed, this, [this] { show_units(); });
     add_page("project", *project_page_);
 }
 

@@ -184,6 +184,11 @@ class brisaneApp : public QWidget {
     // What a larger window gives the pages: the form centred, the extra height to the
     // result boxes, the design checks and the project table.
     void use_extra_space();
+    // Units (units_menu.cpp): the menu of the project's unit system and its note at the
+    // right of the status line, both as the project's units are (show_units).
+    void build_units_menu(QMenuBar* bar);
+    void build_units_label(QWidget* status_area);
+    void show_units();
     void show_open_progress(bool shown);
     void setup_project_page();
     void add_page(const std::string& key, QWidget& page);
@@ -223,11 +228,14 @@ class brisaneApp : public QWidget {
     QAction* undo_action = nullptr;
     QAction* redo_action = nullptr;
     QAction* about_action = nullptr;
+    QAction* units_si_action = nullptr;
+    QAction* units_us_action = nullptr;
     QAction* export_action = nullptr;
     QAction* project_report_action = nullptr;
     QAction* guide_action = nullptr;
     QPointer<QDialog> user_guide_;
     QLabel* status_line = nullptr;
+    QLabel* units_label = nullptr;  // beside the status line: the units in force
     // Beside the status line while a project file is read, once that has taken a while.
     QProgressBar* open_progress = nullptr;
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "app/field_help.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
 #include "app/services.hpp"
@@ -147,20 +148,81 @@ bool CalculatorPage::calculate() {
     };
     try {
         const ProjectRoom room = this->room();
-        const RoomTextViews texts = room.texts.views();
+        RoomTextViews texts = room.texts.views();
+        texts.units = units_;
         const auto result = compute_room(calculator_, texts);
         if (!result) return show_error(result.message());
         const auto checks = compute_room_checks(calculator_, texts, result.value());
         if (!checks) return show_error(checks.message());
-        record_ = make_calculation_record(calculator_, room.texts, result.value(), checks.value());
-        summary_ = record_->summary();
-        res_box_->setPlainText(QString::fromStdString(summary_));
-        show_checks(checks_, record_->checks);
-        checks_height_ = checks_->minimumHeight();
-        checks_->setFixedHeight(checks_height_ + extra_height_ / 2);
+        record_ = make_calculation_record(calculator_, room.texts, result.value(), checks.value(),
+                                          units_);
+        show_record();
         return true;
     } catch (const std::exception& e) {
         return show_error(to_utf8(look_.failure_prefix) + e.what());
+    }
+}
+
+void CalculatorPage::show_record() {
+    summary_ = record_ ? record_->summary() : std::string();
+    res_box_->setPlainText(QString::fromStdString(summary_));
+    if (record_) {
+        show_checks(checks_, record_->checks, units_);
+        checks_height_ = checks_->minimumHeight();
+        checks_->setFixedHeight(checks_height_ + extra_height_ / 2);
+    } else {
+        checks_->clear();
+        checks_->parentWidget()->hide();
+    }
+}
+
+void CalculatorPage::show_room(const ProjectRoom& room) {
+    fill(with_start_values(room, units_));
+}
+
+CalculatorPage::State CalculatorPage::state() const {
+    return {room(), units_, record_};
+}
+
+void CalculatorPage::restore(const State& state) {
+    units_ = state.units;
+    label_fields();
+    fill(state.room);
+    record_ = state.record;
+    show_record();
+}
+
+CalculatorPage::State CalculatorPage::state_in(UnitSystem units) const {
+    State state{convert_room(room(), units_, units), units, record_};
+    if (record_) {
+        // The same result shown in the new units, of the inputs as they are converted, so
+        // that a page whose result was up to date stays so.
+        ProjectRoom inputs{{}, record_->inputs, calculator_};
+        state.record = make_calculation_record(
+            calculator_, convert_room(inputs, record_->units, units).texts, record_->result,
+            record_->checks, units);
+    }
+    return state;
+}
+
+void CalculatorPage::label_fields() {
+    for (const RoomOption& option : calculator_form(calculator_).options) {
+        const auto quantity = option_quantity(option.id);
+        NumericEntry* field = entry(option.id);
+        if (!quantity || field == nullptr) continue;
+        const QString si = "(" + QString::fromUtf8(unit_symbol(*quantity, UnitSystem::si).data()) + ")";
+        const QString us = "(" + QString::fromUtf8(unit_symbol(*quantity, UnitSystem::us).data()) + ")";
+        const QString& from = units_ == UnitSystem::us ? si : us;
+        const QString& to = units_ == UnitSystem::us ? us : si;
+        for (QLabel* label : findChildren<QLabel*>()) {
+            if (label->buddy() != field) continue;
+            label->setText(label->text().replace(from, to));
+            field->setAccessibleName(field->accessibleName().replace(from, to));
+        }
+        const QByteArray name = field->objectName().toUtf8();
+        if (const FieldHelp* help =
+                find_field_help({name.constData(), static_cast<std::size_t>(name.size())}))
+            field->setToolTip(field_tooltip(*help, unit_symbol(*quantity, units_)));
     }
 }
 
@@ -248,7 +310,7 @@ void CalculatorPage::set_extra_height(int extra) {
 }
 
 void CalculatorPage::start_values() {
-    fill(ProjectRoom{{}, {}, calculator_});
+    show_room(ProjectRoom{{}, {}, calculator_});
 }
 
 NumericEntry* CalculatorPage::create_input(QWidget* parent, const QString& label,
