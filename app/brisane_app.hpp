@@ -248,6 +248,7 @@ class brisaneApp : public QWidget {
     bool update_offered_ = false;
     bool update_staged_ = false;  // a verified package waits in the staging folder
     std::filesystem::path update_folder_;  // the working folder the download was started in
+    std::string offered_version_;          // the version the panel offers
 };
 
 }  // namespace brisane

@@ -19,6 +19,12 @@ namespace {
 
 const QString kSurfaceFire = QString::fromUtf8(SURFACE_FIRE.data(), SURFACE_FIRE.size());
 
+// The field's start text: the default a room takes for the option (project/rooms.hpp).
+QString start_text(RoomKey key) {
+    const std::string_view text = default_text(Calculator::co2, key);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 void select_text(QComboBox* menu, const std::string& text) {
     const int index = menu->findText(QString::fromStdString(text));
     if (index >= 0) menu->setCurrentIndex(index);
@@ -118,7 +124,7 @@ void Co2Page::build_openings(QVBoxLayout* column) {
     co2_area->setObjectName("co2_area");
     caption_field(area_label, co2_area);
     grid->addWidget(co2_area, 1, 1, Qt::AlignLeft);
-    co2_area->insert_text(0, "0");
+    co2_area->insert_text(0, start_text(RoomKey::area));
     auto* height_label = padded_label(openings, "Opening Height (m):", 10, 0);
     height_label->setObjectName("co2_height_label");
     grid->addWidget(height_label, 2, 0, Qt::AlignLeft);
@@ -131,7 +137,7 @@ void Co2Page::build_openings(QVBoxLayout* column) {
         "Height of the CO2 column above the openings' centre: the room height less the height "
         "of the openings' centre above the floor");
     grid->addWidget(co2_height, 2, 1, Qt::AlignLeft);
-    co2_height->insert_text(0, "0");
+    co2_height->insert_text(0, start_text(RoomKey::opening_height));
     // Indented like the labels above it.
     auto* occupancy = new QWidget(openings);
     auto* occupancy_row = new QHBoxLayout(occupancy);
@@ -205,8 +211,8 @@ void Co2Page::fill(const ProjectRoom& room) {
     }
     co2_type_action(co2_type->currentText());
     for (const auto key : {RoomKey::length, RoomKey::width, RoomKey::height}) write(key, "");
-    write(RoomKey::area, "0");
-    write(RoomKey::opening_height, "0");
+    write(RoomKey::area, start_text(RoomKey::area));
+    write(RoomKey::opening_height, start_text(RoomKey::opening_height));
     for (const auto key : {RoomKey::required_conc, RoomKey::enclosure_temp, RoomKey::ventilation})
         write(key, "");
     co2_occupied->setChecked(given_text(room, RoomKey::occupied).value_or("true") != "false");
