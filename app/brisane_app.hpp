@@ -22,6 +22,8 @@ class QAction;
 class QCloseEvent;
 class QCheckBox;
 class QComboBox;
+class QDialog;
+class QResizeEvent;
 class QFrame;
 class QGridLayout;
 class QLabel;
@@ -156,8 +158,15 @@ class brisaneApp : public QWidget {
 
     Services services;
 
+    // File > Export Report... (Ctrl+E): the report of the page on view, as its button makes it.
+    void export_page_on_view();
+    // Help > User Guide (F1), opened beside the window; one at a time.
+    void show_user_guide();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A window larger than designed centres the page and gives it the extra height.
+    void resizeEvent(QResizeEvent* event) override;
     // Asks before unsaved project changes are lost.
     void closeEvent(QCloseEvent* event) override;
 
@@ -169,7 +178,17 @@ class brisaneApp : public QWidget {
     void build_edit_menu(QMenuBar* bar);
     // Help (help_menu.cpp): About and Check for Updates.
     void build_help_menu(QMenuBar* bar);
-    void build_status_line(QMenuBar* bar);
+    // The menus and, beside them, the status line, which gives way to them.
+    QWidget* build_status_line(QMenuBar* bar);
+    void build_view_menu(QMenuBar* bar);
+    // What a larger window gives the pages: the form centred, the extra height to the
+    // result boxes, the design checks and the project table.
+    void use_extra_space();
+    // Units (units_menu.cpp): the menu of the project's unit system and its note at the
+    // right of the status line, both as the project's units are (show_units).
+    void build_units_menu(QMenuBar* bar);
+    void build_units_label(QWidget* status_area);
+    void show_units();
     void show_open_progress(bool shown);
     void setup_project_page();
     void add_page(const std::string& key, QWidget& page);
@@ -209,7 +228,14 @@ class brisaneApp : public QWidget {
     QAction* undo_action = nullptr;
     QAction* redo_action = nullptr;
     QAction* about_action = nullptr;
+    QAction* units_si_action = nullptr;
+    QAction* units_us_action = nullptr;
+    QAction* export_action = nullptr;
+    QAction* project_report_action = nullptr;
+    QAction* guide_action = nullptr;
+    QPointer<QDialog> user_guide_;
     QLabel* status_line = nullptr;
+    QLabel* units_label = nullptr;  // beside the status line: the units in force
     // Beside the status line while a project file is read, once that has taken a while.
     QProgressBar* open_progress = nullptr;
 
@@ -222,6 +248,7 @@ class brisaneApp : public QWidget {
     bool update_offered_ = false;
     bool update_staged_ = false;  // a verified package waits in the staging folder
     std::filesystem::path update_folder_;  // the working folder the download was started in
+    std::string offered_version_;          // the version the panel offers
 };
 
 }  // namespace brisane

@@ -112,6 +112,7 @@ void brisaneApp::check_for_updates_now() {
 
 void brisaneApp::show_update_ui(const std::string& new_version) {
     if (std::exchange(update_offered_, true)) return;  // offered at most once per run
+    offered_version_ = new_version;
 
     new_ver_label->setTextFormat(Qt::PlainText);
     new_ver_label->setText(QString::fromStdString("Version " + new_version + " available!"));
@@ -171,12 +172,22 @@ void brisaneApp::repair_interrupted_update() {
     const fs::path folder = fs::current_path(ec);
     if (ec) return;
     const auto repaired = repair_interrupted_handover(folder);
-    if (repaired) return;  // a whole installation, silently
-    // The message names folders of the user's disk: shown escaped, like every outside text.
-    post([this, text = "An interrupted update could not be finished or undone: " +
-                       escaped(repaired.message())] {
-        services.dialogs->show_error(this, "Error", QString::fromStdString(text));
-    });
+    if (!repaired) {
+        // The message names folders of the user's disk: shown escaped, like every outside text.
+        post([this, text = "An interrupted update could not be finished or undone: " +
+                           escaped(repaired.message())] {
+            services.dialogs->show_error(this, "Error", QString::fromStdString(text));
+        });
+        return;
+    }
+    // A whole installation, silently; but an update that was not applied is told once.
+    if (const auto failed = take_failed_handover(folder)) {
+        post([this, text = "The update to " + escaped(failed->version) +
+                           " could not be applied: " + escaped(failed->reason) +
+                           ". Update Now tries again."] {
+            services.dialogs->show_error(this, "Error", QString::fromStdString(text));
+        });
+    }
 }
 
 namespace {
@@ -204,7 +215,7 @@ void brisaneApp::finalize_update() {
         services.dialogs->show_error(
             this, "Error", QString::fromStdString("Update failed: " + escaped(failure.message)));
     };
-    if (auto written = write_handover_script(folder); !written)
+    if (auto written = write_handover_script(folder, offered_version_); !written)
         return show_failure(written.failure());
     if (!services.start_handover) return show_failure(Failure{"no command interpreter to start"});
     if (auto started = services.start_handover(folder); !started)
