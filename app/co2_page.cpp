@@ -19,6 +19,12 @@ namespace {
 
 const QString kSurfaceFire = QString::fromUtf8(SURFACE_FIRE.data(), SURFACE_FIRE.size());
 
+// The field's start text: the default a room takes for the option (project/rooms.hpp).
+QString start_text(RoomKey key) {
+    const std::string_view text = default_text(Calculator::co2, key);
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 void select_text(QComboBox* menu, const std::string& text) {
     const int index = menu->findText(QString::fromStdString(text));
     if (index >= 0) menu->setCurrentIndex(index);
@@ -98,7 +104,7 @@ void Co2Page::build_openings(QVBoxLayout* column) {
     co2_area->setObjectName("co2_area");
     caption_field(area_label, co2_area);
     grid->addWidget(co2_area, 1, 1, Qt::AlignLeft);
-    co2_area->insert_text(0, "0");
+    co2_area->insert_text(0, start_text(RoomKey::area));
     auto* height_label = padded_label(openings, "Opening Height (m):", 10, 0);
     height_label->setObjectName("co2_height_label");
     grid->addWidget(height_label, 2, 0, Qt::AlignLeft);
@@ -111,7 +117,7 @@ void Co2Page::build_openings(QVBoxLayout* column) {
     height_label->setToolTip(height_meaning);
     co2_height->setToolTip(height_meaning);
     grid->addWidget(co2_height, 2, 1, Qt::AlignLeft);
-    co2_height->insert_text(0, "0");
+    co2_height->insert_text(0, start_text(RoomKey::opening_height));
     // Indented like the labels above it.
     auto* occupancy = new QWidget(openings);
     auto* occupancy_row = new QHBoxLayout(occupancy);
@@ -175,8 +181,8 @@ void Co2Page::fill(const ProjectRoom& room) {
     }
     co2_type_action(co2_type->currentText());
     for (const auto key : {RoomKey::length, RoomKey::width, RoomKey::height}) write(key, "");
-    write(RoomKey::area, "0");
-    write(RoomKey::opening_height, "0");
+    write(RoomKey::area, start_text(RoomKey::area));
+    write(RoomKey::opening_height, start_text(RoomKey::opening_height));
     co2_occupied->setChecked(given_text(room, RoomKey::occupied).value_or("true") != "false");
 }
 
