@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -383,8 +383,7 @@ ProjectRoom brisaneApp::page_room(Calculator calculator) {
 // Any change of a page's inputs may make it differ from the room it was opened from.
 void brisaneApp::watch_page(CalculatorPage& page) {
     const Calculator calculator = page.calculator();
-    connect(&page, &CalculatorPage::inputs_changed, project_page_,
-            &ProjectPage::page_changed);
+    connect(&page, &CalculatorPage::inputs_changed, project_page_, &ProjectPage::page_changed);
     connect(&page, &CalculatorPage::export_requested, this,
             [this, calculator] { export_page_result(calculator); });
     connect(&page, &CalculatorPage::add_requested, this,
