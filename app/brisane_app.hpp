@@ -46,7 +46,6 @@ class NumericRule;
 // Rows of the CO2 tables (co2/co2_calc.hpp).
 struct SurfaceStep;
 struct DeepSeatedHazard;
-struct PackageReference;
 // The project (project/).
 enum class Calculator;
 enum class RoomKey : std::uint8_t;
@@ -57,7 +56,7 @@ class ProjectLoad;
 class ProjectTableModel;
 struct ProjectDetails;
 struct RoomRow;
-struct UpdateChannel;
+class UpdateController;
 
 class brisaneApp : public QWidget {
     Q_OBJECT
@@ -68,12 +67,11 @@ class brisaneApp : public QWidget {
 
     // Shell: the navigation panel, the page area, the menus and the status line.
     void setup_main_layout();
-    // Self-update (update_ui.cpp): the check runs on a background thread of its own.
+    // Self-update (update_ui.cpp): the check, the download and the unpacking run on the
+    // update controller's thread, which reports through its signals.
     void check_for_updates();
     void show_update_ui(const std::string& new_version);
     void start_update();
-    // Fetches, verifies and stages the signed announcement's package, posting the outcome.
-    void download_logic(const PackageReference& package);
     void finalize_update();
     // Help > Check for Updates: the same signed check as at start, ending in the offer,
     // "... is the latest version." or "Could not check for updates: ...".
@@ -215,8 +213,15 @@ class brisaneApp : public QWidget {
     // Beside the status line while a project file is read, once that has taken a while.
     QProgressBar* open_progress = nullptr;
 
-    // Shared with the background threads, which may outlive a window in tests.
-    std::shared_ptr<UpdateChannel> update_channel_;
+    // Self-update: made at the first check, and ended with the window, its thread first.
+    UpdateController& update_controller();
+    struct UpdateControllerEnd {
+        void operator()(UpdateController* controller) const;
+    };
+    std::unique_ptr<UpdateController, UpdateControllerEnd> update_controller_;
+    bool update_offered_ = false;
+    bool update_staged_ = false;  // a verified package waits in the staging folder
+    std::filesystem::path update_folder_;  // the working folder the download was started in
 };
 
 }  // namespace brisane

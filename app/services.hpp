@@ -16,6 +16,8 @@
 
 #include "core/outcome.hpp"
 #include "project/project.hpp"
+#include "update/manifest.hpp"
+#include "update/package_download.hpp"
 
 class QMessageBox;
 class QWidget;
@@ -74,6 +76,9 @@ struct UpdateEndpoint {
     std::string manifest_url;    // empty: no check is made (tests only)
     std::string public_key_b64;  // raw 32-byte Ed25519 key, base64
     std::string ca_file;         // empty: the system's trust store
+    // How long the server may take: tests shorten the waits.
+    HttpSettings manifest_limits = manifest_http_settings({});
+    HttpSettings package_limits = package_http_settings({});
 };
 
 struct Services {

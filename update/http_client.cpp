@@ -1,52 +1,29 @@
 #include "update/http_client.hpp"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QObject>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
 #include <QUrl>
-#include <algorithm>
-#include <memory>
 #include <optional>
-#include <string_view>
 
 namespace brisane {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// What Qt may hold of the body before this thread has taken it: the transfer waits rather
-// than let a fast server fill the memory. Qt's network thread stops reading once it holds
-// this much, until this thread has taken it; on a busy machine this thread may wait a few
-// milliseconds for a processor, and with 64 KiB Qt would stop at every such wait. 1 MiB
-// keeps the 200 MB loopback stream going on a loaded machine, for a few MiB more memory.
-constexpr qint64 kReadBufferBytes = 1024 * 1024;
-// One read takes all that Qt holds, so that Qt's network thread has its buffer back at
-// once and fetches the next bytes while these are handed on piece by piece; read 8 KiB at
-// a time, it would only be let go on at the last piece of each batch. Qt holds the body in
-// the blocks its network thread read; taken as a QByteArray, a read of all it holds when
-// that is one block hands the block itself over instead of copying it.
-constexpr qint64 kTakeBytes = kReadBufferBytes + kHttpPieceBytes;
 constexpr int kMaxRedirects = 5;
+// What Qt may hold of the body before the receiver has taken it: once it holds this much it
+// stops reading from the server, so that a fast server cannot fill the memory.
+constexpr qint64 kHeldBodyBytes = 256 * 1024;
 // A server's reason phrase is shown to the user: a sentence is enough of it.
 constexpr qsizetype kMaxReasonBytes = 100;
 
 std::string seconds_text(std::chrono::milliseconds ms) {
     return std::to_string(ms.count() / 1000) + "." + std::to_string(ms.count() % 1000 / 100) + " s";
-}
-
-std::string utf8(const QString& text) {
-    return text.toStdString();
-}
-
-bool same_origin(const QUrl& a, const QUrl& b) {
-    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(443) == b.port(443);
 }
 
 // The request's TLS settings: peer and host name verified, against `ca_file` alone
@@ -64,109 +41,104 @@ QSslConfiguration tls_configuration(const std::string& ca_file) {
 QNetworkRequest request_for(const QUrl& url, const HttpSettings& settings) {
     QNetworkRequest request(url);
     request.setSslConfiguration(tls_configuration(settings.ca_file));
-    // Each redirect is looked at before it is followed (Transfer::redirected).
+    // Qt refuses a redirect to another scheme, host or port before it asks anything there.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::UserVerifiedRedirectPolicy);
+                         QNetworkRequest::SameOriginRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setTransferTimeout(static_cast<int>(settings.stall_timeout.count()));
     // The bytes received are the file itself: no content coding is asked for or undone.
     request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     return request;
 }
 
-// One request, from its start to the end of its own event loop.
-class Transfer {
-  public:
-    Transfer(const HttpSettings& settings, const HttpReceiver& receiver)
-        : settings_(settings), receiver_(receiver) {}
+QTimer* single_shot(QObject* owner, std::chrono::milliseconds after) {
+    auto* timer = new QTimer(owner);
+    timer->setSingleShot(true);
+    timer->setInterval(after);
+    return timer;
+}
 
-    Outcome<std::monostate> run(const QUrl& url) {
-        QNetworkAccessManager manager;
-        reply_.reset(manager.get(request_for(url, settings_)));
-        origin_ = url;
-        reply_->setReadBufferSize(kReadBufferBytes);
-        connect_signals();
-        QTimer clock;
-        clock.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&clock, &QTimer::timeout, &loop_, [this] { check_time(); });
-        clock.start(tick_interval());
-        if (!done_) loop_.exec();
-        clock.stop();
-        reply_.reset();
-        // Qt's own helpers of this request are deleted later: here, before the thread ends.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (failure_) return *failure_;
-        return std::monostate{};
+// One request, from its start to its end; a child of the manager, deleted once it has ended.
+class Transfer : public QObject {
+  public:
+    Transfer(QNetworkAccessManager& network, const QUrl& url, const HttpSettings& settings,
+             HttpReceiver receiver)
+        : QObject(&network), settings_(settings), receiver_(std::move(receiver)), origin_(url) {
+        reply_ = network.get(request_for(url, settings_));
+        reply_->setParent(this);
+        reply_->setReadBufferSize(kHeldBodyBytes);
+        connect(reply_, &QNetworkReply::encrypted, this, &Transfer::encrypted);
+        connect(reply_, &QNetworkReply::metaDataChanged, this, &Transfer::head);
+        connect(reply_, &QNetworkReply::readyRead, this, &Transfer::read_body);
+        connect(reply_, &QNetworkReply::finished, this, &Transfer::finished);
+        start_timers();
+    }
+
+    // Destroyed with its manager, the transfer ends without a word to its receiver.
+    ~Transfer() override {
+        if (reply_) reply_->disconnect(this);
     }
 
   private:
-    void connect_signals() {
-        QNetworkReply* reply = reply_.get();
-        QObject::connect(reply, &QNetworkReply::redirected, &loop_,
-                         [this](const QUrl& to) { redirected(to); });
-        QObject::connect(reply, &QNetworkReply::encrypted, &loop_, [this] { encrypted(); });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop_, [this] { head(); });
-        QObject::connect(reply, &QNetworkReply::readyRead, &loop_, [this] { read_body(); });
-        QObject::connect(reply, &QNetworkReply::finished, &loop_, [this] { finished(); });
-    }
-
-    std::chrono::milliseconds tick_interval() const {
-        std::chrono::milliseconds shortest = settings_.connect_timeout;
-        for (const auto limit :
-             {settings_.stall_timeout, settings_.rate_window, settings_.overall_timeout}) {
-            if (limit.count() > 0) shortest = std::min(shortest, limit);
+    void start_timers() {
+        QTimer* connecting = single_shot(this, settings_.connect_timeout);
+        connect(connecting, &QTimer::timeout, this, [this] {
+            if (!encrypted_) fail(Failure{"no secure connection within " +
+                                          seconds_text(settings_.connect_timeout)});
+        });
+        connecting->start();
+        if (settings_.overall_timeout.count() > 0) {
+            QTimer* overall = single_shot(this, settings_.overall_timeout);
+            connect(overall, &QTimer::timeout, this, [this] {
+                fail(Failure{"the server took longer than " +
+                             seconds_text(settings_.overall_timeout) + " to answer"});
+            });
+            overall->start();
         }
-        return std::clamp(shortest / 20, std::chrono::milliseconds(10),
-                          std::chrono::milliseconds(500));
     }
 
-    // Records the first failure and ends the transfer.
-    void fail(Failure failure) {
-        if (!failure_) failure_ = std::move(failure);
-        if (!reply_->isFinished()) reply_->abort();
-        end();
-    }
-
-    void end() {
-        done_ = true;
-        loop_.quit();
-    }
-
-    void redirected(const QUrl& to) {
-        if (to.scheme() != "https" || !same_origin(to, origin_)) {
-            return fail(Failure{"the server redirects to another scheme, host or port: " +
-                                utf8(to.toString())});
-        }
-        reply_->redirectAllowed();
-    }
-
+    // The rate floor counts from the secure connection on, one window after another.
     void encrypted() {
-        connected_ = true;
-        last_data_ = window_start_ = Clock::now();
-        received_at_window_start_ = received_;
+        encrypted_ = true;
+        if (settings_.rate_window.count() <= 0) return;
+        auto* rate = new QTimer(this);
+        rate->setInterval(settings_.rate_window);
+        connect(rate, &QTimer::timeout, this, [this] {
+            if (received_ - received_at_window_start_ < settings_.min_bytes_per_window) {
+                return fail(Failure{"the server sends too slowly (under " +
+                                    std::to_string(settings_.min_bytes_per_window) +
+                                    " bytes in " + seconds_text(settings_.rate_window) + ")"});
+            }
+            received_at_window_start_ = received_;
+        });
+        rate->start();
+    }
+
+    int status() const {
+        return reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     }
 
     // A 3xx head is held back until Qt has followed it or, when it cannot (no Location, a
     // 304), until the reply ends: the head that counts is the last one. Nor is a 1xx head
     // final; Qt also reports 100 for a redirected request whose own head has yet to come.
     bool head_pending() const {
-        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        return (status / 100 == 3 || status / 100 == 1) && !reply_->isFinished();
+        return (status() / 100 == 3 || status() / 100 == 1) && !reply_->isFinished();
     }
 
     void head() {
-        if (answered_ || failure_ || head_pending()) return;
+        if (answered_ || ended_ || head_pending()) return;
         if (auto answered = answer(); !answered) fail(answered.failure());
     }
 
     // Hands the final answer's head to the receiver once; an answer that is not 2xx fails.
     Outcome<std::monostate> answer() {
         if (answered_) return std::monostate{};
-        const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!status.isValid()) return std::monostate{};
+        const QVariant code = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!code.isValid()) return std::monostate{};
         answered_ = true;
         HttpAnswer answer;
-        answer.status = status.toInt();
+        answer.status = code.toInt();
         // Qt may end a redirected request, the connection closed, before its head came.
         if (answer.status / 100 == 1) return Failure{"the server sent no final answer"};
         if (answer.status / 100 != 2) return Failure{"the server answered " + status_text()};
@@ -178,117 +150,129 @@ class Transfer {
     }
 
     std::string status_text() const {
-        const int status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         QByteArray reason =
             reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-        std::string text = std::to_string(status);
+        std::string text = std::to_string(status());
         if (!reason.isEmpty()) text += " " + reason.left(kMaxReasonBytes).toStdString();
         return text;
     }
 
+    // Hashing and writing happen here, a piece at a time, as Qt hands the body over.
     void read_body() {
-        if (failure_) return;
-        if (head_pending()) return;
+        if (ended_ || head_pending()) return;
         if (auto answered = answer(); !answered) return fail(answered.failure());
-        while (reply_->bytesAvailable() > 0) {
-            const QByteArray taken = reply_->read(std::min(reply_->bytesAvailable(), kTakeBytes));
-            const qint64 got = taken.size();
+        char piece[kHttpPieceBytes];
+        while (!ended_) {
+            const qint64 got = reply_->read(piece, sizeof piece);
             if (got <= 0) break;
-            last_data_ = Clock::now();
             received_ += static_cast<std::uint64_t>(got);
-            std::string_view rest(taken.constData(), static_cast<std::size_t>(got));
-            while (!rest.empty()) {
-                const std::string_view piece = rest.substr(0, kHttpPieceBytes);
-                rest.remove_prefix(piece.size());
-                auto handed = receiver_.on_body(piece);
-                if (!handed) return fail(handed.failure());
-            }
+            auto handed = receiver_.on_body(std::string_view(piece, static_cast<std::size_t>(got)));
+            if (!handed) return fail(handed.failure());
         }
     }
 
     void finished() {
-        if (!failure_) read_body();
-        if (!failure_ && reply_->error() != QNetworkReply::NoError) {
-            failure_ = Failure{utf8(reply_->errorString())};
+        if (ended_) return;
+        // Qt's own ends come before any head it kept: the head of a refused redirect is no answer.
+        switch (reply_->error()) {
+        case QNetworkReply::InsecureRedirectError:
+        case QNetworkReply::TooManyRedirectsError:
+        case QNetworkReply::OperationCanceledError:
+            return end(Failure{qt_failure()});
+        default:
+            break;
         }
-        if (!failure_) {
-            if (auto answered = answer(); !answered)
-                failure_ = answered.failure();
-            else if (!answered_)
-                failure_ = Failure{"the server sent no answer"};
-        }
-        end();
+        read_body();
+        if (ended_) return;
+        if (reply_->error() != QNetworkReply::NoError) return end(Failure{qt_failure()});
+        if (auto answered = answer(); !answered) return end(answered.failure());
+        if (!answered_) return end(Failure{"the server sent no answer"});
+        end(std::monostate{});
     }
 
-    void check_time() {
-        const auto now = Clock::now();
-        const auto& s = settings_;
-        if (s.overall_timeout.count() > 0 && now - start_ >= s.overall_timeout) {
-            return fail(Failure{"the server took longer than " + seconds_text(s.overall_timeout) +
-                                " to answer"});
+    // What Qt's own ending of the transfer means, in the words of our other failures.
+    std::string qt_failure() const {
+        switch (reply_->error()) {
+        case QNetworkReply::InsecureRedirectError:
+            return "the server redirects to another scheme, host or port: " + redirect_target();
+        case QNetworkReply::OperationCanceledError: {  // Qt's transfer time-out
+            const std::string limit = seconds_text(settings_.stall_timeout);
+            if (!encrypted_) return "no secure connection within " + limit;
+            if (!answered_) return "the server sent no answer within " + limit;
+            return "the server sent nothing for " + limit;
         }
-        if (!connected_) {
-            if (now - start_ < s.connect_timeout) return;
-            return fail(Failure{"no secure connection within " + seconds_text(s.connect_timeout)});
-        }
-        if (now - last_data_ > s.stall_timeout) {
-            return fail(Failure{"the server sent nothing for " + seconds_text(s.stall_timeout)});
-        }
-        if (s.rate_window.count() > 0 && now - window_start_ >= s.rate_window) {
-            if (received_ - received_at_window_start_ < s.min_bytes_per_window) {
-                return fail(Failure{"the server sends too slowly (under " +
-                                    std::to_string(s.min_bytes_per_window) + " bytes in " +
-                                    seconds_text(s.rate_window) + ")"});
-            }
-            window_start_ = now;
-            received_at_window_start_ = received_;
+        default:
+            return reply_->errorString().toStdString();
         }
     }
 
-    const HttpSettings& settings_;
-    const HttpReceiver& receiver_;
-    QEventLoop loop_;
-    std::unique_ptr<QNetworkReply> reply_;
-    QUrl origin_;
-    std::optional<Failure> failure_;
-    bool done_ = false;
+    std::string redirect_target() const {
+        const QByteArray location = reply_->rawHeader("Location");
+        if (location.isEmpty()) return origin_.toString().toStdString();
+        return origin_.resolved(QUrl::fromEncoded(location)).toString().toStdString();
+    }
+
+    // Records the first failure and ends the transfer.
+    void fail(Failure failure) {
+        if (ended_) return;
+        end(std::move(failure));
+    }
+
+    void end(const Outcome<std::monostate>& outcome) {
+        if (ended_) return;
+        ended_ = true;
+        reply_->disconnect(this);
+        for (QTimer* timer : findChildren<QTimer*>()) timer->stop();
+        // The reply goes with the transfer, which closes its connection. It is not aborted:
+        // Qt may have its own end of it under way (an error status is reported apart from the
+        // head), and an abort before that arrives has Qt complain on stderr of a second error.
+        deleteLater();
+        if (receiver_.on_end) receiver_.on_end(outcome);
+    }
+
+    const HttpSettings settings_;
+    const HttpReceiver receiver_;
+    const QUrl origin_;
+    QPointer<QNetworkReply> reply_;
+    bool ended_ = false;
     bool answered_ = false;
-    bool connected_ = false;
-    const Clock::time_point start_ = Clock::now();
-    Clock::time_point last_data_ = start_;
-    Clock::time_point window_start_ = start_;
+    bool encrypted_ = false;
     std::uint64_t received_ = 0;
     std::uint64_t received_at_window_start_ = 0;
 };
 
 }  // namespace
 
-Outcome<std::monostate> http_get(const std::string& url, const HttpSettings& settings,
-                                 const HttpReceiver& receiver) {
-    if (QCoreApplication::instance() == nullptr) {
-        return Failure{"cannot start an HTTPS request before the application has started"};
-    }
+void http_get(QNetworkAccessManager& network, const std::string& url,
+              const HttpSettings& settings, HttpReceiver receiver) {
     const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
     if (!address.isValid() || address.scheme() != "https" || address.host().isEmpty()) {
-        return Failure{"only https addresses are fetched, not \"" + url + "\""};
+        // Reported as any other end: from the event loop, never inside the call.
+        QTimer::singleShot(0, &network, [url, on_end = std::move(receiver.on_end)] {
+            if (on_end) on_end(Failure{"only https addresses are fetched, not \"" + url + "\""});
+        });
+        return;
     }
-    return Transfer(settings, receiver).run(address);
+    new Transfer(network, address, settings, std::move(receiver));
 }
 
-Outcome<std::string> http_get_body(const std::string& url, const HttpSettings& settings,
-                                   std::size_t max_bytes) {
-    std::string body;
+void http_get_body(QNetworkAccessManager& network, const std::string& url,
+                   const HttpSettings& settings, std::size_t max_bytes,
+                   std::function<void(const Outcome<std::string>& body)> on_end) {
+    auto body = std::make_shared<std::string>();
     HttpReceiver receiver;
-    receiver.on_body = [&](std::string_view piece) -> Outcome<std::monostate> {
-        if (body.size() + piece.size() > max_bytes) {
+    receiver.on_body = [body, max_bytes](std::string_view piece) -> Outcome<std::monostate> {
+        if (body->size() + piece.size() > max_bytes) {
             return Failure{"the answer is longer than " + std::to_string(max_bytes) + " bytes"};
         }
-        body.append(piece);
+        body->append(piece);
         return std::monostate{};
     };
-    auto result = http_get(url, settings, receiver);
-    if (!result) return result.failure();
-    return body;
+    receiver.on_end = [body, on_end = std::move(on_end)](const Outcome<std::monostate>& ended) {
+        if (!ended) return on_end(ended.failure());
+        on_end(std::move(*body));
+    };
+    http_get(network, url, settings, std::move(receiver));
 }
 
 }  // namespace brisane

@@ -13,9 +13,8 @@ namespace {
 // The state of one package transfer, fed by the HTTP callbacks.
 class PackageWriter {
   public:
-    PackageWriter(const PackageReference& package, std::filesystem::path file,
-                  const DownloadProgress& progress)
-        : package_(package), file_(std::move(file)), progress_(progress) {}
+    PackageWriter(PackageReference package, std::filesystem::path file, DownloadProgress progress)
+        : package_(std::move(package)), file_(std::move(file)), progress_(std::move(progress)) {}
 
     // The announced total, from the Content-Length header whatever its name's case.
     Outcome<std::monostate> answer(const HttpAnswer& answer) {
@@ -40,6 +39,8 @@ class PackageWriter {
         }
         if (auto appended = sink_->append(piece); !appended) return appended;
         count_ += piece.size();
+        // Qt's own downloadProgress is sent at most every 100 ms: its last value before a
+        // server falls silent would wait for the next bytes, and the bar would lag behind.
         if (total_ > 0 && progress_) progress_(count_, total_);
         return std::monostate{};
     }
@@ -83,9 +84,9 @@ class PackageWriter {
     bool created() const { return created_; }
 
   private:
-    const PackageReference& package_;
-    std::filesystem::path file_;
-    const DownloadProgress& progress_;
+    const PackageReference package_;
+    const std::filesystem::path file_;
+    const DownloadProgress progress_;
     // Hashed and written as the pieces arrive; made once the headers are in.
     std::unique_ptr<PackageSink> sink_;
     std::optional<Sha256Digest> digest_;
@@ -124,23 +125,27 @@ HttpSettings package_http_settings(const std::string& ca_file) {
     return settings;
 }
 
-Outcome<std::monostate> download_package(const PackageReference& package,
-                                         const std::filesystem::path& file,
-                                         const HttpSettings& settings,
-                                         const DownloadProgress& progress) {
-    PackageWriter writer(package, file, progress);
+void download_package(QNetworkAccessManager& network, const PackageReference& package,
+                      const std::filesystem::path& file, const HttpSettings& settings,
+                      DownloadProgress progress, DownloadEnd on_end) {
+    auto writer = std::make_shared<PackageWriter>(package, file, std::move(progress));
     HttpReceiver receiver;
-    receiver.on_answer = [&](const HttpAnswer& answer) { return writer.answer(answer); };
-    receiver.on_body = [&](std::string_view piece) { return writer.body(piece); };
-
-    auto transfer = http_get(package.url, settings, receiver);
-    if (transfer) transfer = writer.open();  // an empty body still leaves an empty file
-    auto closed = writer.close();
-    // Nothing of a failed transfer is kept: a partial package is of no use to a later attempt.
-    if (!transfer) return writer.created() ? reject(file, transfer.failure()) : transfer.failure();
-    if (!closed) return reject(file, closed.failure());
-    if (auto verified = writer.verify(); !verified) return reject(file, verified.failure());
-    return std::monostate{};
+    receiver.on_answer = [writer](const HttpAnswer& answer) { return writer->answer(answer); };
+    receiver.on_body = [writer](std::string_view piece) { return writer->body(piece); };
+    receiver.on_end = [writer, file, on_end = std::move(on_end)](
+                          Outcome<std::monostate> transfer) {
+        if (transfer) transfer = writer->open();  // an empty body still leaves an empty file
+        auto closed = writer->close();
+        // Nothing of a failed transfer is kept: a partial package is of no use to a later
+        // attempt.
+        if (!transfer)
+            return on_end(writer->created() ? reject(file, transfer.failure()) : transfer);
+        if (!closed) return on_end(reject(file, closed.failure()));
+        if (auto verified = writer->verify(); !verified)
+            return on_end(reject(file, verified.failure()));
+        on_end(std::monostate{});
+    };
+    http_get(network, package.url, settings, std::move(receiver));
 }
 
 }  // namespace brisane

@@ -10,9 +10,7 @@
 namespace brisane {
 namespace {
 
-// One write per this much: few enough system calls that their cost vanishes beside the
-// copies, and small enough that the buffer is still in the processor's second-level cache
-// when the kernel copies it out.
+// One write per this much rather than one per piece of 8 KiB.
 constexpr std::size_t kBufferBytes = 128 * 1024;
 
 }  // namespace

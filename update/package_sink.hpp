@@ -1,13 +1,6 @@
 #pragma once
-// The staging file of a package transfer, hashed and written on the transfer thread as each
-// piece arrives. A piece is hashed and copied into the file's buffer while it is still in the
-// processor's cache from its copy out of Qt, and the buffer goes to the file, one write per
-// kBufferBytes, while it is in the cache in its turn. Handed to a thread of its own in large
-// blocks, every byte would be read back from memory twice more, by the hashing and by the
-// kernel's copy into the page cache, and each block would wake that thread: on the 200 MB
-// loopback stream that cost more than the overlap won, most of all on a busy processor.
-// A write only fills the page cache, so a slow disk holds the transfer up no more than it
-// would hold up any writer; the memory held stays one buffer.
+// The staging file of a package transfer, hashed and written as each piece arrives, so
+// the package is never held in memory: what is held is the file's buffer.
 
 #include <cstdio>
 #include <filesystem>

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/update/tls_server.hpp"
+#include "tests/update/http_wait.hpp"
 #include "update/package_download.hpp"
 
 namespace brisane {
@@ -80,7 +81,7 @@ class PackageDownload : public ::testing::Test {
                                      const HttpSettings* custom = nullptr) {
         server_.set("/p.zip", response);
         progress_.clear();
-        return download_package(reference_, zip(), custom ? *custom : settings(),
+        return testing::download(reference_, zip(), custom ? *custom : settings(),
                                 [this](std::uint64_t count, std::uint64_t total) {
                                     progress_.push_back({count, total});
                                 });

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "tests/update/tls_server.hpp"
+#include "tests/update/http_wait.hpp"
 #include "update/http_client.hpp"
 #include "update/manifest.hpp"
 
@@ -38,7 +41,7 @@ class HttpClient : public ::testing::Test {};
 TEST_F(HttpClient, ReadsTheBodyOverVerifiedTls) {
     TlsServer server;
     server.set("/m.json", answer(200, "{\"a\":1}"));
-    const auto body = http_get_body(server.url("/m.json"), quick(server), 1024);
+    const auto body = testing::get_body(server.url("/m.json"), quick(server), 1024);
     ASSERT_TRUE(body.ok()) << body.message();
     EXPECT_EQ(*body, "{\"a\":1}");
 }
@@ -55,7 +58,7 @@ class AnswerStatus : public HttpClient, public ::testing::WithParamInterface<Sta
 TEST_P(AnswerStatus, OnlyA2xxAnswerIsRead) {
     TlsServer server;
     server.set("/m.json", GetParam().response);
-    const auto body = http_get_body(server.url("/m.json"), quick(server), 1024);
+    const auto body = testing::get_body(server.url("/m.json"), quick(server), 1024);
     if (GetParam().failure == nullptr) {
         ASSERT_TRUE(body.ok()) << body.message();
         EXPECT_EQ(*body, GetParam().response.body);
@@ -84,13 +87,38 @@ INSTANTIATE_TEST_SUITE_P(
                                  "the server answered 503 Back <b>soon</b>"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+std::vector<std::string>& qt_messages() {
+    static std::vector<std::string> messages;
+    return messages;
+}
+
+void record_qt_message(QtMsgType, const QMessageLogContext&, const QString& text) {
+    qt_messages().push_back(text.toStdString());
+}
+
+// An error status ends the transfer at its head, before Qt has reported the status as its own
+// error: Qt must not be left to complain on stderr that its error came twice. The race is
+// lost only now and then, so it is run many times.
+TEST_F(HttpClient, AnErrorStatusLeavesQtNothingToSayOnStderr) {
+    TlsServer server;
+    server.set("/gone", answer(404, ""));
+    server.set("/later", with_reason(answer(503, ""), "Back soon"));
+    qt_messages().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(record_qt_message);
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_FALSE(testing::get_body(server.url(i % 2 ? "/gone" : "/later"), quick(server), 64).ok());
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(qt_messages().empty()) << qt_messages().front();
+}
+
 TEST_F(HttpClient, FollowsAnHttpsRedirect) {
     TlsServer server;
     CannedResponse moved = answer(302, "");
     moved.headers = {{"Location", server.url("/new")}};
     server.set("/old", moved);
     server.set("/new", answer(200, "moved here"));
-    const auto body = http_get_body(server.url("/old"), quick(server), 1024);
+    const auto body = testing::get_body(server.url("/old"), quick(server), 1024);
     ASSERT_TRUE(body.ok()) << body.message();
     EXPECT_EQ(*body, "moved here");
 }
@@ -105,7 +133,7 @@ class UntrustedServer : public HttpClient, public ::testing::WithParamInterface<
 TEST_P(UntrustedServer, FailsBeforeAnyRequestIsAnswered) {
     TlsServer server(GetParam().certificate);
     server.set("/m.json", answer(200, "secret"));
-    const auto body = http_get_body(server.url("/m.json"), quick(server), 1024);
+    const auto body = testing::get_body(server.url("/m.json"), quick(server), 1024);
     EXPECT_FALSE(body.ok());
     EXPECT_EQ(server.request_count("/m.json"), 0);
 }
@@ -121,13 +149,13 @@ TEST_F(HttpClient, WithoutTheTestAuthorityTheServerIsNotTrusted) {
     server.set("/m.json", answer(200, "x"));
     HttpSettings settings = quick(server);
     settings.ca_file.clear();  // the system's store knows nothing of our test CA
-    EXPECT_FALSE(http_get_body(server.url("/m.json"), settings, 1024).ok());
+    EXPECT_FALSE(testing::get_body(server.url("/m.json"), settings, 1024).ok());
 }
 
 TEST_F(HttpClient, RefusesAnythingButHttps) {
     TlsServer server;
     const std::string plain = "http://127.0.0.1:" + std::to_string(server.port()) + "/m.json";
-    const auto direct = http_get_body(plain, quick(server), 1024);
+    const auto direct = testing::get_body(plain, quick(server), 1024);
     ASSERT_FALSE(direct.ok());
     EXPECT_EQ(direct.message(), "only https addresses are fetched, not \"" + plain + "\"");
     EXPECT_EQ(server.request_count("/m.json"), 0);
@@ -150,7 +178,7 @@ TEST_P(RefusedRedirect, IsNotFollowed) {
     const std::string location = GetParam().location(server, other);
     moved.headers = {{"Location", location}};
     server.set("/old", moved);
-    const auto body = http_get_body(server.url("/old"), quick(server), 1024);
+    const auto body = testing::get_body(server.url("/old"), quick(server), 1024);
     ASSERT_FALSE(body.ok());
     EXPECT_EQ(body.message(), "the server redirects to another scheme, host or port: " + location);
     EXPECT_EQ(server.request_count("/new") + other.request_count("/new"), 0);
@@ -180,7 +208,7 @@ TEST_F(HttpClient, ARedirectLoopFailsWithinAFewRequests) {
     CannedResponse loop = answer(302, "");
     loop.headers = {{"Location", "/loop"}};
     server.set("/loop", loop);
-    const auto body = http_get_body(server.url("/loop"), quick(server), 1024);
+    const auto body = testing::get_body(server.url("/loop"), quick(server), 1024);
     ASSERT_FALSE(body.ok());
     EXPECT_TRUE(body.message() == "Too many redirects" ||
                 body.message() == "the server sent no final answer")
@@ -205,7 +233,7 @@ TEST_F(HttpClient, TheReceiverGetsTheHeadOfTheAnswerAfterTheRedirect) {
         return std::monostate{};
     };
     receiver.on_body = [](std::string_view) -> Outcome<std::monostate> { return std::monostate{}; };
-    ASSERT_TRUE(http_get(server.url("/old"), quick(server), receiver).ok());
+    ASSERT_TRUE(testing::get(server.url("/old"), quick(server), receiver).ok());
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].status, 200);
     const auto where = std::find_if(answers[0].headers.begin(), answers[0].headers.end(),
@@ -226,7 +254,7 @@ TEST_F(HttpClient, TheReceiversRefusalOfTheHeadEndsTheTransferBeforeTheBody) {
         body_seen = true;
         return std::monostate{};
     };
-    const auto result = http_get(server.url("/p"), quick(server), receiver);
+    const auto result = testing::get(server.url("/p"), quick(server), receiver);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.message(), "not this one");
     EXPECT_FALSE(body_seen);
@@ -236,36 +264,47 @@ TEST_F(HttpClient, CapsTheBody) {
     TlsServer server;
     server.set("/big", answer(200, std::string(2049, 'x')));
     server.set("/fits", answer(200, std::string(2048, 'x')));
-    EXPECT_FALSE(http_get_body(server.url("/big"), quick(server), 2048).ok());
-    EXPECT_TRUE(http_get_body(server.url("/fits"), quick(server), 2048).ok());
+    EXPECT_FALSE(testing::get_body(server.url("/big"), quick(server), 2048).ok());
+    EXPECT_TRUE(testing::get_body(server.url("/fits"), quick(server), 2048).ok());
 }
 
 struct SilentCase {
     const char* name;
     std::function<void(CannedResponse&)> silence;
+    const char* failure;
 };
 
 class SilentServer : public HttpClient, public ::testing::WithParamInterface<SilentCase> {};
 
+// Each silence is named for what it is: a head that trickles in is no answer, although the
+// server was not silent.
 TEST_P(SilentServer, EndsAfterTheTimeOutNotBefore) {
     TlsServer server;
     CannedResponse r = answer(200, std::string(1000, 'x'));
     GetParam().silence(r);
     server.set("/m.json", r);
     const auto start = Clock::now();
-    const auto body = http_get_body(server.url("/m.json"), quick(server), 4096);
+    const auto body = testing::get_body(server.url("/m.json"), quick(server), 4096);
     const auto waited = Clock::now() - start;
-    EXPECT_FALSE(body.ok());
+    ASSERT_FALSE(body.ok());
+    EXPECT_EQ(body.message(), GetParam().failure);
     EXPECT_GE(waited, std::chrono::milliseconds(1400));
     EXPECT_LT(waited, std::chrono::milliseconds(4000));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stalls, SilentServer,
-    ::testing::Values(SilentCase{"no_handshake",
-                                 [](CannedResponse& r) { r.never_handshake = true; }},
-                      SilentCase{"no_answer", [](CannedResponse& r) { r.never_answer = true; }},
-                      SilentCase{"stops_mid_body", [](CannedResponse& r) { r.stall_after = 10; }}),
+    ::testing::Values(SilentCase{"no_handshake", [](CannedResponse& r) { r.never_handshake = true; },
+                                 "no secure connection within 1.5 s"},
+                      SilentCase{"no_answer", [](CannedResponse& r) { r.never_answer = true; },
+                                 "the server sent no answer within 1.5 s"},
+                      SilentCase{"head_a_byte_at_a_time",
+                                 [](CannedResponse& r) {
+                                     r.head_interval = std::chrono::milliseconds(100);
+                                 },
+                                 "the server sent no answer within 1.5 s"},
+                      SilentCase{"stops_mid_body", [](CannedResponse& r) { r.stall_after = 10; },
+                                 "the server sent nothing for 1.5 s"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpClient, ASlowButSteadyServerIsNotAStall) {
@@ -275,7 +314,7 @@ TEST_F(HttpClient, ASlowButSteadyServerIsNotAStall) {
     r.trickle_bytes = 1;
     r.trickle_interval = std::chrono::milliseconds(400);
     server.set("/slow", r);
-    const auto body = http_get_body(server.url("/slow"), quick(server), 4096);
+    const auto body = testing::get_body(server.url("/slow"), quick(server), 4096);
     ASSERT_TRUE(body.ok()) << body.message();
     EXPECT_EQ(*body, "xxxxxx");
 }
@@ -290,7 +329,7 @@ TEST_F(HttpClient, ARateFloorEndsATrickle) {
     settings.rate_window = std::chrono::milliseconds(1000);
     settings.min_bytes_per_window = 1000;
     const auto start = Clock::now();
-    const auto body = http_get_body(server.url("/loris"), settings, 4096);
+    const auto body = testing::get_body(server.url("/loris"), settings, 4096);
     EXPECT_FALSE(body.ok());
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
@@ -306,7 +345,7 @@ TEST_F(HttpClient, TheOverallLimitEndsATrickleThatPassesEveryOtherCheck) {
     HttpSettings settings = quick(server);
     settings.overall_timeout = std::chrono::milliseconds(1000);
     const auto start = Clock::now();
-    const auto body = http_get_body(server.url("/trickle"), settings, 4096);
+    const auto body = testing::get_body(server.url("/trickle"), settings, 4096);
     const auto waited = Clock::now() - start;
     ASSERT_FALSE(body.ok());
     EXPECT_EQ(body.message(), "the server took longer than 1.0 s to answer");
@@ -322,7 +361,7 @@ TEST_F(HttpClient, AnAnswerWithinTheOverallLimitIsRead) {
     server.set("/trickle", r);
     HttpSettings settings = quick(server);
     settings.overall_timeout = std::chrono::milliseconds(2000);
-    const auto body = http_get_body(server.url("/trickle"), settings, 4096);
+    const auto body = testing::get_body(server.url("/trickle"), settings, 4096);
     ASSERT_TRUE(body.ok()) << body.message();
     EXPECT_EQ(*body, "xxxxx");
 }
@@ -340,7 +379,7 @@ TEST_F(HttpClient, HandsTheBodyOnInPiecesOfAtMost8192Bytes) {
         empty_piece = empty_piece || piece.empty();
         return std::monostate{};
     };
-    ASSERT_TRUE(http_get(server.url("/p"), quick(server), receiver).ok());
+    ASSERT_TRUE(testing::get(server.url("/p"), quick(server), receiver).ok());
     EXPECT_EQ(total, 100'000u);
     EXPECT_LE(largest, 8192u);
     EXPECT_FALSE(empty_piece);
@@ -353,7 +392,7 @@ TEST_F(HttpClient, AReceiversFailureBecomesTheResult) {
     receiver.on_body = [](std::string_view) -> Outcome<std::monostate> {
         return Failure{"disk full"};
     };
-    const auto result = http_get(server.url("/p"), quick(server), receiver);
+    const auto result = testing::get(server.url("/p"), quick(server), receiver);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.message(), "disk full");
 }

@@ -104,10 +104,16 @@ class UpdateWindow : public ::testing::Test {
     }
 
     void open_window(ServerCertificate certificate = ServerCertificate::trusted) {
+        open_window_with(manifest_http_settings({}), certificate);
+    }
+
+    void open_window_with(const HttpSettings& manifest_limits,
+                          ServerCertificate certificate = ServerCertificate::trusted) {
         if (!server_) server_ = std::make_unique<TlsServer>(certificate);
         Services services = world_.services();
         services.update = UpdateEndpoint{server_->url("/version.json"),
                                          maker_key().public_key_b64(), server_->ca_file()};
+        services.update.manifest_limits = manifest_limits;
         window_ = std::make_unique<brisaneApp>(std::move(services));
         window_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
@@ -289,44 +295,63 @@ INSTANTIATE_TEST_SUITE_P(Certificates, DistrustedServer,
                          ::testing::Values(ServerCertificate::untrusted,
                                            ServerCertificate::wrong_host));
 
-TEST_F(UpdateWindow, ASilentServerLeavesTheWindowFreeAndTheCheckEndsAfterTenSeconds) {
+// The check's limits, shorter than the program's own: 0.5 s per wait, 1 s for the answer.
+HttpSettings short_manifest_limits() {
+    HttpSettings limits = manifest_http_settings({});
+    limits.connect_timeout = limits.stall_timeout = std::chrono::milliseconds(500);
+    limits.overall_timeout = std::chrono::milliseconds(1000);
+    return limits;
+}
+
+TEST(UpdateLimits, TheProgramsCheckWaitsTenSecondsAtATimeAndThirtyInAllAndThePackageThirty) {
+    const UpdateEndpoint endpoint = Services::production().update;
+    EXPECT_EQ(endpoint.manifest_limits.connect_timeout, std::chrono::seconds(10));
+    EXPECT_EQ(endpoint.manifest_limits.stall_timeout, std::chrono::seconds(10));
+    EXPECT_EQ(endpoint.manifest_limits.overall_timeout, std::chrono::seconds(30));
+    EXPECT_EQ(endpoint.package_limits.connect_timeout, std::chrono::seconds(10));
+    EXPECT_EQ(endpoint.package_limits.stall_timeout, std::chrono::seconds(30));
+    EXPECT_EQ(endpoint.package_limits.rate_window, std::chrono::seconds(60));
+    EXPECT_EQ(endpoint.package_limits.min_bytes_per_window, 60u * 1024);
+}
+
+TEST_F(UpdateWindow, ASilentServerLeavesTheWindowFreeAndTheCheckEndsAfterItsWait) {
     server_ = std::make_unique<TlsServer>();
     CannedResponse silent;
     silent.never_answer = true;
     server_->set("/version.json", silent);
-    const auto start = Clock::now();
-    open_window();
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));  // construction did not wait
+    open_window_with(short_manifest_limits());
 
     // Meanwhile the calculators work: switch pages and calculate on the CO2 page.
     ASSERT_TRUE(QTest::qWaitFor([&] { return server_->request_count("/version.json") > 0; }));
+    const auto asked = Clock::now();
     QTest::mouseClick(named<QPushButton>(*window_, "btn_co2"), Qt::LeftButton);
     EXPECT_TRUE(window_->frame("co2")->isVisible());
     QTest::mouseClick(named<QPushButton>(*window_, "btn_fm"), Qt::LeftButton);
     EXPECT_TRUE(window_->frame("fm")->isVisible());
 
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return server_->finished_count("/version.json") > 0; }, 14000));
-    const auto waited = Clock::now() - start;
-    EXPECT_GE(waited, std::chrono::seconds(9));
-    EXPECT_LE(waited, std::chrono::seconds(13));
+        QTest::qWaitFor([&] { return server_->finished_count("/version.json") > 0; }, 5000));
+    const auto waited = Clock::now() - asked;
+    EXPECT_GE(waited, std::chrono::milliseconds(400));
+    EXPECT_LE(waited, std::chrono::milliseconds(2000));
     QTest::qWait(200);
     EXPECT_TRUE(panel_hidden());
 }
 
-// Each wait is shorter than the ten seconds, so only the check's overall limit ends it.
-TEST_F(UpdateWindow, AServerTricklingAValidManifestIsGivenUpAfterThirtySeconds) {
+// Each wait is shorter than the check's wait, so only its overall limit ends it.
+TEST_F(UpdateWindow, AServerTricklingAValidManifestIsGivenUpAtTheOverallLimit) {
     CannedResponse trickle = serving(manifest("1.0.2"));
     trickle.trickle_bytes = 1;
-    trickle.trickle_interval = std::chrono::milliseconds(1000);
+    trickle.trickle_interval = std::chrono::milliseconds(200);
     server_->set("/version.json", trickle);
-    const auto start = Clock::now();
-    open_window();
+    open_window_with(short_manifest_limits());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_->request_count("/version.json") > 0; }));
+    const auto asked = Clock::now();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return server_->finished_count("/version.json") > 0; }, 40000));
-    const auto waited = Clock::now() - start;
-    EXPECT_GE(waited, std::chrono::seconds(29));
-    EXPECT_LE(waited, std::chrono::seconds(35));
+        QTest::qWaitFor([&] { return server_->finished_count("/version.json") > 0; }, 8000));
+    const auto waited = Clock::now() - asked;
+    EXPECT_GE(waited, std::chrono::milliseconds(800));
+    EXPECT_LE(waited, std::chrono::milliseconds(2500));
     QTest::qWait(200);
     EXPECT_TRUE(panel_hidden());
     EXPECT_TRUE(window_->download_url.empty());
@@ -758,9 +783,9 @@ TEST_F(UpdateNowWithUnsavedChanges, ASaveThatIsCalledOffHandsNothingOver) {
     EXPECT_TRUE(window_->update_btn->isVisible());
 }
 
-TEST_F(UpdateNow, AWindowClosedDuringTheDownloadIsNotCalledAfterwards) {
-    // Still arriving when the window goes; its failure (these bytes are no ZIP)
-    // then has no window to be shown in.
+TEST_F(UpdateNow, AWindowClosedDuringTheDownloadEndsItAndIsNotCalledAfterwards) {
+    // Still arriving when the window goes: the download goes with it, at once, and
+    // "update.zip" stays as far as it got.
     const std::string big(400'000, 'x');
     ensure_server();
     serve_manifest(manifest_for(big, "1.0.2", server_->url("/p.zip")));
@@ -772,19 +797,20 @@ TEST_F(UpdateNow, AWindowClosedDuringTheDownloadIsNotCalledAfterwards) {
     wait_for_offer();
     QTest::mouseClick(window_->update_btn, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window_->upd_progress->value() > 0; }, 15000));
+    const auto closed = Clock::now();
     window_.reset();
+    EXPECT_LT(Clock::now() - closed, std::chrono::seconds(1));
+    // The server's trickle would take two seconds; the connection ends long before.
     ASSERT_TRUE(QTest::qWaitFor([&] { return server_->finished_count("/p.zip") > 0; }, 10000));
-    // The server has sent its last bytes; the download has them all once the file is whole.
-    const auto whole = [&] {
-        std::error_code ec;
-        return fs::file_size(folder() / "update.zip", ec) == big.size();
-    };
-    EXPECT_TRUE(QTest::qWaitFor(whole, 15000));
     QTest::qWait(300);
     EXPECT_TRUE(dialogs().empty());
     EXPECT_TRUE(world_.handovers.empty());
     EXPECT_EQ(world_.quits, 0);
-    EXPECT_EQ(fs::file_size(folder() / "update.zip"), big.size());
+    std::error_code ec;
+    const auto kept = fs::file_size(folder() / "update.zip", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, big.size());
 }
 
 // --- End to end, with the stand-in interpreter running the real script ---

@@ -328,7 +328,13 @@ void TlsServer::serve(int fd) {
     if (r.delay_before_answer.count() > 0 && !wait(r.delay_before_answer)) return finish(false);
 
     const std::string head = header_block(r);
-    if (!write_all(ssl.get(), head.data(), head.size())) return finish(false);
+    if (r.head_interval.count() > 0) {
+        for (const char c : head) {  // a byte at a time, and never all of it before the limit
+            if (!write_all(ssl.get(), &c, 1) || !wait(r.head_interval)) return finish(false);
+        }
+    } else if (!write_all(ssl.get(), head.data(), head.size())) {
+        return finish(false);
+    }
 
     std::ifstream file;
     if (!r.body_file.empty()) file.open(r.body_file, std::ios::binary);

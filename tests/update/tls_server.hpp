@@ -33,6 +33,8 @@ struct CannedResponse {
     bool never_handshake = false;  // accept the connection and stay silent
     bool never_answer = false;     // read the request and stay silent
     std::chrono::milliseconds delay_before_answer{0};
+    // Send the head a byte at a time, one every `head_interval`.
+    std::chrono::milliseconds head_interval{0};
     // Trickle: after the headers, send `trickle_bytes` bytes every `trickle_interval`.
     std::size_t trickle_bytes = 0;
     std::chrono::milliseconds trickle_interval{0};
