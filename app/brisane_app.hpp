@@ -41,6 +41,7 @@ class CalculatorPage;
 class CleanAgentPage;
 class Co2Page;
 class ProjectPage;
+class UpdatePanel;
 class NumericEntry;
 class NumericRule;
 // Rows of the CO2 tables (co2/co2_calc.hpp).
@@ -140,19 +141,12 @@ class brisaneApp : public QWidget {
     const std::vector<SurfaceStep>& co2_factors;
     const std::vector<DeepSeatedHazard>& deep_seated_factors;
 
-    // The update panel's place in the navigation panel, below ver_label, and what the
-    // self-update reads of the shell.
-    QVBoxLayout* nav_layout = nullptr;
+    // What the self-update reads of the shell.
     std::string CURRENT_VERSION;
     std::string UPDATE_URL;
-    QLabel* new_ver_label = nullptr;
-    QPushButton* update_btn = nullptr;
-    // Disabled while a check asked for runs.
-    QAction* check_updates_action = nullptr;
-    // Self-update: the package address the check read (shown, never fetched from: the
-    // download takes the signed announcement itself), and the download's bar.
+    // The package address the check read (shown, never fetched from: the download takes
+    // the signed announcement itself).
     std::string download_url;
-    QProgressBar* upd_progress = nullptr;
 
     Services services;
 
@@ -186,11 +180,14 @@ class brisaneApp : public QWidget {
     // The temperature fields' validation: the field rule with negatives as well.
     NumericRule* vcmd_signed = nullptr;
     QFrame* nav_frame = nullptr;
+    QVBoxLayout* nav_layout = nullptr;
     QPushButton* btn_fm = nullptr;
     QPushButton* btn_co2 = nullptr;
     QPushButton* btn_project = nullptr;
     QLineEdit* project_name = nullptr;
     QLabel* ver_label = nullptr;
+    // new_ver_label, update_btn and the download's bar, below ver_label.
+    UpdatePanel* update_panel_ = nullptr;
     QWidget* container = nullptr;
     QGridLayout* page_grid_ = nullptr;  // the container's one cell, where every page stands
     // Page key -> its page, once built.
@@ -209,17 +206,21 @@ class brisaneApp : public QWidget {
     QAction* undo_action = nullptr;
     QAction* redo_action = nullptr;
     QAction* about_action = nullptr;
+    // Disabled while a check asked for runs.
+    QAction* check_updates_action = nullptr;
     QLabel* status_line = nullptr;
     // Beside the status line while a project file is read, once that has taken a while.
     QProgressBar* open_progress = nullptr;
 
     // Self-update: made at the first check, and ended with the window, its thread first.
     UpdateController& update_controller();
+    // The end of a check asked for: the offer in the panel (shown before this), or a word
+    // that there is nothing newer, or why there was no answer.
+    void report_check(const QString& failure, bool newer);
     struct UpdateControllerEnd {
         void operator()(UpdateController* controller) const;
     };
     std::unique_ptr<UpdateController, UpdateControllerEnd> update_controller_;
-    bool update_offered_ = false;
     bool update_staged_ = false;  // a verified package waits in the staging folder
     std::filesystem::path update_folder_;  // the working folder the download was started in
 };
