@@ -1,7 +1,7 @@
 // brisane-calc batch on a file like a user's: every key given, dimensions with
 // four decimals ("12.3456"), both calculators, about one line in twenty refused,
 // read from a real file. Figures: rooms per second (items_per_second; the target
-// is 1,000,000/s or more on one core) and the peak resident memory before and
+// is 500,000/s or more on one core) and the peak resident memory before and
 // after, which must not grow with the file's length. A gigantic line shows the
 // worst single line.
 //

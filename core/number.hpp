@@ -36,8 +36,7 @@ struct FieldNumber {
 };
 FieldNumber read_field_number(std::string_view text, bool negatives_allowed);
 // The same for a text already read as `value` by a reader whose grammar is within
-// ours (a JSON number's): the verdict then rests on the number alone. Inline: a batch
-// asks it of every number of every room.
+// ours (a JSON number's): the verdict then rests on the number alone.
 inline FieldNumber field_number(double value, bool negatives_allowed) {
     // Negative zero compares equal to zero and is let through; NaN cannot occur.
     return {.accepted = negatives_allowed || value >= 0.0, .read = true, .value = value};

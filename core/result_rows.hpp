@@ -48,8 +48,7 @@ struct ResultRows {
 };
 
 // Fill a row in place, keeping the storage of its text: a batch fills the same rows
-// room after room. Inline: a call would pass the unit on the stack, whose two
-// words the callee then read back as one before they had left the store buffer.
+// room after room.
 inline void set_text_row(ResultRow& row, std::string_view label, std::size_t label_width,
                          std::string_view text) {
     row.label = label;

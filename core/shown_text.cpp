@@ -1,6 +1,6 @@
 #include "core/shown_text.hpp"
 
-#include "core/text.hpp"
+#include "core/utf8.hpp"
 
 namespace brisane {
 namespace {

@@ -1,9 +1,5 @@
 #include "core/text.hpp"
 
-#include <array>
-#include <cstdint>
-#include <cstring>
-
 #include "core/shown_text.hpp"
 #include "core/text_writer.hpp"
 
@@ -39,28 +35,6 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
-std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
-    const unsigned char lead = p[0];
-    if (lead < 0x80) return 1;
-    const auto available = static_cast<std::size_t>(end - p);
-    auto continuation = [&](std::size_t i) { return i < available && (p[i] & 0xC0) == 0x80; };
-    if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (!continuation(1) || !continuation(2)) return 0;
-        // No overlong forms, no UTF-16 surrogates.
-        if (lead == 0xE0 && p[1] < 0xA0) return 0;
-        if (lead == 0xED && p[1] > 0x9F) return 0;
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
-        if (lead == 0xF0 && p[1] < 0x90) return 0;
-        if (lead == 0xF4 && p[1] > 0x8F) return 0;  // beyond U+10FFFF
-        return 4;
-    }
-    return 0;
-}
-
 namespace {
 
 // U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR, given a valid sequence.
@@ -68,46 +42,35 @@ bool is_line_or_paragraph_separator(const unsigned char* p, std::size_t length) 
     return length == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
 }
 
-}  // namespace
-
-namespace {
-
-// The escape of an ASCII byte that cannot stand as it is, at most six bytes.
-struct AsciiEscape {
-    char text[7];
-    std::uint8_t length;
-};
-
-constexpr auto kAsciiEscapes = [] {
-    constexpr char kHex[] = "0123456789abcdef";
-    std::array<AsciiEscape, 0x80> escapes{};
-    for (int c = 0; c < 0x80; ++c) {
-        auto& e = escapes[static_cast<std::size_t>(c)];
-        const char two = c == '"'    ? '"'
-                         : c == '\\' ? '\\'
-                         : c == '\n' ? 'n'
-                         : c == '\r' ? 'r'
-                         : c == '\t' ? 't'
-                         : c == '\b' ? 'b'
-                         : c == '\f' ? 'f'
-                                     : 0;
-        if (two != 0) {
-            e = {{'\\', two}, 2};
-        } else {
-            e = {{'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]}, 6};
-        }
+// The escape of an ASCII byte that cannot stand as it is.
+void write_ascii_escape(TextWriter& out, unsigned char c) {
+    switch (c) {
+        case '"':
+            return out.put("\\\"");
+        case '\\':
+            return out.put("\\\\");
+        case '\n':
+            return out.put("\\n");
+        case '\r':
+            return out.put("\\r");
+        case '\t':
+            return out.put("\\t");
+        case '\b':
+            return out.put("\\b");
+        case '\f':
+            return out.put("\\f");
     }
-    return escapes;
-}();
+    constexpr char kHex[] = "0123456789abcdef";
+    out.put("\\u00");
+    out.put(kHex[c >> 4]);
+    out.put(kHex[c & 0xF]);
+}
 
 // Printable ASCII but the quote and the backslash stands as it is; DEL is escaped
-// too, so that a message never carries an invisible control byte. A table, as names
-// and messages are written byte by byte: one look-up a byte rather than four tests.
-constexpr auto kPlainBytes = [] {
-    std::array<bool, 0x100> plain{};
-    for (int c = 0x20; c < 0x7F; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
-    return plain;
-}();
+// too, so that a message never carries an invisible control byte.
+bool is_plain(unsigned char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+}
 
 }  // namespace
 
@@ -130,7 +93,7 @@ void write_json_string_contents(TextWriter& out, std::string_view text) {
                                  static_cast<std::size_t>(to - run)));
     };
     for (const auto* p = bytes; p < end;) {
-        if (kPlainBytes[*p]) {
+        if (is_plain(*p)) {
             ++p;
             continue;
         }
@@ -145,8 +108,7 @@ void write_json_string_contents(TextWriter& out, std::string_view text) {
         }
         plain(p);
         if (c < 0x80) {
-            const AsciiEscape& e = kAsciiEscapes[c];
-            out.put(std::string_view(e.text, e.length));
+            write_ascii_escape(out, c);
         } else if (separator) {
             out.put(p[2] == 0xA8 ? "\\u2028" : "\\u2029");
         } else {

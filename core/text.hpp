@@ -2,12 +2,11 @@
 // Small text helpers shared by every subsystem: ASCII white space and case, UTF-8
 // sequences, and texts quoted for messages and JSON.
 
-#include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "core/utf8.hpp"
 
 namespace brisane {
 
@@ -16,34 +15,11 @@ class TextWriter;
 // Without blanks, tabs, carriage returns and line feeds at either end.
 std::string_view trim(std::string_view text);
 
-// a == b, for the short names a field or a key is matched against many times a
-// line: texts of 4 to 16 bytes are compared as two words each that overlap in the
-// middle and cover them, without a call and never reading past either text.
-inline bool same_text(std::string_view a, std::string_view b) {
-    const std::size_t n = a.size();
-    if (n != b.size()) return false;
-    const auto differs = [&](auto word, std::size_t at) {
-        decltype(word) x, y;
-        std::memcpy(&x, a.data() + at, sizeof x);
-        std::memcpy(&y, b.data() + at, sizeof y);
-        return x ^ y;
-    };
-    if (n >= 8 && n <= 16)
-        return (differs(std::uint64_t{}, 0) | differs(std::uint64_t{}, n - 8)) == 0;
-    if (n >= 4 && n < 8)
-        return (differs(std::uint32_t{}, 0) | differs(std::uint32_t{}, n - 4)) == 0;
-    return a == b;
-}
-
 // Equal when ASCII letters are compared without regard to case.
 bool iequals(std::string_view a, std::string_view b);
 
 // ASCII letters lowered; every other byte as it is.
 std::string ascii_lower(std::string_view text);
-
-// Length of the valid UTF-8 sequence starting at `p` (1 to 4), or 0 when the
-// bytes there are not one.
-std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end);
 
 // Appends `text` as a JSON string with its quotes. UTF-8 is written as is, but
 // for U+2028 and U+2029, which are escaped like the control characters and DEL

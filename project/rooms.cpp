@@ -17,12 +17,11 @@ constexpr std::array<RoomOption, fm_opt::count> CLEAN_AGENT_OPTIONS{{
      AGENT_DATA.front().name},
     {"--class", RoomKey::f_class, ValueKind::fire_class, "fire class (default: \"Class A\")",
      FIRE_CLASSES.front()},
-    {"--temp", RoomKey::temp, ValueKind::signed_text,
-     "minimum design temperature, \u00B0C (default: 20)", "20"},
-    {"--altitude", RoomKey::altitude, ValueKind::field_text, "site altitude, m (default: 0)", "0"},
+    {"--temp", RoomKey::temp, ValueKind::signed_text, "minimum design temperature, \u00B0C", "20"},
+    {"--altitude", RoomKey::altitude, ValueKind::field_text, "site altitude, m", "0"},
     {"--conc", RoomKey::conc, ValueKind::field_text,
      "design concentration, % (default: the agent's and class's default)"},
-    {"--safety", RoomKey::safety, ValueKind::field_text, "safety factor, % (default: 10)", "10"},
+    {"--safety", RoomKey::safety, ValueKind::field_text, "safety factor, %", "10"},
     {"--max-temp", RoomKey::max_temp, ValueKind::signed_text,
      "maximum temperature, \u00B0C, for the peak concentration (default: none)"},
     {"--unoccupied", RoomKey::occupied, ValueKind::occupancy,
@@ -36,9 +35,9 @@ constexpr std::array<RoomOption, co2_opt::count> CO2_OPTIONS{{
     {"--hazard", RoomKey::hazard, ValueKind::hazard, "hazard label (default: \"Surface Fire\")",
      SURFACE_FIRE},
     {"--area", RoomKey::area, ValueKind::field_text,
-     "area of openings that cannot be closed, m\u00B2 (default: 0)", "0"},
+     "area of openings that cannot be closed, m\u00B2", "0"},
     {"--opening-height", RoomKey::opening_height, ValueKind::field_text,
-     "height of those openings, m (default: 0)", "0"},
+     "height of those openings, m", "0"},
     {"--unoccupied", RoomKey::occupied, ValueKind::occupancy,
      "the space is not normally occupied (design checks)", "true"},
 }};
@@ -68,12 +67,31 @@ std::string agent_names() {
 template <typename Names>
 bool contains(const Names& names, std::string_view text) {
     for (const auto& name : names)
-        if (same_text(name, text)) return true;
+        if (name == text) return true;
     return false;
 }
 
 std::string_view text_or(const RoomTextViews& texts, std::size_t index, std::string_view fallback) {
     return texts.given[index] ? texts.value[index] : fallback;
+}
+
+// What the options' default texts read as: an absent option is computed with the figure
+// of the page's start value.
+template <std::size_t N>
+std::array<double, N> default_figures(const std::array<RoomOption, N>& options) {
+    std::array<double, N> figures{};
+    for (std::size_t i = 0; i < N; ++i)
+        if (takes_number(options[i]) && !options[i].default_text.empty())
+            figures[i] = read_number(options[i].default_text).value();
+    return figures;
+}
+const std::array<double, fm_opt::count>& fm_default_figures() {
+    static const auto figures = default_figures(CLEAN_AGENT_OPTIONS);
+    return figures;
+}
+const std::array<double, co2_opt::count>& co2_default_figures() {
+    static const auto figures = default_figures(CO2_OPTIONS);
+    return figures;
 }
 
 // The number of a numeric option when it is known without reading its text: the
@@ -138,12 +156,13 @@ bool known_fm_figures(const RoomTextViews& texts, std::string_view agent, std::s
     return given_figure(texts, fm_opt::length, f.length) &&
            given_figure(texts, fm_opt::width, f.width) &&
            given_figure(texts, fm_opt::height, f.height) &&
-           known_figure(texts, fm_opt::temp, 20, f.temp) &&
-           known_figure(texts, fm_opt::altitude, 0, f.altitude) &&
+           known_figure(texts, fm_opt::temp, fm_default_figures()[fm_opt::temp], f.temp) &&
+           known_figure(texts, fm_opt::altitude, fm_default_figures()[fm_opt::altitude],
+                        f.altitude) &&
            (texts.given[fm_opt::conc]
                 ? known_figure(texts, fm_opt::conc, 0, f.conc)
                 : (f.conc = default_concentration_figure(agent, f_class), true)) &&
-           known_figure(texts, fm_opt::safety, 10, f.safety);
+           known_figure(texts, fm_opt::safety, fm_default_figures()[fm_opt::safety], f.safety);
 }
 
 // The option's text, or its default when it was not given.
@@ -191,8 +210,9 @@ bool known_co2_figures(const RoomTextViews& texts, Co2Figures& f) {
     return given_figure(texts, co2_opt::length, f.length) &&
            given_figure(texts, co2_opt::width, f.width) &&
            given_figure(texts, co2_opt::height, f.height) &&
-           known_figure(texts, co2_opt::area, 0, f.area) &&
-           known_figure(texts, co2_opt::opening_height, 0, f.opening_height);
+           known_figure(texts, co2_opt::area, co2_default_figures()[co2_opt::area], f.area) &&
+           known_figure(texts, co2_opt::opening_height,
+                        co2_default_figures()[co2_opt::opening_height], f.opening_height);
 }
 
 const Co2Factors& co2_factors() {
@@ -307,6 +327,12 @@ const CalculatorForm& calculator_form(Calculator id) {
     return id == Calculator::clean_agent ? CLEAN_AGENT_FORM : CO2_FORM;
 }
 
+std::string_view default_text(Calculator id, RoomKey key) {
+    const std::size_t option = option_of_key(id, key);
+    return option == kNoOption ? std::string_view()
+                               : calculator_form(id).options[option].default_text;
+}
+
 std::size_t option_of_key(Calculator id, RoomKey key) {
     const auto options = calculator_form(id).options;
     for (std::size_t i = 0; i < options.size(); ++i)
@@ -325,7 +351,7 @@ bool takes_true_or_false(RoomKey key) {
 
 const CalculatorForm* find_calculator(std::string_view name) {
     for (const CalculatorForm* form : {&CLEAN_AGENT_FORM, &CO2_FORM})
-        if (same_text(form->name, name)) return form;
+        if (form->name == name) return form;
     return nullptr;
 }
 

@@ -64,35 +64,10 @@ inline constexpr std::array<std::string_view, 17> ROOM_KEYS{
 constexpr std::string_view key_name(RoomKey key) {
     return ROOM_KEYS[static_cast<std::size_t>(key)];
 }
-namespace room_key_detail {
-// Where a name is looked for in kSlots: every key of the table has a slot of its
-// own, so that a batch line's members, each looked up, cost one comparison each.
-constexpr std::size_t kSlots = 64;
-constexpr std::size_t slot_of(std::string_view name) {
-    if (name.empty()) return 0;
-    return (name.size() + static_cast<unsigned char>(name.front()) * 3u +
-            static_cast<unsigned char>(name.back()) * 2u) %
-           kSlots;
-}
-constexpr std::uint8_t kEmpty = 0xFF;
-constexpr auto kSlotKeys = [] {
-    std::array<std::uint8_t, kSlots> table{};
-    table.fill(kEmpty);
-    for (std::size_t i = 0; i < ROOM_KEYS.size(); ++i) {
-        std::size_t slot = slot_of(ROOM_KEYS[i]);
-        while (table[slot] != kEmpty) slot = (slot + 1) % kSlots;
-        table[slot] = static_cast<std::uint8_t>(i);
-    }
-    return table;
-}();
-}  // namespace room_key_detail
-
 // The key named `name`, or nullopt.
-inline std::optional<RoomKey> find_room_key(std::string_view name) {
-    using namespace room_key_detail;
-    for (std::size_t slot = slot_of(name); kSlotKeys[slot] != kEmpty; slot = (slot + 1) % kSlots)
-        if (same_text(ROOM_KEYS[kSlotKeys[slot]], name))
-            return static_cast<RoomKey>(kSlotKeys[slot]);
+constexpr std::optional<RoomKey> find_room_key(std::string_view name) {
+    for (std::size_t i = 0; i < ROOM_KEYS.size(); ++i)
+        if (ROOM_KEYS[i] == name) return static_cast<RoomKey>(i);
     return std::nullopt;
 }
 
@@ -104,9 +79,11 @@ struct RoomOption {
     ValueKind kind;
     std::string_view help;
     std::string_view key;  // in a batch line and a project file: the key's name
-    // What the calculation takes when the option is not given: the page's start value.
+    // What the calculation takes when the option is not given: the page's start value,
+    // the one place the fields' defaults (20 °C, 0 m, 10 %, no openings) are written.
     // Empty where there is none, and for the design concentration, whose default is the
-    // agent's and class's (default_concentration_text).
+    // agent's and class's (default_concentration_text). The help of a numeric option
+    // names it after `help`.
     std::string_view default_text;
 
     constexpr RoomOption(std::string_view flag, RoomKey id, ValueKind kind, std::string_view help,
@@ -154,6 +131,9 @@ struct CalculatorForm {
 const CalculatorForm& calculator_form(Calculator id);
 
 inline constexpr std::size_t kNoOption = static_cast<std::size_t>(-1);
+// The option's default text (RoomOption::default_text): what its page's field starts with
+// and what a room takes when it is not given; empty for an option without one.
+std::string_view default_text(Calculator id, RoomKey key);
 // The position of `key` in the calculator's option table, or kNoOption.
 std::size_t option_of_key(Calculator id, RoomKey key);
 // Whether the key's value may be JSON true or false rather than a text ("occupied").

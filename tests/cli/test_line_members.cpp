@@ -69,6 +69,30 @@ TEST(LineMembers, ReadObjectsOfTexts) {
 
 // The first fault in the line's order, and the byte where it lies: where a token
 // at fault starts, or within a string the byte or escape at fault.
+// The second reading names a fault in a string from the words of nlohmann-json's lexer;
+// these are the words of the version it requires, each made by the fault it is taken for.
+TEST(LineMembers, NlohmannNamesEachStringFaultInTheWordsMatched) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"[\"\x01\"]", "invalid string: control character"},
+        {"[\"\xFF\"]", "invalid string: ill-formed UTF-8 byte"},
+        {"[\"abc", "invalid string: missing closing quote"},
+        {"[\"\\x\"]", "invalid string: forbidden character after backslash"},
+        {"[\"\\u12\"]", "invalid string: '\\u' must be followed by 4 hex digits"},
+        {"[\"\\uD800x\"]",
+         "invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
+        {"[\"\\uDC00\"]", "invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF"},
+    };
+    for (const auto& [text, words] : cases) {
+        try {
+            const nlohmann::json value = nlohmann::json::parse(text);
+            ADD_FAILURE() << text << " was read as " << value.dump();
+        } catch (const nlohmann::json::parse_error& error) {
+            EXPECT_NE(std::string_view(error.what()).find(" - " + words), std::string_view::npos)
+                << error.what();
+        }
+    }
+}
+
 TEST(LineMembers, NameTheFirstFaultAndWhereItLies) {
     struct Case {
         std::string line;

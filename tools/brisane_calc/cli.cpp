@@ -79,12 +79,14 @@ void write_calculator_usage(std::ostream& out, const CalculatorForm& form) {
         std::string left(option.flag);
         if (option.kind != ValueKind::occupancy) left += " TEXT";
         left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
-        out << "  " << left << option.help << '\n';
+        out << "  " << left << option.help;
+        if (takes_number(option) && !option.default_text.empty())
+            out << " (default: " << option.default_text << ')';
+        out << '\n';
     }
     out << "\nOther options:\n";
     for (const auto& option : COMMON_OPTIONS) {
         std::string left(option.flag);
-        // Appended, not " " + name: GCC 12 at -O3 warns of an overlap there that cannot be.
         if (!option.value_name.empty()) left.append(" ").append(option.value_name);
         left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
         out << "  " << left << option.help << '\n';

@@ -7,12 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace brisane::cli {
+#include "tools/brisane_calc/exit_codes.hpp"
 
-// Exit codes.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;  // the calculation failed, or the input could not be read
-inline constexpr int kExitUsage = 2;   // the command line or an option value was refused
+namespace brisane::cli {
 
 // Runs one command; `args` are the arguments after the program name.
 int run_cli(const std::vector<std::string>& args, std::istream& in, std::ostream& out,

@@ -75,49 +75,6 @@ struct LineMembers::State {
 namespace {
 
 #if BRISANE_HAVE_SIMDJSON
-// The keys of a batch line told apart by their first two bytes: each has a slot of its
-// own, (first + 4 * second) mod 64. A member's key is matched in place against the one
-// key its slot names, so that a key as writers write it, without escapes, is neither
-// unescaped into simdjson's string buffer nor looked up by name. A slot holds the name
-// itself, so that the name and the key are one look-up away.
-namespace key_slots {
-struct Slot {
-    std::string_view name;  // empty: no key begins so
-    RoomKey key = RoomKey::calculator;
-};
-constexpr std::size_t kSlots = 64;
-constexpr std::size_t slot_of(unsigned char first, unsigned char second) {
-    return (first + 4u * second) % kSlots;
-}
-constexpr auto kSlotKeys = [] {
-    std::array<Slot, kSlots> table{};
-    for (std::size_t i = 0; i < kKeys; ++i) {
-        const auto key = static_cast<RoomKey>(i);
-        if (key == RoomKey::space_tag) continue;  // a project's, not a batch line's
-        const auto name = ROOM_KEYS[i];
-        Slot& slot = table[slot_of(static_cast<unsigned char>(name[0]),
-                                   static_cast<unsigned char>(name[1]))];
-        if (!slot.name.empty()) throw "two keys share a slot";  // fails the build
-        slot = {name, key};
-    }
-    return table;
-}();
-}  // namespace key_slots
-
-// The batch key a member's key is byte for byte, its closing quote included; nullopt
-// leaves the key to be unescaped and looked up. The line's padding lies beyond every
-// byte read.
-std::optional<RoomKey> key_in_place(const simdjson::ondemand::raw_json_string& key) {
-    using namespace key_slots;
-    const char* const raw = key.raw();
-    const Slot& slot =
-        kSlotKeys[slot_of(static_cast<unsigned char>(raw[0]), static_cast<unsigned char>(raw[1]))];
-    const std::size_t size = slot.name.size();
-    // No backslash in the name: the quote after it ends the key.
-    if (size == 0 || raw[size] != '"' || !same_text({raw, size}, slot.name)) return std::nullopt;
-    return slot.key;
-}
-
 // The line as simdjson reads it: true when it is an object of batch keys, each given
 // once, whose values are texts (true or false for a key that takes them), with
 // nothing after it. Anything else is left to the second reading, which finds the
@@ -135,14 +92,9 @@ bool read_quickly(LineMembers::State& s, std::string_view line) {
         return false;
     for (auto field : object) {
         std::string_view name, text;
-        od::raw_json_string raw_key;
-        if (field.key().get(raw_key)) return false;
-        auto key = key_in_place(raw_key);
-        if (!key) {
-            if (field.unescaped_key().get(name)) return false;
-            key = batch_key(name);
-            if (!key) return false;
-        }
+        if (field.unescaped_key().get(name)) return false;
+        const auto key = batch_key(name);
+        if (!key) return false;
         od::value value;
         od::json_type type;
         if (field.value().get(value) || value.type().get(type)) return false;
@@ -207,6 +159,15 @@ class NotingPointer {
 std::string syntax(std::string_view what, std::size_t at) {
     return "invalid JSON at byte " + std::to_string(at + 1) + ": " + std::string(what);
 }
+
+// A fault in a string is named from the words of nlohmann-json's lexer, which are its own
+// English texts rather than an interface: they are those of the version required here, and
+// a test holds each text matched below to the fault that makes it
+// (tests/cli/test_line_members.cpp). Another version is to be checked against that test
+// before this line changes.
+static_assert(NLOHMANN_JSON_VERSION_MAJOR == 3 && NLOHMANN_JSON_VERSION_MINOR == 11 &&
+                  NLOHMANN_JSON_VERSION_PATCH == 2,
+              "the lexer's words matched in string_fault are those of nlohmann-json 3.11.2");
 
 // The lexer's own words in nlohmann's message, after the context it was read in.
 std::string_view lexer_words(std::string_view message) {

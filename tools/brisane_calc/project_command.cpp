@@ -7,7 +7,7 @@
 #include "core/text.hpp"
 #include "core/text.hpp"
 #include "project/project_file.hpp"
-#include "tools/brisane_calc/cli.hpp"
+#include "tools/brisane_calc/exit_codes.hpp"
 #include "tools/brisane_calc/pdf_export.hpp"
 
 namespace brisane::cli {
