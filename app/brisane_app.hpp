@@ -1,17 +1,15 @@
 #pragma once
 // The main window: the shell around the pages. It holds the navigation panel, the page
 // area, the menus and the status line, and hands each action to the part that owns it:
-// the calculator pages (clean_agent_page, co2_page), the project (project_page.cpp), the
-// report (report_action.cpp) and the self-update (update_ui.cpp).
+// the calculator pages (CleanAgentPage, Co2Page over CalculatorPage), the project
+// (ProjectPage), the report (report_action.cpp), and the self-update (update_ui.cpp, which
+// drives the UpdateController and shows its work in the UpdatePanel).
 
-#include <QPointer>
 #include <QWidget>
-#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,19 +18,13 @@
 
 class QAction;
 class QCloseEvent;
-class QCheckBox;
-class QComboBox;
 class QFrame;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenuBar;
-class QListWidget;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QTableView;
-class QUndoStack;
 class QVBoxLayout;
 
 namespace brisane {
@@ -47,16 +39,6 @@ class NumericRule;
 // Rows of the CO2 tables (co2/co2_calc.hpp).
 struct SurfaceStep;
 struct DeepSeatedHazard;
-// The project (project/).
-enum class Calculator;
-enum class RoomKey : std::uint8_t;
-struct Project;
-struct ProjectRoom;
-class ProjectExport;
-class ProjectLoad;
-class ProjectTableModel;
-struct ProjectDetails;
-struct RoomRow;
 class UpdateController;
 
 class brisaneApp : public QWidget {

@@ -51,7 +51,7 @@ const char* page_of(Calculator calculator) {
 }
 
 QString page_title(Calculator calculator) {
-    return calculator == Calculator::co2 ? "CO2" : "Clean Agent";
+    return QString::fromStdString(system_type(calculator));
 }
 
 // A name from outside as a dialog quotes it: escaped, so that it can neither break the
