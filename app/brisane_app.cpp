@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -22,6 +23,7 @@
 
 #include "app/clean_agent_page.hpp"
 #include "app/co2_page.hpp"
+#include "app/field_help.hpp"
 #include "app/icon_file.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
@@ -103,6 +105,7 @@ void brisaneApp::setup_main_layout() {
     project_name->setMinimumHeight(CONTROL_HEIGHT);
     caption_field(project_label, project_name);
     stack(nav_layout, project_name, 0, 0);
+    apply_field_tooltips(nav_frame);
 
     CURRENT_VERSION = std::string(brisane::CURRENT_VERSION);
     UPDATE_URL = services.update.manifest_url;
@@ -177,12 +180,38 @@ void brisaneApp::build_file_menu(QGridLayout* grid) {
     add(details_action, "Project &Details\u2026", "details_action", QKeySequence(),
         [this] { edit_project_details(); });
     file->addSeparator();
+    add(export_action, "&Export Report\u2026", "export_action", QKeySequence(Qt::CTRL | Qt::Key_E),
+        [this] { export_page_on_view(); });
+    add(project_report_action, "&Project Report\u2026", "project_report_action", QKeySequence(),
+        [this] { project_page_->generate_report(); });
+    file->addSeparator();
     add(quit_action, "&Quit", "quit_action", QKeySequence(Qt::CTRL | Qt::Key_Q),
         [this] { project_quit(); });
     build_edit_menu(bar);
+    build_view_menu(bar);
+    build_units_menu(bar);
     build_help_menu(bar);
-    build_status_line(bar);
-    grid->setMenuBar(bar);
+    grid->setMenuBar(build_status_line(bar));
+    build_units_label(status_line->parentWidget());
+    show_units();
+}
+
+// The pages by key: Ctrl+1, Ctrl+2, Ctrl+3, as the navigation buttons show them.
+void brisaneApp::build_view_menu(QMenuBar* bar) {
+    QMenu* view = bar->addMenu("&View");
+    view->setObjectName("view_menu");
+    const std::pair<const char*, const char*> pages[] = {
+        {"&Clean Agent Systems", "fm"}, {"C&O2 System", "co2"}, {"&Project", "project"}};
+    int number = 1;
+    for (const auto& [text, key] : pages) {
+        QAction* action = view->addAction(text);
+        action->setObjectName(QString("show_") + key + "_action");
+        action->setShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + number++)));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, page = std::string(key)] { show_frame(page); });
+    }
 }
 
 void brisaneApp::build_edit_menu(QMenuBar* bar) {
@@ -210,24 +239,55 @@ void brisaneApp::build_edit_menu(QMenuBar* bar) {
     }
 }
 
-// What the last action did, in one line at the right of the menu bar: it takes no
-// height from the pages.
-void brisaneApp::build_status_line(QMenuBar* bar) {
-    constexpr int STATUS_LINE_WIDTH = 520;
-    auto* area = new QWidget(bar);
+namespace {
+
+// A line that shows as much of its text as fits, with an ellipsis where it is cut; text()
+// stays whole, and the status line gives it as its tooltip.
+class ElidedLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+    }
+};
+
+}  // namespace
+
+// What the last action did, in one line to the right of the menus: it takes no height
+// from the pages and no width from the menus, which always show whole.
+QWidget* brisaneApp::build_status_line(QMenuBar* bar) {
+    auto* row = new QWidget(this);
+    row->setObjectName("menu_row");
+    auto* row_layout = new QHBoxLayout(row);
+    row_layout->setContentsMargins(0, 0, 0, 0);
+    row_layout->setSpacing(0);
+    bar->setParent(row);
+    row_layout->addWidget(bar, 0);
+    auto* area = new QWidget(row);
     area->setObjectName("status_area");
-    auto* row = new QHBoxLayout(area);
-    row->setContentsMargins(10, 0, 10, 0);
-    row->setSpacing(10);
-    status_line = new QLabel(area);
+    auto* status_row = new QHBoxLayout(area);
+    status_row->setContentsMargins(10, 0, 10, 0);
+    status_row->setSpacing(10);
+    status_line = new ElidedLabel(area);
     status_line->setObjectName("status_line");
-    // A long message is cut at the window's edge rather than widening the window.
     status_line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // The menu bar gives its corner what that asks for: the width beside the menus.
-    status_line->setMinimumWidth(STATUS_LINE_WIDTH);
     status_line->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    row->addWidget(status_line, 1);
-    bar->setCornerWidget(area, Qt::TopRightCorner);
+    status_row->addWidget(status_line, 1);
+    area->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row_layout->addWidget(area, 1);
+    // The row is the menu bar's own colour across the window's width.
+    row->setAutoFillBackground(true);
+    QPalette palette = row->palette();
+    palette.setColor(QPalette::Window, bar->palette().color(QPalette::Window));
+    row->setPalette(palette);
+    return row;
 }
 
 // Built the first time a file takes long to read: nothing of it is on view before.
@@ -265,6 +325,7 @@ void brisaneApp::setup_project_page() {
     project_page_ = new ProjectPage(std::move(shell), services, *project_name, container);
     project_page_->hide();
     connect(project_page_, &ProjectPage::state_changed, this, [this] { update_window_title(); });
+    connect(project_page_, &ProjectPage::units_changed, this, [this] { show_units(); });
     add_page("project", *project_page_);
 }
 
@@ -284,6 +345,40 @@ void brisaneApp::add_page(const std::string& key, QWidget& page) {
     frames.emplace_back(key, &page);
     page_grid_->addWidget(&page, 0, 0, Qt::AlignTop | Qt::AlignLeft);
     if (auto* calculator = qobject_cast<CalculatorPage*>(&page)) watch_page(*calculator);
+    // Every field says what it takes when pointed at, and what it refused when it beeps.
+    apply_field_tooltips(&page);
+    for (NumericEntry* field : page.findChildren<NumericEntry*>())
+        connect(field, &NumericEntry::refused, this, &brisaneApp::show_status);
+    use_extra_space();
+}
+
+void brisaneApp::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    use_extra_space();
+}
+
+// Up to the designed 900 x 850 nothing moves: the form keeps its place and sizes.
+void brisaneApp::use_extra_space() {
+    if (page_grid_ == nullptr) return;
+    constexpr int kDesignedWidth = 900;
+    constexpr int kDesignedHeight = 850;
+    const int extra_width = std::max(0, width() - kDesignedWidth);
+    const int extra_height = std::max(0, height() - kDesignedHeight);
+    page_grid_->setContentsMargins(20 + extra_width / 2, 20, 20, 20);
+    for (const auto& [key, page] : frames)
+        if (auto* calculator = qobject_cast<CalculatorPage*>(page))
+            calculator->set_extra_height(extra_height);
+    auto* project_table =
+        project_page_ ? project_page_->findChild<QTableView*>("project_table") : nullptr;
+    if (project_table != nullptr) {
+        // The table's height as its page built it, kept the first time.
+        QVariant designed = project_table->property("designed_height");
+        if (!designed.isValid()) {
+            designed = project_table->minimumHeight();
+            project_table->setProperty("designed_height", designed);
+        }
+        project_table->setFixedHeight(designed.toInt() + extra_height);
+    }
 }
 
 QWidget* brisaneApp::frame(const std::string& key) const {
@@ -317,6 +412,14 @@ void brisaneApp::show_frame(const std::string& name) {
     for (const auto& [key, page] : frames) page->hide();
     if (QWidget* page = frame(name)) page->show();
     for (const auto& [key, button] : page_buttons) button->setChecked(key == name);
+    // Typing goes on in the page just shown.
+    if (auto* calculator = qobject_cast<CalculatorPage*>(frame(name)))
+        calculator->focus_first_field();
+    else if (name == "project") {
+        use_extra_space();  // the table is built the first time its page shows
+        if (auto* table = project_page_->findChild<QTableView*>("project_table"))
+            table->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void brisaneApp::universal_enter_handler() {
@@ -433,12 +536,26 @@ bool brisaneApp::result_out_of_date(Calculator calculator) {
 }
 
 void brisaneApp::export_page_result(Calculator calculator) {
-    if (result_out_of_date(calculator) &&
-        !services.dialogs->ask_yes_no(
-            this, "Out-of-Date Result",
-            "The inputs have changed since the last calculation. Export the last result anyway?"))
+    if (!page(calculator).record()) {
+        if (!services.dialogs->ask_yes_no(
+                this, "No Result",
+                "This page has no result yet. Export a report without a calculation?"))
+            return;
+    } else if (result_out_of_date(calculator) &&
+               !services.dialogs->ask_yes_no(this, "Out-of-Date Result",
+                                             "The inputs have changed since the last calculation. "
+                                             "Export the last result anyway?"))
         return;
     generate_pdf(calculator);
+}
+
+void brisaneApp::export_page_on_view() {
+    for (Calculator calculator : {Calculator::clean_agent, Calculator::co2}) {
+        if (calculator == Calculator::co2 && co2_page_ == nullptr) continue;
+        if (page(calculator).isVisible()) return export_page_result(calculator);
+    }
+    // On the project page, its report.
+    project_page_->generate_report();
 }
 
 bool brisaneApp::eventFilter(QObject* watched, QEvent* event) {
@@ -448,6 +565,11 @@ bool brisaneApp::eventFilter(QObject* watched, QEvent* event) {
         return QWidget::eventFilter(watched, event);
     auto* widget = qobject_cast<QWidget*>(watched);
     if (widget == nullptr || (widget != this && !isAncestorOf(widget))) return false;
+    // A focused button is pressed, as Space presses it; the fields keep Enter for Calculate.
+    if (auto* button = qobject_cast<QPushButton*>(widget); button && button->hasFocus()) {
+        if (!key->isAutoRepeat()) button->click();
+        return true;
+    }
     // Consumed here, so Enter on a focused button or in a text box starts nothing else.
     universal_enter_handler();
     return true;

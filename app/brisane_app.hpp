@@ -5,6 +5,7 @@
 // (ProjectPage), the report (report_action.cpp), and the self-update (update_ui.cpp, which
 // drives the UpdateController and shows its work in the UpdatePanel).
 
+#include <QPointer>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -18,6 +19,8 @@
 
 class QAction;
 class QCloseEvent;
+class QDialog;
+class QResizeEvent;
 class QFrame;
 class QGridLayout;
 class QLabel;
@@ -132,8 +135,15 @@ class brisaneApp : public QWidget {
 
     Services services;
 
+    // File > Export Report... (Ctrl+E): the report of the page on view, as its button makes it.
+    void export_page_on_view();
+    // Help > User Guide (F1), opened beside the window; one at a time.
+    void show_user_guide();
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A window larger than designed centres the page and gives it the extra height.
+    void resizeEvent(QResizeEvent* event) override;
     // Asks before unsaved project changes are lost.
     void closeEvent(QCloseEvent* event) override;
 
@@ -145,7 +155,17 @@ class brisaneApp : public QWidget {
     void build_edit_menu(QMenuBar* bar);
     // Help (help_menu.cpp): About and Check for Updates.
     void build_help_menu(QMenuBar* bar);
-    void build_status_line(QMenuBar* bar);
+    // The menus and, beside them, the status line, which gives way to them.
+    QWidget* build_status_line(QMenuBar* bar);
+    void build_view_menu(QMenuBar* bar);
+    // What a larger window gives the pages: the form centred, the extra height to the
+    // result boxes, the design checks and the project table.
+    void use_extra_space();
+    // Units (units_menu.cpp): the menu of the project's unit system and its note at the
+    // right of the status line, both as the project's units are (show_units).
+    void build_units_menu(QMenuBar* bar);
+    void build_units_label(QWidget* status_area);
+    void show_units();
     void show_open_progress(bool shown);
     void setup_project_page();
     void add_page(const std::string& key, QWidget& page);
@@ -190,7 +210,14 @@ class brisaneApp : public QWidget {
     QAction* about_action = nullptr;
     // Disabled while a check asked for runs.
     QAction* check_updates_action = nullptr;
+    QAction* units_si_action = nullptr;
+    QAction* units_us_action = nullptr;
+    QAction* export_action = nullptr;
+    QAction* project_report_action = nullptr;
+    QAction* guide_action = nullptr;
+    QPointer<QDialog> user_guide_;
     QLabel* status_line = nullptr;
+    QLabel* units_label = nullptr;  // beside the status line: the units in force
     // Beside the status line while a project file is read, once that has taken a while.
     QProgressBar* open_progress = nullptr;
 

@@ -9,9 +9,12 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "app/field_help.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
 #include "app/services.hpp"
+#include "core/design_check.hpp"
+#include "core/number.hpp"
 #include "core/shown_text.hpp"
 
 namespace brisane {
@@ -140,22 +143,86 @@ bool CalculatorPage::calculate() {
     const auto show_error = [this](const std::string& text) {
         // A failure's description may quote what was typed: shown escaped.
         dialogs_.show_error(window(), "Error", QString::fromStdString(escaped(text)));
+        point_at_fault(text);
         return false;
     };
     try {
         const ProjectRoom room = this->room();
-        const RoomTextViews texts = room.texts.views();
+        RoomTextViews texts = room.texts.views();
+        texts.units = units_;
         const auto result = compute_room(calculator_, texts);
         if (!result) return show_error(result.message());
         const auto checks = compute_room_checks(calculator_, texts, result.value());
         if (!checks) return show_error(checks.message());
-        record_ = make_calculation_record(calculator_, room.texts, result.value(), checks.value());
-        summary_ = record_->summary();
-        res_box_->setPlainText(QString::fromStdString(summary_));
-        show_checks(checks_, record_->checks);
+        record_ = make_calculation_record(calculator_, room.texts, result.value(), checks.value(),
+                                          units_);
+        show_record();
         return true;
     } catch (const std::exception& e) {
         return show_error(to_utf8(look_.failure_prefix) + e.what());
+    }
+}
+
+void CalculatorPage::show_record() {
+    summary_ = record_ ? record_->summary() : std::string();
+    res_box_->setPlainText(QString::fromStdString(summary_));
+    if (record_) {
+        show_checks(checks_, record_->checks, units_);
+        checks_height_ = checks_->minimumHeight();
+        checks_->setFixedHeight(checks_height_ + extra_height_ / 2);
+    } else {
+        checks_->clear();
+        checks_->parentWidget()->hide();
+    }
+}
+
+void CalculatorPage::show_room(const ProjectRoom& room) {
+    fill(with_start_values(room, units_));
+}
+
+CalculatorPage::State CalculatorPage::state() const {
+    return {room(), units_, record_};
+}
+
+void CalculatorPage::restore(const State& state) {
+    units_ = state.units;
+    label_fields();
+    fill(state.room);
+    record_ = state.record;
+    show_record();
+}
+
+CalculatorPage::State CalculatorPage::state_in(UnitSystem units) const {
+    State state{convert_room(room(), units_, units), units, record_};
+    if (record_) {
+        // The same result shown in the new units, of the inputs as they are converted, so
+        // that a page whose result was up to date stays so.
+        ProjectRoom inputs{{}, record_->inputs, calculator_};
+        state.record = make_calculation_record(
+            calculator_, convert_room(inputs, record_->units, units).texts, record_->result,
+            record_->checks, units);
+    }
+    return state;
+}
+
+void CalculatorPage::label_fields() {
+    for (const RoomOption& option : calculator_form(calculator_).options) {
+        const auto quantity = option_quantity(option.id);
+        NumericEntry* field = entry(option.id);
+        if (!quantity || field == nullptr) continue;
+        const QString si = "(" + QString::fromUtf8(unit_symbol(*quantity, UnitSystem::si).data()) + ")";
+        const QString us = "(" + QString::fromUtf8(unit_symbol(*quantity, UnitSystem::us).data()) + ")";
+        const QString& from = units_ == UnitSystem::us ? si : us;
+        const QString& to = units_ == UnitSystem::us ? us : si;
+        for (QLabel* label : findChildren<QLabel*>()) {
+            if (label->buddy() != field) continue;
+            label->setText(label->text().replace(from, to));
+            field->setAccessibleName(field->accessibleName().replace(from, to));
+        }
+        const QByteArray name = field->objectName().toUtf8();
+        if (const FieldHelp* help =
+                find_field_help({name.constData(), static_cast<std::size_t>(name.size())}))
+            field->setToolTip(field_tooltip(*help, unit_symbol(*quantity, units_)));
     }
 }
 
@@ -169,8 +236,81 @@ void CalculatorPage::reset() {
     checks_->parentWidget()->hide();
 }
 
+void CalculatorPage::focus_first_field() {
+    space_tag_->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+// What a failure's message calls each field, the longer names first where one holds another.
+constexpr std::pair<std::string_view, RoomKey> kNamedInMessage[] = {
+    {"the opening height", RoomKey::opening_height},
+    {"the opening area", RoomKey::area},
+    {"the minimum temperature", RoomKey::temp},
+    {"the maximum temperature", RoomKey::max_temp},
+    {"temperature", RoomKey::temp},
+    {"the altitude", RoomKey::altitude},
+    {"concentration", RoomKey::conc},
+    {"the safety factor", RoomKey::safety},
+    {"the length", RoomKey::length},
+    {"the width", RoomKey::width},
+    {"the height", RoomKey::height},
+    // A volume or total that no double holds comes of the dimensions.
+    {"the volume", RoomKey::length},
+    {"the total weight", RoomKey::length},
+};
+
+}  // namespace
+
+NumericEntry* CalculatorPage::field_at_fault(const std::string& message) const {
+    const auto& options = calculator_form(calculator_).options;
+    // The calculation reads its fields in this order and stops at the first that is no
+    // number; an empty maximum temperature is none given, not a fault.
+    for (const auto& option : options) {
+        NumericEntry* field = entry(option.id);
+        if (field == nullptr || (option.id == RoomKey::max_temp && field->text().isEmpty()))
+            continue;
+        if (!read_number(to_utf8(field->text()))) return field;
+    }
+    if (message == "Invalid Input") {  // a dimension of zero
+        for (RoomKey key : {RoomKey::length, RoomKey::width, RoomKey::height}) {
+            NumericEntry* field = entry(key);
+            const auto value = field ? read_number(to_utf8(field->text())) : Outcome<double>(0.0);
+            if (field && value && value.value() == 0) return field;
+        }
+    }
+    QString lower = QString::fromStdString(message).toLower();
+    for (const auto& [name, key] : kNamedInMessage)
+        if (lower.contains(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))))
+            if (NumericEntry* field = entry(key)) return field;
+    return nullptr;
+}
+
+void CalculatorPage::point_at_fault(const std::string& message) {
+    NumericEntry* field = field_at_fault(message);
+    if (field == nullptr) return;
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+    field->setProperty("at_fault", true);
+    field->setStyleSheet(
+        QString("border: 2px solid %1;").arg(level_colour(CheckLevel::warning).name()));
+    // Marked until the user edits it.
+    auto* unmark = new QObject(field);
+    connect(field, &QLineEdit::textEdited, unmark, [field, unmark] {
+        field->setProperty("at_fault", false);
+        field->setStyleSheet({});
+        unmark->deleteLater();
+    });
+}
+
+void CalculatorPage::set_extra_height(int extra) {
+    extra_height_ = std::max(0, extra);
+    res_box_->setFixedHeight(look_.result_size.height() + extra_height_ - extra_height_ / 2);
+    if (checks_height_ > 0) checks_->setFixedHeight(checks_height_ + extra_height_ / 2);
+}
+
 void CalculatorPage::start_values() {
-    fill(ProjectRoom{{}, {}, calculator_});
+    show_room(ProjectRoom{{}, {}, calculator_});
 }
 
 NumericEntry* CalculatorPage::create_input(QWidget* parent, const QString& label,

@@ -59,6 +59,32 @@ class CalculatorPage : public QWidget {
     QString space_tag() const;
     // As at start: the start values, no result, the checks list empty and hidden.
     void reset();
+    // Writes `room`, typed in the page's units, into the page; an option the room leaves
+    // out takes the page's start value in those units (68 °F where SI starts at 20 °C).
+    void show_room(const ProjectRoom& room);
+
+    // The units the page's figures are typed and shown in.
+    UnitSystem units() const { return units_; }
+    // Everything a switch of units changes on the page, for its step of undo: the
+    // inputs, the units and the last result.
+    struct State {
+        ProjectRoom room;
+        UnitSystem units = UnitSystem::si;
+        std::optional<CalculationRecord> record;
+    };
+    State state() const;
+    void restore(const State& state);
+    // The state the page takes in `units`: its typed figures converted, and its last
+    // result shown in them, still the result of the same inputs.
+    State state_in(UnitSystem units) const;
+
+    // Puts the focus in the page's first field.
+    void focus_first_field();
+    // The field a failed calculation's message points at, or nullptr when none does.
+    NumericEntry* field_at_fault(const std::string& message) const;
+    // Gives the page `extra` px of height beyond its designed one: half to the result
+    // box, half to the design checks.
+    void set_extra_height(int extra);
 
   signals:
     void export_requested();  // Generate PDF
@@ -88,6 +114,8 @@ class CalculatorPage : public QWidget {
     virtual std::optional<std::string> input_text(RoomKey key) const = 0;
     // Calls `changed` on every change of an input of the figures (not the space tag).
     virtual void watch_figure_inputs(const std::function<void()>& changed) = 0;
+    // The numeric field of `key`, or nullptr where the page has none.
+    virtual NumericEntry* entry(RoomKey key) const = 0;
     // The inputs as at start.
     virtual void start_values();
 
@@ -101,7 +129,12 @@ class CalculatorPage : public QWidget {
 
   private:
     void refresh_notice();
+    // Focuses, selects and marks the field at fault, until it is next edited.
+    void point_at_fault(const std::string& message);
     void build_notice(QVBoxLayout* column);
+    // The captions and tooltips of the figures' fields in the page's units.
+    void label_fields();
+    void show_record();
 
     const Calculator calculator_;
     const Look look_;
@@ -109,6 +142,7 @@ class CalculatorPage : public QWidget {
     Dialogs& dialogs_;
     std::string summary_;  // fm_res, co_res
     std::optional<CalculationRecord> record_;
+    UnitSystem units_ = UnitSystem::si;
     QLineEdit* space_tag_ = nullptr;
     QPushButton* calc_btn_ = nullptr;
     QPlainTextEdit* res_box_ = nullptr;
@@ -116,6 +150,8 @@ class CalculatorPage : public QWidget {
     QPushButton* pdf_btn_ = nullptr;
     QPushButton* add_btn_ = nullptr;
     QListWidget* checks_ = nullptr;
+    int extra_height_ = 0;
+    int checks_height_ = 0;  // as tall as the checks shown
 };
 
 }  // namespace brisane

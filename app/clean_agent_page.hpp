@@ -25,9 +25,9 @@ class CleanAgentPage : public CalculatorPage {
     void build_below(QVBoxLayout* column) override;
     std::optional<std::string> input_text(RoomKey key) const override;
     void watch_figure_inputs(const std::function<void()>& changed) override;
+    NumericEntry* entry(RoomKey key) const override;
 
   private:
-    NumericEntry* entry(RoomKey key) const;
 
     QComboBox* agent_type = nullptr;
     QComboBox* fire_class = nullptr;

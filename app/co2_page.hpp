@@ -29,10 +29,10 @@ class Co2Page : public CalculatorPage {
     void build_inputs(QVBoxLayout* column) override;
     std::optional<std::string> input_text(RoomKey key) const override;
     void watch_figure_inputs(const std::function<void()>& changed) override;
+    NumericEntry* entry(RoomKey key) const override;
     void start_values() override;
 
   private:
-    NumericEntry* entry(RoomKey key) const;
     void build_hazard(QVBoxLayout* column);
     void build_openings(QVBoxLayout* column);
 

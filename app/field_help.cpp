@@ -97,8 +97,12 @@ const FieldHelp* find_field_help(std::string_view object_name) {
 }
 
 QString field_tooltip(const FieldHelp& help) {
+    return field_tooltip(help, help.unit);
+}
+
+QString field_tooltip(const FieldHelp& help, std::string_view unit) {
     QString tip = text_of(help.meaning) + '.';
-    if (!help.unit.empty()) tip += " Unit: " + text_of(help.unit) + '.';
+    if (!unit.empty()) tip += " Unit: " + text_of(unit) + '.';
     tip += " Takes " + text_of(help.takes) + '.';
     return tip;
 }

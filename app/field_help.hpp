@@ -29,6 +29,8 @@ const FieldHelp* find_field_help(std::string_view object_name);
 
 // "{meaning}. Unit: {unit}. Takes {takes}." as one tooltip.
 QString field_tooltip(const FieldHelp& help);
+// The same with the unit the field is typed in now (ft where the table says m).
+QString field_tooltip(const FieldHelp& help, std::string_view unit);
 
 // "{caption} takes {takes}", the part of a refusal's message that says what the
 // field takes.

@@ -89,14 +89,15 @@ QString NumericEntry::refusal_message(const QString& before, const QString& afte
     const QByteArray name = objectName().toUtf8();
     const FieldHelp* help =
         find_field_help({name.constData(), static_cast<std::size_t>(name.size())});
+    // The caption as the page shows it now: its unit follows the project's units.
     const QString caption =
-        help != nullptr ? QString::fromUtf8(help->caption.data(), qsizetype(help->caption.size()))
-        : !accessibleName().isEmpty() ? accessibleName()
-                                      : QStringLiteral("The field");
+        !accessibleName().isEmpty() ? accessibleName()
+        : help != nullptr ? QString::fromUtf8(help->caption.data(), qsizetype(help->caption.size()))
+                          : QStringLiteral("The field");
     const QString takes =
-        help != nullptr ? field_takes(*help)
-                        : caption + (rule_->accepts("-1") ? " takes a number"
-                                                          : " takes a number of zero or more");
+        help != nullptr
+            ? caption + " takes " + QString::fromUtf8(help->takes.data(), qsizetype(help->takes.size()))
+            : caption + (rule_->accepts("-1") ? " takes a number" : " takes a number of zero or more");
     // The edit is what lies between the texts' common start and common end.
     qsizetype prefix = 0;
     while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])

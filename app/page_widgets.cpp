@@ -348,13 +348,13 @@ void reveal(QWidget* block) {
 
 }  // namespace
 
-void show_checks(QListWidget* list, const DesignChecks& checks) {
+void show_checks(QListWidget* list, const DesignChecks& checks, UnitSystem units) {
     list->clear();
     std::string text;
     for (const DesignCheck& check : checks) {
         text.assign(level_word(check.level));
         text += ": ";
-        check.append_text(text);
+        check.append_text(text, units);
         auto* row = new QListWidgetItem(QString::fromStdString(text), list);
         row->setForeground(level_colour(check.level));
         row->setToolTip(row->text());

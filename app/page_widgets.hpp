@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/theme.hpp"
+#include "core/units.hpp"
 
 class QCheckBox;
 class QGridLayout;
@@ -87,6 +88,7 @@ QListWidget* checks_list(QWidget* page, QVBoxLayout* column, const char* object_
 // Replaces the list's rows with one row per check: the level's word and the
 // check's text, in the level's colour; shows the list, as tall as its rows, and
 // scrolls it into view.
-void show_checks(QListWidget* list, const DesignChecks& checks);
+// The checks' figures are stated in `units`.
+void show_checks(QListWidget* list, const DesignChecks& checks, UnitSystem units = UnitSystem::si);
 
 }  // namespace brisane

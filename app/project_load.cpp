@@ -14,7 +14,7 @@ ProjectLoad::ProjectLoad(QObject* window, std::filesystem::path path, Done on_do
         auto loaded = std::make_shared<Outcome<LoadedProject>>(Failure{""});
         if (read) {
             LoadedProject project{std::move(read.value()), {}};
-            project.rows = compute_room_rows(project.project.rooms);
+            project.rows = compute_room_rows(project.project.rooms, project.project.units);
             *loaded = std::move(project);
         } else {
             *loaded = read.failure();

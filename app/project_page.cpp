@@ -253,7 +253,7 @@ void ProjectPage::add_room(Calculator calculator) {
     // The page's own calculation: its summary on success, its error dialog otherwise.
     shell_.page(calculator).calculate();
     ProjectRoom room = shell_.page(calculator).room();
-    if (!compute_room(room)) return;
+    if (!compute_room(room, project_->units)) return;
     ensure_built();
 
     auto& rooms = project_->rooms;
@@ -321,7 +321,7 @@ void ProjectPage::open_room(int row) {
             !apply_page_edits())
             return;
     }
-    shell_.page(calculator).fill(project_->rooms[static_cast<std::size_t>(row)]);
+    shell_.page(calculator).show_room(project_->rooms[static_cast<std::size_t>(row)]);
     tie_page(calculator, row);
     shell_.show_frame(page_of(calculator));
     shell_.page(calculator).calculate();
@@ -529,7 +529,8 @@ void ProjectPage::update_buttons() {
     project_report_btn->setEnabled(has_rooms && !export_);
     project_hint->setVisible(!has_rooms);
     project_totals->setText(
-        has_rooms ? QString::fromStdString(format_project_totals(project_rows->totals()))
+        has_rooms ? QString::fromStdString(
+                        format_project_totals(project_rows->totals(), project_->units))
                   : QString());
 }
 
@@ -607,7 +608,7 @@ bool ProjectPage::apply_page_edits() {
         if (!page_edited(calculator)) continue;
         const int row = page_origin(calculator).row;
         ProjectRoom room = shell_.page(calculator).room();
-        if (const auto computed = compute_room(room); !computed) {
+        if (const auto computed = compute_room(room, project_->units); !computed) {
             show_error(computed.message());
             return false;
         }
@@ -627,6 +628,8 @@ void ProjectPage::replace_project(Project project, std::filesystem::path path,
     fm_origin_.row = co2_origin_.row = -1;
     project_name_.setText(QString::fromStdString(project_->name));
     undo_stack_->clear();
+    // A project has one unit system: the pages show their figures in it.
+    pages_in_project_units();
     if (rows != nullptr && project_rows != nullptr) {
         project_rows->reset(std::move(*rows));
         update_buttons();

@@ -7,12 +7,14 @@
 
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/calculator_page.hpp"
 #include "project/project.hpp"
 
 class QLabel;
@@ -85,10 +87,15 @@ class ProjectPage : public QWidget {
     bool enter_pressed();
     // The inputs of a calculator page changed: it may now differ from its room.
     void page_changed();
+    // The project's unit system (units_menu.cpp). Switching converts the rooms' and the
+    // pages' typed figures and is one step of undo.
+    void switch_units(UnitSystem units);
 
   signals:
     // The file or the unsaved state changed: the window's title shows both.
     void state_changed();
+    // The project's units changed: the window's menu and status line show them.
+    void units_changed();
 
   private:
     // For each calculator page: the row of the room it was filled from (-1: none), that
@@ -131,6 +138,19 @@ class ProjectPage : public QWidget {
     void select_rows(const std::vector<int>& rows);
     bool write_file(const std::filesystem::path& path);
     void show_error(const std::string& text);
+
+    // What a switch of units changes, for its step of undo: the units, the rooms' texts,
+    // each page's inputs and result, and the rooms the pages were filled from.
+    struct UnitsState {
+        UnitSystem units = UnitSystem::si;
+        std::vector<ProjectRoom> rooms;
+        std::array<CalculatorPage::State, 2> pages;
+        std::array<std::pair<ProjectRoom, ProjectRoom>, 2> origins;
+    };
+    UnitsState units_state();
+    void apply_units(const UnitsState& state);
+    // The pages' figures converted to the project's units where they are in others.
+    void pages_in_project_units();
 
     ProjectShell shell_;
     Services& services_;

@@ -26,10 +26,10 @@ bool is_number_column(int column) {
 
 }  // namespace
 
-RoomRow compute_room_row(const ProjectRoom& room) {
+RoomRow compute_room_row(const ProjectRoom& room, UnitSystem units) {
     RoomRow row;
     row.agent = static_cast<std::uint8_t>(AGENT_DATA.size());
-    const auto record = compute_room(room);
+    const auto record = compute_room(room, units);
     if (!record) return row;
     row.computed = true;
     const RoomFigures figures = room_figures(record.value());
@@ -39,16 +39,16 @@ RoomRow compute_room_row(const ProjectRoom& room) {
     row.design_mass = figures.design_mass;
     row.design_cylinders = figures.design_cylinders.value_or(0);
     if (room.calculator == Calculator::clean_agent) row.agent = agent_position(figures.system);
-    if (const auto checks = room_design_checks(room, record.value()))
+    if (const auto checks = room_design_checks(room, record.value(), units))
         if (const auto worst = worst_level(checks.value()))
             row.worst_check = static_cast<std::uint8_t>(static_cast<int>(*worst) + 1);
     return row;
 }
 
-std::vector<RoomRow> compute_room_rows(const std::vector<ProjectRoom>& rooms) {
+std::vector<RoomRow> compute_room_rows(const std::vector<ProjectRoom>& rooms, UnitSystem units) {
     std::vector<RoomRow> rows;
     rows.reserve(rooms.size());
-    for (const ProjectRoom& room : rooms) rows.push_back(compute_room_row(room));
+    for (const ProjectRoom& room : rooms) rows.push_back(compute_room_row(room, units));
     return rows;
 }
 
@@ -67,9 +67,15 @@ int ProjectTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ProjectTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
-    static const char* const titles[] = {
-        "No.",        "Space Tag", "Calculator", "Agent / Hazard", "Vol. (m\u00B3)",
-        "Total (kg)", "Cyl.",      "Checks"};
+    static const char* const titles[] = {"No.", "Space Tag", "Calculator", "Agent / Hazard",
+                                         "Vol.", "Total", "Cyl.", "Checks"};
+    const auto unit = [this](Quantity quantity) {
+        return QString::fromUtf8(unit_symbol(quantity, project_.units).data());
+    };
+    if (role == Qt::DisplayRole && section == volume)
+        return QString(titles[section]) + " (" + unit(Quantity::volume) + ")";
+    if (role == Qt::DisplayRole && section == total)
+        return QString(titles[section]) + " (" + unit(Quantity::mass) + ")";
     if (role == Qt::DisplayRole) return QString::fromUtf8(titles[section]);
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignVCenter |
@@ -87,9 +93,9 @@ QVariant ProjectTableModel::data(const QModelIndex& index, int role) const {
         case Qt::DisplayRole:
             return display(room, row, index.row(), column);
         case Qt::ToolTipRole:
-            if (column == total && !row.computed) return from_utf8(compute_room(room).message());
-            if (column == tag || column == hazard) return display(room, row, index.row(), column);
-            return {};
+            if (column == total && !row.computed) return from_utf8(compute_room(room, project_.units).message());
+            // Whole, where the column cuts it short.
+            return display(room, row, index.row(), column);
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::AlignVCenter |
                                        (is_number_column(column) ? Qt::AlignRight : Qt::AlignLeft));
@@ -117,9 +123,13 @@ QVariant ProjectTableModel::display(const ProjectRoom& room, const RoomRow& row,
             return from_utf8(figures.system) + ", " + from_utf8(figures.hazard);
         }
         case volume:
-            return row.computed ? from_utf8(format_fixed(row.volume, 2)) : QString();
+            return row.computed ? from_utf8(format_fixed(
+                                      from_si(Quantity::volume, project_.units, row.volume), 2))
+                                : QString();
         case total:
-            return row.computed ? from_utf8(format_fixed(row.mass, 2)) : QString("failed");
+            return row.computed ? from_utf8(format_fixed(
+                                      from_si(Quantity::mass, project_.units, row.mass), 2))
+                                : QString("failed");
         case cylinders:
             if (!row.computed || room.calculator != Calculator::co2) return QString();
             return from_utf8(format_whole(row.cylinders));
@@ -138,13 +148,13 @@ void ProjectTableModel::reset(std::vector<RoomRow> rows) {
 }
 
 void ProjectTableModel::reset() {
-    reset(compute_room_rows(project_.rooms));
+    reset(compute_room_rows(project_.rooms, project_.units));
 }
 
 void ProjectTableModel::room_inserted(int row) {
     beginInsertRows({}, row, row);
     rows_.insert(rows_.begin() + row,
-                 compute_room_row(project_.rooms[static_cast<std::size_t>(row)]));
+                 compute_room_row(project_.rooms[static_cast<std::size_t>(row)], project_.units));
     endInsertRows();
     // The numbers of the rooms after it move on.
     emit dataChanged(index(row, number), index(rowCount() - 1, number));
@@ -159,7 +169,7 @@ void ProjectTableModel::room_removed(int row) {
 
 void ProjectTableModel::room_changed(int row) {
     rows_[static_cast<std::size_t>(row)] =
-        compute_room_row(project_.rooms[static_cast<std::size_t>(row)]);
+        compute_room_row(project_.rooms[static_cast<std::size_t>(row)], project_.units);
     emit dataChanged(index(row, 0), index(row, column_count - 1));
 }
 
@@ -191,7 +201,7 @@ void ProjectTableModel::rooms_inserted(const std::vector<int>& rows) {
     std::size_t old = 0;
     for (std::size_t i = 0; i < project_.rooms.size(); ++i) {
         if (next < rows.size() && static_cast<std::size_t>(rows[next]) == i) {
-            merged.push_back(compute_room_row(project_.rooms[i]));
+            merged.push_back(compute_room_row(project_.rooms[i], project_.units));
             ++next;
         } else {
             merged.push_back(rows_[old++]);

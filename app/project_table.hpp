@@ -29,8 +29,9 @@ struct RoomRow {
 };
 
 // Safe on any thread: it touches nothing but the room.
-RoomRow compute_room_row(const ProjectRoom& room);
-std::vector<RoomRow> compute_room_rows(const std::vector<ProjectRoom>& rooms);
+// The rooms' figures are typed in `units`; the rows hold SI figures.
+RoomRow compute_room_row(const ProjectRoom& room, UnitSystem units);
+std::vector<RoomRow> compute_room_rows(const std::vector<ProjectRoom>& rooms, UnitSystem units);
 
 class ProjectTableModel : public QAbstractTableModel {
     Q_OBJECT

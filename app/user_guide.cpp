@@ -26,7 +26,7 @@ namespace brisane {
 
 namespace {
 
-constexpr std::array<CheckHelp, 12> kChecks{{
+constexpr std::array<CheckHelp, 17> kChecks{{
     {"peak-concentration", "Clean agent",
      "The concentration the supplied agent (the design quantity with the safety factor) reaches "
      "at the maximum temperature, or at the minimum where no maximum is given, against the "
@@ -47,6 +47,13 @@ constexpr std::array<CheckHelp, 12> kChecks{{
      "the minimum.",
      "Check both temperatures: Min Temp is the lowest and Max Temp the highest ambient "
      "temperature expected in the enclosure."},
+    {"altitude-shortfall", "Clean agent",
+     "The stepped altitude correction is below the standard atmosphere's pressure ratio at the "
+     "site (just above each step, e.g. 0.78 against 0.80 at 1830 m): the agent supplied "
+     "reaches less than the design concentration before the safety factor. A note where the "
+     "safety factor makes up for it, a warning where it does not.",
+     "Keep a safety factor that covers the shortfall, or raise the design concentration by "
+     "the ratio the check states."},
     {"altitude-beyond-table", "Clean agent",
      "The altitude is above the top of the altitude correction table: the correction stays at "
      "the last step and does not follow the thinner air further.",
@@ -56,13 +63,14 @@ constexpr std::array<CheckHelp, 12> kChecks{{
      "The base weight of a surface fire is below NFPA 12's minimum quantity for the volume's "
      "step: the design takes the minimum, and the check states the total and the cylinders "
      "with it.",
-     "Design with the minimum quantity shown in the check (the project totals add the line "
-     "\"CO2 with NFPA 12 minimums\")."},
+     "Design with the design quantity shown in the check and under the result (the project "
+     "totals add the line \"CO2 with NFPA 12 minimums\")."},
     {"conversion-factor", "CO2",
      "The surface-fire flooding factors give NFPA 12's 34 % concentration, while the summary "
-     "shows 40 %; the check states the base weight 40 % needs (material conversion factor).",
-     "Where the hazard needs more than 34 %, design with the converted base weight the check "
-     "gives."},
+     "shows 40 %; the check states the quantity the concentration delivered needs (material "
+     "conversion factor): the 40 % shown, or the Required Conc (%) typed.",
+     "Enter the concentration the hazard's material needs in Required Conc (%) (34 % to "
+     "75 %) and design with the design quantity shown under the result."},
     {"electrical-minimum", "CO2",
      "A dry electrical hazard of 56.6 m\u00B3 or more needs at least 91 kg (200 lb) of CO2; "
      "the base weight is below it.",
@@ -72,6 +80,16 @@ constexpr std::array<CheckHelp, 12> kChecks{{
      "volume: the flooding factor follows the volume, not the label.",
      "Pick the electrical hazard that matches the volume, so that the report names it "
      "rightly."},
+    {"opening-without-height", "CO2",
+     "An opening area is given with an opening height of 0: the leakage curve gives no rate "
+     "at 0 m, so the opening adds no compensation at all.",
+     "Enter the height of the CO2 column above the openings' centre: the room height less the "
+     "height of the openings' centre above the floor."},
+    {"opening-column", "CO2",
+     "Whenever there is an opening area: the leakage rate used and the CO2 column it is read "
+     "at, the height of the CO2 above the openings' centre.",
+     "Check that the opening height is that column, not the opening's height above the floor: "
+     "a grille at floor level in a 3 m room has a column of about 2.7 m."},
     {"opening-beyond-curve", "CO2",
      "The opening height is above the last point of the leakage curve (5 m): the curve's last "
      "rate is used, without extrapolation.",
@@ -83,8 +101,20 @@ constexpr std::array<CheckHelp, 12> kChecks{{
      "elevation."},
     {"leakage-duration", "CO2",
      "A deep-seated hazard with openings: the compensation covers one minute of leakage, while "
-     "NFPA 12 requires the design concentration to be held for the whole holding time.",
+     "NFPA 12 requires the design concentration to be held for the whole holding time. A "
+     "warning.",
      "Close the openings, or add compensation for the whole holding time."},
+    {"temperature-correction", "CO2",
+     "The enclosure's normal temperature is above 93 \u00B0C or below -18 \u00B0C: NFPA 12 "
+     "adds 1 % of the quantity for each 2.78 \u00B0C above, or each 0.55 \u00B0C below, and "
+     "the design quantity includes it.",
+     "Design with the design quantity shown under the result."},
+    {"ventilation", "CO2",
+     "Forced ventilation that cannot be shut down. For a surface fire one minute of it at the "
+     "flooding factor and conversion factor is added to the design quantity (a note); in a "
+     "deep-seated hazard the concentration cannot be held with it (a warning).",
+     "Surface fire: design with the design quantity shown. Deep-seated hazard: interlock the "
+     "ventilation to shut down before discharge."},
     {"life-safety", "CO2",
      "CO2 at its design concentration is lethal. Always listed: a warning in a normally "
      "occupied space, a note otherwise.",
@@ -135,14 +165,14 @@ QString checks_html() {
 QString agents_html() {
     QString rows;
     for (const AgentEntry& agent : AGENT_DATA) {
-        const AgentExposureLimits* limits = find_exposure_limits(agent.name);
+        const AgentRecord& limits = agent.record;
         rows +=
             row({html(agent.name), number(agent.record.ka), number(agent.record.kb),
                  QString::fromStdString(default_concentration_text(agent.name, "Class A")),
                  QString::fromStdString(default_concentration_text(agent.name, "Class B")),
                  QString::fromStdString(default_concentration_text(agent.name, "Class C")),
-                 limits ? number(limits->noael) : QString("&ndash;"),
-                 limits && limits->loael ? number(*limits->loael) : QString("not established")});
+                 number(limits.noael),
+                 limits.loael ? number(*limits.loael) : QString("not established")});
     }
     return table({"Agent", "k1 (m\u00B3/kg)", "k2 (m\u00B3/kg/\u00B0C)", "Class A (%)",
                   "Class B (%)", "Class C (%)", "NOAEL (%)", "LOAEL (%)"},
@@ -167,9 +197,7 @@ QString surface_html() {
                 : (i == 0 ? QString("up to ") : "over " + number(lower) + " to ") +
                       number(factors[i].volume_bound);
         rows += row({range, number(factors[i].factor),
-                     i < CO2_SURFACE_MINIMUMS.size() && CO2_SURFACE_MINIMUMS[i] > 0
-                         ? number(CO2_SURFACE_MINIMUMS[i])
-                         : QString("&ndash;")});
+                     factors[i].minimum > 0 ? number(factors[i].minimum) : QString("&ndash;")});
         lower = factors[i].volume_bound;
     }
     return table({"Volume (m\u00B3)", "Flooding factor (kg/m\u00B3)", "Minimum (kg)"}, rows);

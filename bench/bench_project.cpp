@@ -186,7 +186,7 @@ void BM_OpenAFileNearTheCapForTheWindow(benchmark::State& state) {
             state.SkipWithError(project.message().c_str());
             break;
         }
-        const std::vector<RoomRow> rows = compute_room_rows(project.value().rooms);
+        const std::vector<RoomRow> rows = compute_room_rows(project.value().rooms, project.value().units);
         held = static_cast<double>(heap_in_use() - before);
         benchmark::DoNotOptimize(rows.data());
     }

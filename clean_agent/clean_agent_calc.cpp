@@ -5,7 +5,6 @@
 #include <string>
 
 #include "core/number.hpp"
-#include "core/text_writer.hpp"
 
 namespace brisane {
 
@@ -177,24 +176,8 @@ ResultRows fm_rows(const FmResult& r) {
     return rows;
 }
 
-namespace {
-
-// The rows of the summary a batch writes room after room: filled in place, so
-// their texts keep their storage.
-const ResultRows& reused_fm_rows(const FmResult& r) {
-    thread_local ResultRows rows;
-    fill_fm_rows(r, rows);
-    return rows;
-}
-
-}  // namespace
-
 std::string format_fm_summary(const FmResult& r) {
-    return format_rows_summary(reused_fm_rows(r));
-}
-
-void write_fm_summary_json(TextWriter& out, const FmResult& r) {
-    write_rows_summary_json(out, reused_fm_rows(r));
+    return format_rows_summary(fm_rows(r));
 }
 
 }  // namespace brisane

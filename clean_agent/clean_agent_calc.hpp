@@ -3,6 +3,7 @@
 // tables, the default design concentration, the calculation and its summary.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,14 +12,17 @@
 
 namespace brisane {
 
-class TextWriter;
-
 struct AgentRecord {
     double ka;             // specific vapour volume s = ka + kb * T, m³/kg
     double kb;             // m³/kg per °C
     double conc_A;         // design concentration, Class A, %
     double conc_C;         // design concentration, Class C, %
     double ext_B_heptane;  // extinguishing concentration for heptane, %
+    // NFPA 2001's exposure limits, % v/v: no observed and lowest observed adverse effect
+    // level. FK-5-1-12 shows no adverse effect at the highest concentration tested, so
+    // its LOAEL is not established.
+    double noael;
+    std::optional<double> loael;
 };
 
 struct AgentEntry {
@@ -28,9 +32,9 @@ struct AgentEntry {
 
 // In menu order.
 inline constexpr std::array<AgentEntry, 3> AGENT_DATA{{
-    {"HFC-227ea (FM-200)", {0.1269, 0.0005, 6.7, 7.0, 6.62}},
-    {"FK-5-1-12 (Novec 1230)", {0.0664, 0.000274, 4.5, 4.5, 4.5}},
-    {"HFC-125", {0.1825, 0.0007, 8.7, 9.0, 8.7}},
+    {"HFC-227ea (FM-200)", {0.1269, 0.0005, 6.7, 7.0, 6.62, 9.0, 10.5}},
+    {"FK-5-1-12 (Novec 1230)", {0.0664, 0.000274, 4.5, 4.5, 4.5, 10.0, std::nullopt}},
+    {"HFC-125", {0.1825, 0.0007, 8.7, 9.0, 8.7, 7.5, 10.0}},
 }};
 
 struct AltitudeStep {
@@ -118,8 +122,5 @@ ResultRows fm_rows(const FmResult& r);
 void fill_fm_rows(const FmResult& r, ResultRows& rows);
 
 std::string format_fm_summary(const FmResult& r);
-// The same summary escaped as the inside of a JSON string, as append_json_string
-// would write it, for callers that write many.
-void write_fm_summary_json(TextWriter& out, const FmResult& r);
 
 }  // namespace brisane

@@ -33,14 +33,14 @@ double peak_concentration(const FmResult& r, const AgentRecord& agent, double te
     return (100 * x) / (1 + x) + 0.0;  // + 0.0: no "-0.00 %" for a concentration of "-0"
 }
 
-void add_peak_check(DesignChecks& checks, const FmResult& r, const AgentRecord& agent,
-                    const AgentExposureLimits& limits, double min_temp,
-                    std::optional<double> max_temp, bool occupied) {
+void add_peak_check(DesignChecks& checks, const FmResult& r, const AgentEntry& entry,
+                    double min_temp, std::optional<double> max_temp, bool occupied) {
+    const AgentRecord& agent = entry.record;
     const double temp = max_temp ? std::max(min_temp, *max_temp) : min_temp;
     const double pressure_ratio = standard_pressure_ratio(r.alt);
     const double value =
         peak_concentration(r, agent, temp, altitude_excess(r.cor_factor, pressure_ratio));
-    const bool above_noael_limit = value > limits.noael;
+    const bool above_noael_limit = value > agent.noael;
     const CheckLevel level = !above_noael_limit ? CheckLevel::ok
                              : occupied         ? CheckLevel::warning
                                                 : CheckLevel::note;
@@ -49,8 +49,29 @@ void add_peak_check(DesignChecks& checks, const FmResult& r, const AgentRecord& 
                                          ? PeakTemperature::maximum
                                          : PeakTemperature::minimum_above_maximum;
     checks.add(level, value,
-               PeakConcentration{value, temp, taken_at, limits.agent, limits.noael, limits.loael,
+               PeakConcentration{value, temp, taken_at, entry.name, agent.noael, agent.loael,
                                  occupied, r.cor_factor, pressure_ratio, r.alt});
+}
+
+// The concentration the design's ratio C/(100-C) reaches once raised by `gain`, in per cent.
+double concentration_of_ratio(double ratio, double gain) {
+    const double x = ratio * gain;
+    return (100 * x) / (1 + x);
+}
+
+// Where the stepped correction is below the air's pressure ratio, the agent supplied
+// reaches less than the design concentration before the safety factor: a note while the
+// safety factor makes up for it, a warning where it does not.
+void add_altitude_shortfall(DesignChecks& checks, const FmResult& r, double pressure_ratio) {
+    if (!(r.cor_factor < pressure_ratio) || !(r.conc > 0)) return;
+    const double ratio = r.conc / (100 - r.conc);
+    const double shortfall = r.cor_factor / pressure_ratio;
+    const double reached = concentration_of_ratio(ratio, shortfall);
+    const double with_safety = concentration_of_ratio(ratio, (1 + r.s_factor) * shortfall);
+    const CheckLevel level = with_safety < r.conc ? CheckLevel::warning : CheckLevel::note;
+    checks.add(level, with_safety,
+               AltitudeShortfall{r.cor_factor, pressure_ratio, r.alt, r.conc, reached,
+                                 with_safety, r.s_factor * 100});
 }
 
 std::size_t class_index(std::string_view f_class) {
@@ -74,15 +95,6 @@ double shown_default(std::size_t agent, std::size_t f_class) {
     return table[agent][f_class];
 }
 
-// The limits are listed in the agents' order, so that the agent found once finds them.
-constexpr bool limits_follow_the_agents() {
-    if (AGENT_EXPOSURE_LIMITS.size() != AGENT_DATA.size()) return false;
-    for (std::size_t i = 0; i < AGENT_DATA.size(); ++i)
-        if (AGENT_EXPOSURE_LIMITS[i].agent != AGENT_DATA[i].name) return false;
-    return true;
-}
-static_assert(limits_follow_the_agents());
-
 std::size_t agent_index(std::string_view agent) {
     for (std::size_t i = 0; i < AGENT_DATA.size(); ++i)
         if (AGENT_DATA[i].name == agent) return i;
@@ -94,12 +106,6 @@ std::size_t agent_index(std::string_view agent) {
 double standard_pressure_ratio(double altitude) {
     const double base = 1 - (2.25577e-5 * altitude);
     return base > 0 ? std::pow(base, 5.25588) : 0.0;
-}
-
-const AgentExposureLimits* find_exposure_limits(std::string_view agent) {
-    for (const auto& limits : AGENT_EXPOSURE_LIMITS)
-        if (limits.agent == agent) return &limits;
-    return nullptr;
 }
 
 DesignChecks fm_design_checks(const FmResult& r, std::optional<double> max_temp, bool occupied) {
@@ -114,10 +120,7 @@ void fm_design_checks(const FmResult& r, std::optional<double> max_temp, bool oc
     checks.clear();
     const std::size_t agent = agent_index(r.agent);
     if (agent == AGENT_DATA.size()) return;
-    const AgentExposureLimits* limits = &AGENT_EXPOSURE_LIMITS[agent];
-    const AgentRecord& record = AGENT_DATA[agent].record;
-
-    add_peak_check(checks, r, record, *limits, min_temp, max_temp, occupied);
+    add_peak_check(checks, r, AGENT_DATA[agent], min_temp, max_temp, occupied);
 
     const std::size_t f_class = class_index(r.f_class);
     const double fallback = shown_default(agent, f_class);
@@ -128,6 +131,7 @@ void fm_design_checks(const FmResult& r, std::optional<double> max_temp, bool oc
     }
     if (max_temp && *max_temp < min_temp)
         checks.add(CheckLevel::warning, std::nullopt, TemperatureOrder{*max_temp, min_temp});
+    add_altitude_shortfall(checks, r, standard_pressure_ratio(r.alt));
     const AltitudeStep& top = ALTITUDE_FACTORS.back();
     if (r.alt > top.level)
         checks.add(CheckLevel::note, std::nullopt,

@@ -3,7 +3,6 @@
 // agent reaches at the highest temperature against the agent's exposure limits,
 // and the inputs that lie outside what the calculation's tables cover.
 
-#include <array>
 #include <optional>
 #include <string_view>
 
@@ -12,22 +11,6 @@
 #include "core/outcome.hpp"
 
 namespace brisane {
-
-struct AgentExposureLimits {
-    std::string_view agent;
-    double noael;                 // % v/v, no observed adverse effect level
-    std::optional<double> loael;  // % v/v, lowest observed adverse effect level, where established
-};
-
-// NFPA 2001's exposure limits, in the order of AGENT_DATA. FK-5-1-12 shows no
-// adverse effect at the highest concentration tested, so it has no LOAEL.
-inline constexpr std::array<AgentExposureLimits, 3> AGENT_EXPOSURE_LIMITS{{
-    {"HFC-227ea (FM-200)", 9.0, 10.5},
-    {"FK-5-1-12 (Novec 1230)", 10.0, std::nullopt},
-    {"HFC-125", 7.5, 10.0},
-}};
-
-const AgentExposureLimits* find_exposure_limits(std::string_view agent);
 
 // The standard atmosphere's pressure at `altitude` m over that at sea level:
 // (1 - 2.25577e-5 h)^5.25588; 0 above the height where the formula's base reaches 0.
@@ -43,7 +26,7 @@ struct FmCheckInputs {
 // supplied agent reaches at the maximum temperature, raised where the altitude
 // correction applied exceeds the air's pressure ratio), then
 // "below-default-concentration", "temperature-order" and
-// "altitude-beyond-table" where they apply.
+// "altitude-shortfall" and "altitude-beyond-table" where they apply.
 DesignChecks fm_design_checks(const FmResult& r, std::optional<double> max_temp, bool occupied);
 // The same into `checks`, for callers that check room after room.
 void fm_design_checks(const FmResult& r, std::optional<double> max_temp, bool occupied,

@@ -5,20 +5,19 @@
 #include <utility>
 
 #include "core/number.hpp"
-#include "core/text_writer.hpp"
 
 namespace brisane {
 
 Co2Factors default_co2_factors() {
-    return {{3.96, 1.15},  {14.15, 1.07}, {45.28, 1.01},
-            {127.35, 0.9}, {1415.0, 0.8}, {std::numeric_limits<double>::infinity(), 0.77}};
+    return {CO2_SURFACE_STEPS.begin(), CO2_SURFACE_STEPS.end()};
 }
 
 DeepSeatedFactors default_deep_seated_factors() {
-    return {{std::string(CO2_HAZARD_LABELS[1]), 50, 1.6},
-            {std::string(CO2_HAZARD_LABELS[2]), 50, 1.33},
-            {std::string(CO2_HAZARD_LABELS[3]), 65, 2.0},
-            {std::string(CO2_HAZARD_LABELS[4]), 75, 2.66}};
+    DeepSeatedFactors hazards;
+    for (const Co2Hazard& hazard : CO2_HAZARDS)
+        if (hazard.kind != Co2HazardKind::surface_fire)
+            hazards.push_back({std::string(hazard.label), hazard.conc, hazard.factor});
+    return hazards;
 }
 
 double get_leakage_rate(int concentration, double height) {
@@ -43,6 +42,38 @@ bool read_input(std::string_view text, double& out, Failure& failure) {
     return read_field(text, "Check Inputs: ", out, failure);
 }
 
+// A condition of the design quantity: read where given, none where empty.
+bool read_condition(std::string_view text, std::optional<double>& out, Failure& failure) {
+    if (text.empty()) return true;
+    double value = 0;
+    if (!read_input(text, value, failure)) return false;
+    out = value;
+    return true;
+}
+
+// The hazard's row, by the calculation's rule: the surface fire by its label, then any
+// label naming "Electrical" or "Record", and any other the last row.
+const Co2Hazard& hazard_row(std::string_view hazard) {
+    if (hazard == SURFACE_FIRE) return CO2_HAZARDS[0];
+    if (hazard.find("Electrical") != std::string_view::npos) return CO2_HAZARDS[1];
+    if (hazard.find("Record") != std::string_view::npos) return CO2_HAZARDS[3];
+    return CO2_HAZARDS.back();
+}
+
+bool checked_required_conc(const Co2Figures& f, Failure& failure) {
+    if (!f.required_conc) return true;
+    if (*f.required_conc < SURFACE_MINIMUM_CONC) {
+        failure = {"Check Inputs: NFPA 12's minimum design concentration for surface fires is 34 %"};
+        return false;
+    }
+    if (*f.required_conc > HIGHEST_CURVE_CONC) {
+        failure = {"Check Inputs: a required concentration above 75 % lies beyond NFPA 12's "
+                   "leakage curves"};
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& co2_factors) {
@@ -50,7 +81,13 @@ Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& c
     Co2Figures f;
     if (!read_input(in.length, f.length, failure) || !read_input(in.width, f.width, failure) ||
         !read_input(in.height, f.height, failure) || !read_input(in.area, f.area, failure) ||
-        !read_input(in.opening_height, f.opening_height, failure))
+        !read_input(in.opening_height, f.opening_height, failure) ||
+        !read_condition(in.required_conc, f.required_conc, failure) ||
+        !read_condition(in.enclosure_temp, f.enclosure_temp, failure))
+        return failure;
+    if (std::optional<double> ventilation; read_condition(in.ventilation, ventilation, failure))
+        f.ventilation = ventilation.value_or(0);
+    else
         return failure;
     return compute_co2_quantity(in.hazard, f, co2_factors);
 }
@@ -93,33 +130,33 @@ bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
     const double floor_area = l * w;
     r.vol = floor_area * h;
 
-    if (hazard == SURFACE_FIRE) {
-        r.conc = 40;
-        bool found = false;
-        for (const auto& step : co2_factors) {
-            if (step.volume_bound >= r.vol) {
-                r.factor = step.factor;
-                found = true;
-                break;
+    const Co2Hazard& row = hazard_row(hazard);
+    r.conc = row.conc;
+    switch (row.kind) {
+        case Co2HazardKind::surface_fire: {
+            bool found = false;
+            for (const auto& step : co2_factors) {
+                if (step.volume_bound >= r.vol) {
+                    r.factor = step.factor;
+                    found = true;
+                    break;
+                }
             }
+            if (!found) {
+                if (blame_an_input(f, failure)) return false;
+                failure = {"Check Inputs: the volume " + format_fixed(r.vol, 2) +
+                           " m\u00B3 is not a usable number"};
+                return false;
+            }
+            break;
         }
-        if (!found) {
-            if (blame_an_input(f, failure)) return false;
-            failure = {"Check Inputs: the volume " + format_fixed(r.vol, 2) +
-                       " m\u00B3 is not a usable number"};
-            return false;
-        }
-    } else if (hazard.find("Electrical") != std::string_view::npos) {
-        r.conc = 50;
-        r.factor = r.vol < 56.6 ? 1.6 : 1.33;
-    } else if (hazard.find("Record") != std::string_view::npos) {
-        r.conc = 65;
-        r.factor = 2.0;
-    } else {
-        r.conc = 75;
-        r.factor = 2.66;
+        case Co2HazardKind::electrical:
+            r.factor = r.vol < ELECTRICAL_VOLUME_BOUND ? CO2_HAZARDS[1].factor : CO2_HAZARDS[2].factor;
+            break;
+        case Co2HazardKind::listed:
+            r.factor = row.factor;
+            break;
     }
-
     r.base_weight = r.vol * r.factor;
     r.h_open = h_open;
     r.h = h;
@@ -136,6 +173,11 @@ bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
         return false;
     }
     r.No_of_cylinders = std::ceil(cylinders);
+    // The required concentration is a surface fire's; a deep-seated hazard has its own.
+    if (row.kind == Co2HazardKind::surface_fire && !checked_required_conc(f, failure)) return false;
+    r.required_conc = row.kind == Co2HazardKind::surface_fire ? f.required_conc : std::nullopt;
+    r.enclosure_temp = f.enclosure_temp;
+    r.ventilation = f.ventilation;
     return true;
 }
 
@@ -177,24 +219,8 @@ ResultRows co2_rows(const Co2Result& r) {
     return rows;
 }
 
-namespace {
-
-// The rows of the summary a batch writes room after room: filled in place, so
-// their texts keep their storage.
-const ResultRows& reused_co2_rows(const Co2Result& r) {
-    thread_local ResultRows rows;
-    fill_co2_rows(r, rows);
-    return rows;
-}
-
-}  // namespace
-
 std::string format_co2_summary(const Co2Result& r) {
-    return format_rows_summary(reused_co2_rows(r));
-}
-
-void write_co2_summary_json(TextWriter& out, const Co2Result& r) {
-    write_rows_summary_json(out, reused_co2_rows(r));
+    return format_rows_summary(co2_rows(r));
 }
 
 }  // namespace brisane

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,16 +15,54 @@
 
 namespace brisane {
 
-class TextWriter;
-
 struct SurfaceStep {
     double volume_bound;  // m³, upper bound of the step (included)
     double factor;        // kg/m³
+    // NFPA 12's minimum quantity of the step, kg: a room that crosses into a larger
+    // step never gets less CO2 than the largest room of the step below.
+    double minimum;
 };
-using Co2Factors = std::vector<SurfaceStep>;
 
 // The surface-fire steps in rising order of bound; the last bound is infinite.
+inline constexpr std::array<SurfaceStep, 6> CO2_SURFACE_STEPS{{
+    {3.96, 1.15, 0},
+    {14.15, 1.07, 4.5},
+    {45.28, 1.01, 15.1},
+    {127.35, 0.9, 45.4},
+    {1415.0, 0.8, 113.5},
+    {std::numeric_limits<double>::infinity(), 0.77, 1135},
+}};
+
+using Co2Factors = std::vector<SurfaceStep>;
+// CO2_SURFACE_STEPS as the list the calculation walks.
 Co2Factors default_co2_factors();
+
+// How a hazard's flooding factor is found.
+enum class Co2HazardKind : unsigned char {
+    surface_fire,  // the step of the volume
+    electrical,    // dry electrical: by the volume against ELECTRICAL_VOLUME_BOUND
+    listed,        // the factor listed
+};
+
+struct Co2Hazard {
+    std::string_view label;
+    Co2HazardKind kind;
+    int conc;       // design concentration, %
+    double factor;  // kg/m³; an electrical row lists the factor of the volumes its label names
+};
+
+// Dry electrical hazards: below this volume 1.6 kg/m³, from it on 1.33 kg/m³.
+inline constexpr double ELECTRICAL_VOLUME_BOUND = 56.6;  // m³
+
+// Every hazard a calculation can be asked for, the surface fire first, then the
+// deep-seated hazards in menu order.
+inline constexpr std::array<Co2Hazard, 5> CO2_HAZARDS{{
+    {"Surface Fire", Co2HazardKind::surface_fire, 40, 0},
+    {"Electrical (Gen) < 56.6m\u00B3", Co2HazardKind::electrical, 50, 1.6},
+    {"Electrical (Gen) > 56.6m\u00B3", Co2HazardKind::electrical, 50, 1.33},
+    {"Record Storage (Bulk Paper)", Co2HazardKind::listed, 65, 2.0},
+    {"Fur Storage / Dust Collectors", Co2HazardKind::listed, 75, 2.66},
+}};
 
 struct DeepSeatedHazard {
     std::string label;
@@ -32,13 +71,15 @@ struct DeepSeatedHazard {
 };
 using DeepSeatedFactors = std::vector<DeepSeatedHazard>;
 
-// The four deep-seated hazards in menu order.
+// The four deep-seated hazards of CO2_HAZARDS in menu order.
 DeepSeatedFactors default_deep_seated_factors();
 
-inline constexpr std::string_view SURFACE_FIRE = "Surface Fire";
-inline constexpr std::array<std::string_view, 5> CO2_HAZARD_LABELS{
-    "Surface Fire", "Electrical (Gen) < 56.6m\u00B3", "Electrical (Gen) > 56.6m\u00B3",
-    "Record Storage (Bulk Paper)", "Fur Storage / Dust Collectors"};
+inline constexpr std::string_view SURFACE_FIRE = CO2_HAZARDS[0].label;
+inline constexpr auto CO2_HAZARD_LABELS = [] {
+    std::array<std::string_view, CO2_HAZARDS.size()> labels{};
+    for (std::size_t i = 0; i < CO2_HAZARDS.size(); ++i) labels[i] = CO2_HAZARDS[i].label;
+    return labels;
+}();
 
 inline constexpr double CYLINDER_SIZE_KG = 45;
 
@@ -66,7 +107,16 @@ struct Co2Inputs {
     std::string_view height;
     std::string_view area;
     std::string_view opening_height;
+    // The design quantity's conditions, each read only when not empty; empty changes
+    // nothing. The required concentration is a surface fire's only.
+    std::string_view required_conc = {};   // %, 34 to 75; empty: the 40 % shown
+    std::string_view enclosure_temp = {};  // °C, may be negative; empty: within -18 to 93
+    std::string_view ventilation = {};     // m³/min that cannot be shut down; empty: none
 };
+
+// NFPA 12's limits of the required concentration of a surface fire.
+inline constexpr double SURFACE_MINIMUM_CONC = 34;  // %, what the flooding factors give
+inline constexpr double HIGHEST_CURVE_CONC = 75;    // %, the highest leakage curve's
 
 struct Co2Result {
     std::string hazard;
@@ -81,6 +131,11 @@ struct Co2Result {
     double h_open;           // opening height, m, as read (not shown in the summary)
     double h;                // room height, m, as read (not shown in the summary)
     double area_open;        // opening area, m², as read (not shown in the summary)
+    // The design quantity's conditions as read (not shown in the summary); none where
+    // the field was empty, and no required concentration for a deep-seated hazard.
+    std::optional<double> required_conc;   // %
+    std::optional<double> enclosure_temp;  // °C
+    double ventilation = 0;                // m³/min
 };
 
 // The numbers of the fields of Co2Inputs, once read.
@@ -90,6 +145,9 @@ struct Co2Figures {
     double height;
     double area;
     double opening_height;
+    std::optional<double> required_conc = {};
+    std::optional<double> enclosure_temp = {};
+    double ventilation = 0;
 };
 
 Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& co2_factors);
@@ -108,8 +166,5 @@ ResultRows co2_rows(const Co2Result& r);
 void fill_co2_rows(const Co2Result& r, ResultRows& rows);
 
 std::string format_co2_summary(const Co2Result& r);
-// The same summary escaped as the inside of a JSON string, as append_json_string
-// would write it, for callers that write many.
-void write_co2_summary_json(TextWriter& out, const Co2Result& r);
 
 }  // namespace brisane

@@ -159,6 +159,27 @@ void write_kind(CheckWriter& out, const TemperatureOrder& c, CheckLevel) {
     out.put(": the peak concentration is taken at the minimum; check both temperatures"sv);
 }
 
+void write_kind(CheckWriter& out, const AltitudeShortfall& c, CheckLevel level) {
+    out.put("Altitude correction "sv);
+    write_number(out, c.correction_factor);
+    out.put(" at "sv);
+    write_figure(out, Quantity::length, c.altitude);
+    out.put(" is below the air's pressure ratio "sv);
+    write_number(out, c.pressure_ratio);
+    out.put(": the agent reaches "sv);
+    write_number(out, c.reached);
+    out.put(" % for the "sv);
+    write_number(out, c.concentration);
+    out.put(" % design before the safety factor, "sv);
+    write_number(out, c.with_safety);
+    out.put(" % with the "sv);
+    write_number(out, c.safety);
+    out.put(level == CheckLevel::warning
+                ? " % safety factor, below the design concentration: raise the safety factor or "
+                  "the design concentration"sv
+                : " % safety factor, which covers it"sv);
+}
+
 void write_kind(CheckWriter& out, const AltitudeBeyondTable& c, CheckLevel) {
     out.put("Altitude "sv);
     write_figure(out, Quantity::length, c.altitude);
@@ -185,7 +206,7 @@ std::string_view cylinder_size(const CheckWriter& out) {
 }
 
 void write_with_minimum(CheckWriter& out, const Co2Minimum& c) {
-    out.put(": with the minimum, total "sv);
+    out.put(": with the minimum, the design quantity is "sv);
     write_figure(out, Quantity::mass, c.total);
     out.put(", "sv);
     write_whole(out, c.cylinders);
@@ -209,17 +230,30 @@ void write_kind(CheckWriter& out, const ElectricalMinimum& c, CheckLevel) {
     write_with_minimum(out, c);
 }
 
+// A fraction such as 0.40 or 0.455: at least two decimals, at most four.
+void write_fraction(TextWriter& out, double percent) {
+    std::string text = format_fixed(percent / 100, 4);
+    while (text.size() > 4 && text.back() == '0' && text[text.size() - 3] != '.') text.pop_back();
+    out.put(text);
+}
+
 void write_kind(CheckWriter& out, const ConversionFactor& c, CheckLevel) {
     out.put("The surface-fire flooding factors give NFPA 12's "sv);
     write_number(out, c.factor_concentration);
     out.put(" %; the "sv);
     write_number(out, c.shown_concentration);
-    out.put(" % shown needs the base weight "sv);
+    out.put(c.required ? " % required needs "sv : " % shown needs "sv);
+    out.put(c.of_minimum ? "the NFPA 12 minimum "sv : "the base weight "sv);
     write_figure(out, Quantity::mass, c.base_weight);
-    out.put(" \u00D7 ln(1 - 0.40)/ln(1 - 0.34) ("sv);
+    out.put(" \u00D7 ln(1 - "sv);
+    write_fraction(out, c.shown_concentration);
+    out.put(")/ln(1 - "sv);
+    write_fraction(out, c.factor_concentration);
+    out.put(") ("sv);
     write_fixed(out, c.conversion, 4);
     out.put(") = "sv);
     write_figure(out, Quantity::mass, c.converted);
+    out.put(", which the design quantity takes"sv);
 }
 
 void write_kind(CheckWriter& out, const HazardLabelVolume& c, CheckLevel) {
@@ -243,6 +277,65 @@ void write_kind(CheckWriter& out, const OpeningBeyondCurve& c, CheckLevel) {
     out.put(" % leakage curve: its last rate, "sv);
     write_figure(out, Quantity::leakage_rate, c.last_rate);
     out.put(", is used without extrapolation"sv);
+}
+
+void write_kind(CheckWriter& out, const OpeningWithoutHeight& c, CheckLevel) {
+    out.put("Opening area "sv);
+    write_figure(out, Quantity::area, c.opening_area);
+    out.put(" has an opening height of "sv);
+    write_figure(out, Quantity::length, 0);
+    out.put(
+        " and adds no compensation: enter the height of the CO2 column above the openings' "
+        "centre, the room height "sv);
+    write_figure(out, Quantity::length, c.room_height);
+    out.put(" less the height of the openings' centre above the floor"sv);
+}
+
+void write_kind(CheckWriter& out, const OpeningColumn& c, CheckLevel) {
+    out.put("The leakage rate "sv);
+    write_figure(out, Quantity::leakage_rate, c.leak_rate);
+    out.put(" is read at a CO2 column of "sv);
+    write_figure(out, Quantity::length, c.column);
+    out.put(" above the opening's centre"sv);
+}
+
+void write_kind(CheckWriter& out, const TemperatureCorrection& c, CheckLevel) {
+    const bool above = c.temperature > c.limit;
+    out.put("Enclosure temperature "sv);
+    write_figure(out, Quantity::temperature, c.temperature);
+    out.put(above ? " is above "sv : " is below "sv);
+    write_figure(out, Quantity::temperature, c.limit);
+    // NFPA 12 states the steps in Fahrenheit: 5 °F above 200 °F, 1 °F below 0 °F.
+    out.put(": NFPA 12 adds 1 % of the quantity for each "sv);
+    if (out.units() == UnitSystem::us)
+        out.put(above ? "5.00 \u00B0F"sv : "1.00 \u00B0F"sv);
+    else {
+        write_number(out, c.per_percent);  // a difference: no offset to convert
+        out.put(" \u00B0C"sv);
+    }
+    out.put(above ? " above it, "sv : " below it, "sv);
+    write_number(out, c.percent);
+    out.put(" % in the design quantity"sv);
+}
+
+void write_kind(CheckWriter& out, const Ventilation& c, CheckLevel) {
+    out.put("Forced ventilation "sv);
+    write_figure(out, Quantity::volume_flow, c.flow);
+    if (c.deep_seated) {
+        out.put(
+            " in a deep-seated hazard must be shut down before discharge: the concentration is "
+            "held only in a closed enclosure"sv);
+        return;
+    }
+    out.put(" that cannot be shut down adds one minute of it: "sv);
+    write_figure(out, Quantity::volume, c.flow);
+    out.put(" \u00D7 "sv);
+    write_figure(out, Quantity::density, c.factor);
+    out.put(" \u00D7 "sv);
+    write_fixed(out, c.conversion, 4);
+    out.put(" = "sv);
+    write_figure(out, Quantity::mass, c.added);
+    out.put(" in the design quantity"sv);
 }
 
 void write_kind(CheckWriter& out, const OpeningAboveRoom& c, CheckLevel) {

@@ -69,6 +69,19 @@ struct TemperatureOrder {
     double minimum;  // °C
 };
 
+// A stepped altitude correction below the air's pressure ratio: the agent supplied
+// reaches less than the design concentration before the safety factor.
+struct AltitudeShortfall {
+    static constexpr std::string_view kCode = "altitude-shortfall";
+    double correction_factor;  // the step's
+    double pressure_ratio;     // the standard atmosphere's at the site
+    double altitude;           // m
+    double concentration;      // %, as designed
+    double reached;            // %, before the safety factor
+    double with_safety;        // %, with it
+    double safety;             // %, the safety factor
+};
+
 struct AltitudeBeyondTable {
     static constexpr std::string_view kCode = "altitude-beyond-table";
     double altitude;   // m
@@ -84,7 +97,7 @@ struct Co2Minimum {
     double volume;        // m³
     double minimum;       // kg
     double volume_bound;  // m³, where the minimum's range begins
-    double total;         // kg, the minimum plus the compensation
+    double total;         // kg, the design quantity with the minimum
     double cylinders;     // 45 kg cylinders of that total
 };
 
@@ -102,9 +115,11 @@ struct ConversionFactor {
     static constexpr Quantity kValueQuantity = Quantity::mass;  // the converted base weight
     double factor_concentration;  // %, what the flooding factors give
     double shown_concentration;   // %, what the summary shows
-    double base_weight;           // kg
+    double base_weight;           // kg, or NFPA 12's minimum where it stands in
     double conversion;            // ln(1 - shown)/ln(1 - factor's)
-    double converted;             // kg, the base weight the shown concentration needs
+    double converted;             // kg, what the shown concentration needs
+    bool required = false;        // the concentration was required, not the one shown
+    bool of_minimum = false;      // base_weight is NFPA 12's minimum
 };
 
 // An electrical hazard label that names the other side of the volume bound.
@@ -123,6 +138,41 @@ struct OpeningBeyondCurve {
     double curve_top;            // m, the height of the curve's last point
     double curve_concentration;  // %
     double last_rate;            // kg/min/m²
+};
+
+// An opening area with no height: the leakage curve gives it no compensation.
+struct OpeningWithoutHeight {
+    static constexpr std::string_view kCode = "opening-without-height";
+    double opening_area;  // m²
+    double room_height;   // m
+};
+
+// Where the leakage curve is read: at the CO2 column above the openings' centre.
+struct OpeningColumn {
+    static constexpr std::string_view kCode = "opening-column";
+    double leak_rate;       // kg/min/m²
+    double column;          // m, the opening height as entered
+    double curve_concentration;  // %, the curve read
+};
+
+// NFPA 12's added quantity for an enclosure above 93 °C or below -18 °C.
+struct TemperatureCorrection {
+    static constexpr std::string_view kCode = "temperature-correction";
+    double temperature;  // °C
+    double limit;        // °C, the end of the normal range it lies beyond
+    double per_percent;  // °C for each 1 % added
+    double percent;      // %, added to the design quantity
+};
+
+// Forced ventilation that cannot be shut down: for a surface fire, one minute of it
+// is added to the design quantity; a deep-seated hazard's must be shut down.
+struct Ventilation {
+    static constexpr std::string_view kCode = "ventilation";
+    double flow;        // m³/min
+    bool deep_seated;   // no figure: a warning
+    double factor;      // kg/m³, the flooding factor
+    double conversion;  // the concentration's conversion factor
+    double added;       // kg, flow × 1 min × factor × conversion
 };
 
 struct OpeningAboveRoom {
@@ -146,10 +196,12 @@ struct LifeSafety {
     double concentration;  // %
 };
 
-using CheckKind = std::variant<PeakConcentration, BelowDefaultConcentration, TemperatureOrder,
-                               AltitudeBeyondTable, SurfaceMinimum, ConversionFactor,
-                               ElectricalMinimum, HazardLabelVolume, OpeningBeyondCurve,
-                               OpeningAboveRoom, LeakageDuration, LifeSafety>;
+using CheckKind =
+    std::variant<PeakConcentration, BelowDefaultConcentration, TemperatureOrder, AltitudeShortfall,
+                 AltitudeBeyondTable, SurfaceMinimum, ConversionFactor, ElectricalMinimum,
+                 HazardLabelVolume, OpeningWithoutHeight, OpeningColumn, OpeningBeyondCurve,
+                 OpeningAboveRoom, LeakageDuration, TemperatureCorrection, Ventilation,
+                 LifeSafety>;
 
 struct DesignCheck {
     std::string_view code;  // the kind's code, e.g. "peak-concentration"
@@ -185,7 +237,7 @@ class DesignChecks {
     void clear() { items_.clear(); }
 
   private:
-    static constexpr std::size_t kUsualCount = 8;
+    static constexpr std::size_t kUsualCount = 10;
     std::vector<DesignCheck> items_;
 };
 

@@ -122,6 +122,35 @@ Outcome<RoomRecord> compute_room(const ProjectRoom& room, UnitSystem units) {
     return record;
 }
 
+ProjectRoom convert_room(const ProjectRoom& room, UnitSystem from, UnitSystem to) {
+    if (from == to) return room;
+    ProjectRoom converted = room;
+    const auto options = calculator_form(room.calculator).options;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const auto quantity = option_quantity(options[i].id);
+        if (!quantity || !room.texts.given(i)) continue;
+        const FieldNumber number = read_field_number(room.texts.value(i), true);
+        if (!number.read || !std::isfinite(number.value)) continue;
+        const double si = to_si(*quantity, from, number.value);
+        converted.texts.set(i, figure_text(from_si(*quantity, to, si)));
+    }
+    return converted;
+}
+
+ProjectRoom with_start_values(const ProjectRoom& room, UnitSystem units) {
+    if (units == UnitSystem::si) return room;
+    ProjectRoom full = room;
+    const auto options = calculator_form(room.calculator).options;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (room.texts.given(i) || options[i].default_text.empty() ||
+            !option_quantity(options[i].id))
+            continue;
+        const double start = read_number(options[i].default_text).value();
+        full.texts.set(i, figure_text(from_si(*option_quantity(options[i].id), units, start)));
+    }
+    return full;
+}
+
 RoomFigures room_figures(const RoomRecord& record) {
     RoomFigures figures;
     if (const auto* fm = std::get_if<FmResult>(&record)) {

@@ -99,6 +99,17 @@ struct Project {
 // `units`: a maximum temperature that the design checks cannot read fails it as well.
 Outcome<RoomRecord> compute_room(const ProjectRoom& room, UnitSystem units = UnitSystem::si);
 
+// The room with its figures typed in `to` rather than `from`: each figure with a unit
+// converted with the exact factors and written as a field would hold it (at most four
+// decimals, trailing zeros dropped); a text that is no number, a per cent and a name
+// stay as they are.
+ProjectRoom convert_room(const ProjectRoom& room, UnitSystem from, UnitSystem to);
+
+// The room with every absent figure that has a unit and a start value (20 °C, 0 m)
+// given as that start value in `units` (68 °F, 0 ft), so that a page in those units shows
+// what the calculation takes. SI rooms are returned as they are.
+ProjectRoom with_start_values(const ProjectRoom& room, UnitSystem units);
+
 // What the project table and the report's cover list show of one room.
 struct RoomFigures {
     std::string system;  // the summary's "System" value: the agent, or "CO2 Total Flooding"

@@ -37,9 +37,16 @@ constexpr std::array<RoomOption, co2_opt::count> CO2_OPTIONS{{
     {"--area", RoomKey::area, ValueKind::field_text,
      "area of openings that cannot be closed, m\u00B2", "0"},
     {"--opening-height", RoomKey::opening_height, ValueKind::field_text,
-     "height of those openings, m", "0"},
+     "height of the CO2 column above the openings' centre, m", "0"},
     {"--unoccupied", RoomKey::occupied, ValueKind::occupancy,
      "the space is not normally occupied (design checks)", "true"},
+    {"--required-conc", RoomKey::required_conc, ValueKind::field_text,
+     "concentration the design quantity delivers, % (surface fire, 34 to 75; default: the 40 "
+     "% shown)"},
+    {"--enclosure-temp", RoomKey::enclosure_temp, ValueKind::signed_text,
+     "the enclosure's normal temperature, \u00B0C (default: within -18 to 93)"},
+    {"--ventilation", RoomKey::ventilation, ValueKind::field_text,
+     "forced ventilation that cannot be shut down, m\u00B3/min (default: none)"},
 }};
 
 static_assert(CLEAN_AGENT_OPTIONS.size() <= kMaxRoomOptions);
@@ -203,7 +210,26 @@ const Co2Inputs& with_co2_texts(Co2Inputs& in, const RoomTextViews& texts) {
     in.height = text_or(texts, co2_opt::height, "");
     in.area = co2_text(texts, co2_opt::area);
     in.opening_height = co2_text(texts, co2_opt::opening_height);
+    in.required_conc = co2_text(texts, co2_opt::required_conc);
+    in.enclosure_temp = co2_text(texts, co2_opt::enclosure_temp);
+    in.ventilation = co2_text(texts, co2_opt::ventilation);
     return in;
+}
+
+// An optional condition: none when absent or empty, else as known_figure.
+bool known_condition(const RoomTextViews& texts, std::size_t option, std::optional<double>& out) {
+    if (!texts.given[option] || texts.value[option].empty()) return true;
+    double value = 0;
+    if (!known_figure(texts, option, 0, value)) return false;
+    out = value;
+    return true;
+}
+
+bool known_ventilation(const RoomTextViews& texts, double& out) {
+    std::optional<double> flow;
+    if (!known_condition(texts, co2_opt::ventilation, flow)) return false;
+    out = flow.value_or(0);
+    return true;
 }
 
 bool known_co2_figures(const RoomTextViews& texts, Co2Figures& f) {
@@ -212,7 +238,10 @@ bool known_co2_figures(const RoomTextViews& texts, Co2Figures& f) {
            given_figure(texts, co2_opt::height, f.height) &&
            known_figure(texts, co2_opt::area, co2_default_figures()[co2_opt::area], f.area) &&
            known_figure(texts, co2_opt::opening_height,
-                        co2_default_figures()[co2_opt::opening_height], f.opening_height);
+                        co2_default_figures()[co2_opt::opening_height], f.opening_height) &&
+           known_condition(texts, co2_opt::required_conc, f.required_conc) &&
+           known_condition(texts, co2_opt::enclosure_temp, f.enclosure_temp) &&
+           known_ventilation(texts, f.ventilation);
 }
 
 const Co2Factors& co2_factors() {
@@ -426,9 +455,12 @@ std::optional<Quantity> option_quantity(RoomKey key) {
             return Quantity::length;
         case RoomKey::temp:
         case RoomKey::max_temp:
+        case RoomKey::enclosure_temp:
             return Quantity::temperature;
         case RoomKey::area:
             return Quantity::area;
+        case RoomKey::ventilation:
+            return Quantity::volume_flow;
         default:
             return std::nullopt;
     }
@@ -477,7 +509,10 @@ Co2DesignQuantity room_design_quantity(const Co2Result& r) {
 void write_design_quantity_json(TextWriter& out, const Co2Result& r, UnitSystem units) {
     const Co2DesignQuantity design = room_design_quantity(r);
     out.put(",\"design_total\":");
-    write_fixed(out, from_si(Quantity::mass, units, design.total), 2);
+    if (std::isfinite(design.total))
+        write_fixed(out, from_si(Quantity::mass, units, design.total), 2);
+    else
+        write_json_number(out, design.total);
     out.put(",\"design_cylinders\":");
     write_whole(out, design.cylinders);
 }

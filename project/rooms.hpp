@@ -55,11 +55,15 @@ enum class RoomKey : std::uint8_t {
     area,
     opening_height,
     units,  // a batch line's unit system ("si", "us"); a project's is the project's
+    required_conc,
+    enclosure_temp,
+    ventilation,
 };
-inline constexpr std::array<std::string_view, 17> ROOM_KEYS{
-    "calculator", "space_tag", "length",   "width",         "height", "agent",
-    "class",      "temp",      "altitude", "conc",          "safety", "max_temp",
-    "occupied",   "hazard",    "area",     "opening_height", "units"};
+inline constexpr std::array<std::string_view, 20> ROOM_KEYS{
+    "calculator",    "space_tag",      "length",        "width",          "height",
+    "agent",         "class",          "temp",          "altitude",       "conc",
+    "safety",        "max_temp",       "occupied",      "hazard",         "area",
+    "opening_height", "units",         "required_conc", "enclosure_temp", "ventilation"};
 
 constexpr std::string_view key_name(RoomKey key) {
     return ROOM_KEYS[static_cast<std::size_t>(key)];
@@ -117,7 +121,19 @@ enum : std::size_t {
 }
 // Positions in the CO2 option table.
 namespace co2_opt {
-enum : std::size_t { length, width, height, hazard, area, opening_height, occupied, count };
+enum : std::size_t {
+    length,
+    width,
+    height,
+    hazard,
+    area,
+    opening_height,
+    occupied,
+    required_conc,
+    enclosure_temp,
+    ventilation,
+    count
+};
 }
 
 inline constexpr std::size_t kMaxRoomOptions = 12;
@@ -227,6 +243,7 @@ struct RoomResults {
     FmResult fm{};
     Co2Result co2{};
     DesignChecks checks;
+    ResultRows rows;  // the summary's, where the caller writes it
 };
 
 // compute_room and compute_room_checks together, into the result of the room's

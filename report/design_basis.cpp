@@ -4,8 +4,10 @@
 
 #include "clean_agent/clean_agent_calc.hpp"
 #include "co2/co2_calc.hpp"
+#include "co2/co2_checks.hpp"
 #include "core/number.hpp"
 #include "core/units.hpp"
+#include "core/version.hpp"
 
 namespace brisane {
 namespace {
@@ -38,8 +40,14 @@ constexpr InputLine kCo2Inputs[] = {
     {co2_opt::width, "Width", Quantity::length},
     {co2_opt::height, "Height", Quantity::length},
     {co2_opt::area, "Opening Area", Quantity::area},
-    {co2_opt::opening_height, "Opening Height", Quantity::length},
+    {co2_opt::opening_height, "CO2 Column Height", Quantity::length},
     {co2_opt::occupied, "Normally Occupied"},
+};
+
+// The design quantity's conditions, printed only where given: empty, they change nothing.
+constexpr InputLine kCo2Conditions[] = {
+    {co2_opt::enclosure_temp, "Enclosure Temperature", Quantity::temperature},
+    {co2_opt::ventilation, "Ventilation", Quantity::volume_flow},
 };
 
 // A figure's text in the units shown: as typed where it was typed in them; a default
@@ -120,31 +128,111 @@ std::vector<LabelledText> calculation_inputs(const CalculationRecord& calculatio
     for (const InputLine& line :
          clean_agent ? std::span<const InputLine>(kCleanAgentInputs) : std::span(kCo2Inputs))
         lines.push_back({std::string(line.label), input_value(calculation, line)});
-    if (const auto* co2 = std::get_if<Co2Result>(&calculation.result))
+    if (const auto* co2 = std::get_if<Co2Result>(&calculation.result)) {
         lines.push_back({"Flooding Factor", flooding_factor(co2->factor, calculation.units)});
+        // The concentration the design quantity delivers: as required, else the one shown.
+        if (co2->hazard == SURFACE_FIRE)
+            lines.push_back({"Required Conc.",
+                             co2->required_conc ? used_text(calculation, co2_opt::required_conc) + " %"
+                                                : std::to_string(co2->conc) + " % (as shown)"});
+        for (const InputLine& line : kCo2Conditions)
+            if (!used_text(calculation, line.option).empty())
+                lines.push_back({std::string(line.label), input_value(calculation, line)});
+    }
     return lines;
 }
 
-std::vector<std::string> design_basis(const CalculationRecord& calculation) {
-    if (const auto* fm = std::get_if<FmResult>(&calculation.result)) {
-        return {
-            "NFPA 2001, total flooding with a halocarbon agent: W = V / s \u00D7 C / (100 - C) "
-            "\u00D7 altitude correction \u00D7 (1 + safety factor), with the specific vapour "
-            "volume s = k1 + k2 \u00D7 T at the minimum temperature T.",
-            agent_constants(*fm, calculation.units)};
-    }
-    const auto& co2 = std::get<Co2Result>(calculation.result);
-    const bool us = calculation.units == UnitSystem::us;
+namespace {
+
+constexpr std::string_view kGrossVolume =
+    "The volume is the gross L \u00D7 W \u00D7 H, with no deduction for solid objects.";
+
+std::string mass_text(double kg, UnitSystem units) {
+    return format_fixed(from_si(Quantity::mass, units, kg), 2) +
+           (units == UnitSystem::us ? " lb" : " kg");
+}
+
+std::vector<std::string> clean_agent_basis(const FmResult& fm, UnitSystem units) {
+    // 95 % of the agent within 10 s: 0.95 W / 10 s on average.
+    const double flow = 0.095 * fm.final_w;
     return {
+        "NFPA 2001, total flooding with a halocarbon agent: W = V / s \u00D7 C / (100 - C) "
+        "\u00D7 altitude correction \u00D7 (1 + safety factor), with the specific vapour "
+        "volume s = k1 + k2 \u00D7 T at the minimum temperature T.",
+        agent_constants(fm, units) +
+            " The correction is the table's factor for the step the altitude reaches, not "
+            "interpolated between steps.",
+        std::string(kGrossVolume) +
+            " The Safety Factor is a margin added to the agent mass beyond the safety factor that "
+            "NFPA 2001 builds into the minimum design concentration.",
+        "Discharge: NFPA 2001 requires 95 % of the agent within 10 s, an average flow of at "
+        "least 0.095 \u00D7 W = " +
+            mass_text(flow, units) + "/s for pipe sizing."};
+}
+
+std::string co2_concentration_sentence(const Co2Result& co2, const Co2DesignQuantity& design,
+                                       UnitSystem units) {
+    if (co2.hazard != SURFACE_FIRE)
+        return co2.hazard + ": flooding factor " + flooding_factor(co2.factor, units) + " for " +
+               std::to_string(co2.conc) + " % design concentration.";
+    return co2.hazard + ": flooding factor " + flooding_factor(co2.factor, units) +
+           " from the surface-fire volume steps, which give NFPA 12's 34 % design "
+           "concentration, not the 40 % the summary shows; the design quantity delivers the " +
+           format_fixed(design.concentration, 2) + " % " +
+           (design.required ? "required" : "shown") +
+           " with the conversion factor ln(1 - C)/ln(1 - 0.34) = " +
+           format_fixed(design.conversion, 4) + ".";
+}
+
+std::vector<std::string> co2_basis(const Co2Result& co2, UnitSystem units) {
+    const Co2DesignQuantity design = co2_design_quantity(co2, default_co2_factors());
+    const bool us = units == UnitSystem::us;
+    std::vector<std::string> basis{
         "NFPA 12, total flooding with carbon dioxide: W = V \u00D7 flooding factor + leakage "
         "rate \u00D7 opening area \u00D7 1 min, in cylinders of " +
             (us ? std::string("100 lb (") + format_whole(CYLINDER_SIZE_KG) + " kg)"
                 : format_whole(CYLINDER_SIZE_KG) + " kg") +
             ".",
-        co2.hazard + ": flooding factor " + flooding_factor(co2.factor, calculation.units) +
-            " for " +
-            std::to_string(co2.conc) +
-            " % design concentration; leakage rate from the curve at the opening height."};
+        co2_concentration_sentence(co2, design, units) +
+            " The leakage rate is read from the curve at the height of the CO2 column above the "
+            "openings' centre.",
+        std::string(kGrossVolume)};
+    if (co2.hazard == SURFACE_FIRE)
+        basis.push_back(
+            "Discharge: NFPA 12 requires the design concentration within 1 min, a flow of at "
+            "least W = " +
+            mass_text(design.total, units) + "/min for pipe sizing.");
+    else
+        basis.push_back(
+            "Discharge: NFPA 12 requires the design concentration within 7 min, and 30 % within "
+            "the first 2 min.");
+    return basis;
+}
+
+}  // namespace
+
+std::vector<std::string> design_basis(const CalculationRecord& calculation) {
+    if (const auto* fm = std::get_if<FmResult>(&calculation.result))
+        return clean_agent_basis(*fm, calculation.units);
+    return co2_basis(std::get<Co2Result>(calculation.result), calculation.units);
+}
+
+std::vector<std::string> limitations() {
+    return {
+        "The calculation gives the agent quantity only; it does not verify discharge time, pipe "
+        "and nozzle hydraulics, hold time, enclosure venting, agent storage or detection. A "
+        "design with no warning is not thereby compliant with NFPA 2001 or NFPA 12."};
+}
+
+std::string calculated_with() {
+    return "Calculated with Brisane Design Tool " + std::string(CURRENT_VERSION);
+}
+
+std::string design_quantity_line(const CalculationRecord& calculation) {
+    const auto* co2 = std::get_if<Co2Result>(&calculation.result);
+    if (co2 == nullptr) return {};
+    return design_quantity_line(*co2, co2_design_quantity(*co2, default_co2_factors()),
+                                calculation.units);
 }
 
 }  // namespace brisane

@@ -21,7 +21,18 @@ struct LabelledText {
 // factor the calculation used.
 std::vector<LabelledText> calculation_inputs(const CalculationRecord& calculation);
 
-// One or two sentences: the standard and the method, then the constants used.
+// The standard and the method, the constants used, what the volume and the factors are,
+// and the discharge rule with the flow it implies.
 std::vector<std::string> design_basis(const CalculationRecord& calculation);
+
+// What every report says it does not cover.
+std::vector<std::string> limitations();
+
+// "Calculated with Brisane Design Tool 1.0.1": the document block's line.
+std::string calculated_with();
+
+// A CO2 calculation's "Design quantity: ..." line where it differs from the summary's
+// total; else, and for a clean agent calculation, the empty text.
+std::string design_quantity_line(const CalculationRecord& calculation);
 
 }  // namespace brisane

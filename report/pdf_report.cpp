@@ -67,8 +67,12 @@ constexpr double kPairLabel = 120;
 constexpr double kPairValue = (kBodyWidth - 2 * kPairLabel) / 2;
 constexpr double kPairColumns[] = {kPairLabel, kPairValue, kPairLabel, kPairValue};
 constexpr bool kPairValueColumns[] = {false, true, false, true};
+constexpr double kLastPairColumns[] = {kPairLabel, kPairValue, kPairLabel + kPairValue};
+constexpr bool kLastPairSigning[] = {false, true, false};
 // A signature needs more room than a line of text.
-constexpr double kSigningPadY = 7;
+constexpr double kSigningPadY = 5;
+// The inputs are read as a list: closer rows than the summary's table.
+constexpr double kInputPadY = 2.5;
 
 constexpr double kCellFontSize = 10;
 constexpr double kCellLeading = 12;
@@ -80,7 +84,7 @@ constexpr double kGridWidth = 0.5;
 
 constexpr double kSpacerHeight = 20;
 // Before each block that follows a calculation's table: inputs, basis, document block.
-constexpr double kBlockGap = 12;
+constexpr double kBlockGap = 8;
 constexpr double kLogoBox = 70;
 
 // The header's lines keep clear of the logo box: between it and the right margin.
@@ -111,7 +115,9 @@ constexpr double kCheckSize = 10;
 constexpr double kCheckLeading = 12;
 constexpr double kCheckGap = 3;          // between two checks
 constexpr double kCheckLevelWidth = 52;  // the longest word, "Warning", and a gap
-constexpr ParagraphStyle kBasisText{FontRole::regular, 10, 12, 0, 2};
+constexpr ParagraphStyle kBasisText{FontRole::regular, 9, 11, 0, 1};
+constexpr ParagraphStyle kLimitationsText{FontRole::regular, 9, 11, 0, 0};
+constexpr ParagraphStyle kDesignQuantityText{FontRole::bold, 10, 12, 0, 0};
 
 // How the cells of one table are set, beyond the grid that every table has.
 struct TableStyle {
@@ -208,8 +214,10 @@ class ReportWriter {
         write_section(request_.system_type, request_.space_tag,
                       request_.calculation ? &*request_.calculation : nullptr);
         // A report of no calculation has nothing to sign for.
-        if (request_.calculation && !request_.calculation->rows.empty())
+        if (request_.calculation && !request_.calculation->rows.empty()) {
+            write_limitations();
             write_document_block(request_.details);
+        }
         number_pages();
     }
 
@@ -225,6 +233,10 @@ class ReportWriter {
         };
         if (!go_on(0)) return;
         begin();
+        // The cover says what the document covers and who signs for it, before its rooms.
+        write_limitations();
+        write_document_block(project.details);
+        space(kSpacerHeight);
         paragraph("Rooms:", kHeading3);
         space(kSpacerHeight);
         // The header row heads the list on every page it runs over, and never stands alone
@@ -264,7 +276,6 @@ class ReportWriter {
             }
             if (!go_on(i + 1)) return;
         }
-        write_document_block(project.details);
         number_pages();
     }
 
@@ -295,6 +306,7 @@ class ReportWriter {
         units_ = calculation->units;
         write_table(calculation->rows);
         if (calculation->rows.empty()) return;  // nothing was calculated
+        write_design_quantity(*calculation);
         write_inputs(*calculation);
         write_design_basis(*calculation);
         write_checks(calculation->checks);
@@ -304,14 +316,15 @@ class ReportWriter {
     void write_inputs(const CalculationRecord& calculation) {
         const std::vector<LabelledText> inputs = calculation_inputs(calculation);
         space(kBlockGap);
-        keep_together(kChecksHeading.leading + kChecksHeading.space_after + pair_rows_height(1));
+        keep_together(kChecksHeading.leading + kChecksHeading.space_after +
+                      pair_rows_height(1, kInputPadY));
         paragraph("Inputs", kChecksHeading);
         for (std::size_t i = 0; i < inputs.size() && !stopped(); i += 2) {
             std::vector<std::string> cells{inputs[i].label, inputs[i].text};
             if (i + 1 < inputs.size())
                 cells.insert(cells.end(), {inputs[i + 1].label, inputs[i + 1].text});
             table_row(cells, std::span(kPairColumns).first(cells.size()),
-                      {.table_width = kBodyWidth});
+                      {.pad_y = kInputPadY, .table_width = kBodyWidth});
         }
     }
 
@@ -327,8 +340,24 @@ class ReportWriter {
             paragraph(sentence, kBasisText);
     }
 
+    // Where a CO2 design takes more than the summary's total: the figure to install.
+    void write_design_quantity(const CalculationRecord& calculation) {
+        const std::string line = design_quantity_line(calculation);
+        if (line.empty()) return;
+        space(kCheckGap);
+        paragraph(line, kDesignQuantityText);
+    }
+
+    void write_limitations() {
+        space(kBlockGap);
+        keep_together(kChecksHeading.leading + kChecksHeading.space_after +
+                      3 * kLimitationsText.leading);
+        paragraph("Limitations", kChecksHeading);
+        for (const std::string& sentence : limitations()) paragraph(sentence, kLimitationsText);
+    }
+
     // Who made and approved the document, and under which numbers; what is not given is left
-    // as a line to sign or write on. The block stays on one page.
+    // as a line to sign or write on, and the program that made it. The block stays on one page.
     void write_document_block(const ProjectDetails& details) {
         const std::string date;  // written by hand when the document is signed
         const std::string* texts[] = {
@@ -342,9 +371,16 @@ class ReportWriter {
             .signing = kPairValueColumns, .pad_y = kSigningPadY, .table_width = kBodyWidth};
         for (std::size_t i = 0; i < std::size(labels) && !stopped(); i += 2) {
             std::vector<std::string> cells{std::string(labels[i]), *texts[i]};
-            if (i + 1 < std::size(labels))
+            if (i + 1 < std::size(labels)) {
                 cells.insert(cells.end(), {std::string(labels[i + 1]), *texts[i + 1]});
-            table_row(cells, std::span(kPairColumns).first(cells.size()), style);
+                table_row(cells, kPairColumns, style);
+            } else {
+                // The last label's pair shares its row with the program that made the document.
+                cells.push_back(calculated_with());
+                table_row(cells, kLastPairColumns, {.signing = kLastPairSigning,
+                                                    .pad_y = kSigningPadY,
+                                                    .table_width = kBodyWidth});
+            }
         }
     }
 
@@ -363,7 +399,7 @@ class ReportWriter {
     // Nothing when there are none: a report without a calculation has no checks either.
     void write_checks(const DesignChecks& checks) {
         if (checks.empty()) return;
-        space(kSpacerHeight);
+        space(kBlockGap);
         // The heading stays with the whole of the first check.
         keep_together(kChecksHeading.leading + kChecksHeading.space_after +
                       check_lines(checks[0]).size() * kCheckLeading);
@@ -383,7 +419,7 @@ class ReportWriter {
     // What write_checks takes of a page.
     double checks_height(const DesignChecks& checks) {
         if (checks.empty()) return 0;
-        double height = kSpacerHeight + kChecksHeading.leading + kChecksHeading.space_after;
+        double height = kBlockGap + kChecksHeading.leading + kChecksHeading.space_after;
         for (std::size_t i = 0; i < checks.size(); ++i)
             height += (i > 0 ? kCheckGap : 0) + check_lines(checks[i]).size() * kCheckLeading;
         return height;
@@ -433,7 +469,9 @@ class ReportWriter {
             basis_lines +=
                 text_.wrap(sentence, kBasisText.role, kBasisText.size, kBodyWidth).size();
         const double heading = kBlockGap + kChecksHeading.leading + kChecksHeading.space_after;
-        return 2 * heading + pair_rows_height(input_rows) +
+        const double design_line =
+            design_quantity_line(calculation).empty() ? 0 : kCheckGap + kDesignQuantityText.leading;
+        return design_line + 2 * heading + pair_rows_height(input_rows, kInputPadY) +
                static_cast<double>(basis_lines) * (kBasisText.leading + kBasisText.space_after);
     }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "tests/cli/cli_run.hpp"
@@ -128,7 +130,8 @@ TEST(CliChecks, JsonCarriesEachCheckWithItsCodeLevelValueAndText) {
         std::optional<double> value;
     };
     const Expected expected[] = {{"surface-minimum", "warning", 113.5},
-                                 {"conversion-factor", "note", 127.86},
+                                 // 113.5 kg x ln(0.6)/ln(0.66) = 139.53 kg
+                                 {"conversion-factor", "note", 139.53},
                                  {"life-safety", "warning", std::nullopt}};
     const auto text_lines = check_lines(run_tool(room).out);
     ASSERT_EQ(text_lines.size(), 3u);
@@ -197,14 +200,15 @@ TEST(CliChecks, BatchTakesMaxTempAndOccupiedAndAnswersWithChecks) {
         nlohmann::json::parse(run_tool(with(kHfc125Room, {"--unoccupied", "--json"})).out);
     EXPECT_EQ(answers[1]["summary"], command["summary"]);
     EXPECT_EQ(answers[1]["checks"], command["checks"]);
-    // A CO2 answer also carries its quantity with NFPA 12's minimums: 113.50 kg in 3.
+    // A CO2 answer also carries its quantity with NFPA 12's minimums: 113.50 kg in place of
+    // 130 x 0.8 = 104 kg, x ln(0.6)/ln(0.66) for the 40 % shown = 139.53 kg in 4.
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(answers[i]["ok"], true) << lines[i];
         EXPECT_EQ(answers[i].size(), i < 2 ? 3u : 5u) << lines[i];
     }
     for (std::size_t i = 2; i < 4; ++i) {
-        EXPECT_NEAR(answers[i]["design_total"].get<double>(), 113.50, 0.005) << lines[i];
-        EXPECT_EQ(answers[i]["design_cylinders"], 3) << lines[i];
+        EXPECT_NEAR(answers[i]["design_total"].get<double>(), 139.53, 0.005) << lines[i];
+        EXPECT_EQ(answers[i]["design_cylinders"], 4) << lines[i];
     }
 
     EXPECT_EQ(answers[4],
@@ -217,6 +221,73 @@ TEST(CliChecks, BatchTakesMaxTempAndOccupiedAndAnswersWithChecks) {
               "line 8: key \"max_temp\" does not apply to the co2 calculator");
     EXPECT_EQ(answers[8]["message"], "line 9: the value of \"area\" is not a text");
     EXPECT_EQ(answers[9]["message"], "line 10: key \"occupied\" given twice");
+}
+
+
+// The design quantity's conditions, on the command line and in a batch line alike;
+// absent, nothing changes.
+TEST(CliChecks, DesignConditionsReachTheDesignQuantity) {
+    const Args example1 = {"co2",  "--length", "10",    "--width",          "8",  "--height",
+                           "3",    "--area",   "0.5",   "--opening-height", "1.2"};
+    struct Case {
+        const char* name;
+        Args extra;
+        double total;  // kg
+        int cylinders;
+    };
+    const Case cases[] = {
+        // 192 x 1.22938 = 236.04 + 38.80 = 274.84 kg in 7 (the 40 % shown)
+        {"shown", {}, 274.84, 7},
+        // the flooding factors' own 34 %: the summary's 230.80 kg in 6
+        {"at 34", {"--required-conc", "34"}, 230.80, 6},
+        // (192 + 38.8) x (1 + (120 - 93)/2.78 %) = 253.22 kg in 6
+        {"hot at 34", {"--required-conc", "34", "--enclosure-temp", "120"}, 253.22, 6},
+        // 192 + 38.8 + 28.3168 x 0.8 = 253.45 kg in 6
+        {"vented at 34", {"--required-conc", "34", "--ventilation", "28.3168"}, 253.45, 6},
+    };
+    std::string batch_input;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Args args = with(example1, c.extra);
+        const auto run = run_tool(with(args, {"--json"}));
+        ASSERT_EQ(run.code, 0) << run.err;
+        const auto json = nlohmann::json::parse(run.out);
+        EXPECT_NEAR(json["design_total"].get<double>(), c.total, 0.005);
+        EXPECT_EQ(json["design_cylinders"], c.cylinders);
+        nlohmann::json line{{"calculator", "co2"}, {"length", "10"},  {"width", "8"},
+                            {"height", "3"},       {"area", "0.5"},   {"opening_height", "1.2"}};
+        for (std::size_t i = 0; i + 1 < c.extra.size(); i += 2) {
+            std::string key = c.extra[i].substr(2);
+            std::replace(key.begin(), key.end(), '-', '_');
+            line[key] = c.extra[i + 1];
+        }
+        const auto batch = nlohmann::json::parse(run_tool({"batch"}, line.dump() + "\n").out);
+        EXPECT_EQ(batch["design_total"], json["design_total"]) << line.dump();
+        EXPECT_EQ(batch["checks"], json["checks"]);
+        EXPECT_EQ(batch["summary"], json["summary"]);
+    }
+    const auto refused = run_tool(with(example1, {"--required-conc", "30"}));
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_NE(refused.err.find("NFPA 12's minimum design concentration for surface fires is 34 %"),
+              std::string::npos)
+        << refused.err;
+    const auto negative = run_tool(with(example1, {"--enclosure-temp", "-40"}));
+    EXPECT_EQ(negative.code, 0) << negative.err;
+    EXPECT_NE(negative.out.find("Note: Enclosure temperature -40.00 \u00B0C is below -18.00"),
+              std::string::npos)
+        << negative.out;
+    EXPECT_EQ(run_tool(with(example1, {"--ventilation", "-1"})).code, 2);
+
+    const auto no_height =
+        run_tool({"co2", "--length", "10", "--width", "8", "--height", "3", "--area", "0.5"});
+    EXPECT_NE(no_height.out.find("Warning: Opening area 0.50 m\u00B2 has an opening height of "
+                                 "0.00 m and adds no compensation"),
+              std::string::npos)
+        << no_height.out;
+    const auto help = run_tool({"co2", "--help"});
+    for (const char* text : {"height of the CO2 column above the openings' centre, m",
+                             "--required-conc TEXT", "--enclosure-temp TEXT", "--ventilation TEXT"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text << "\n" << help.out;
 }
 
 }  // namespace

@@ -150,7 +150,10 @@ TEST(PdfExport, ReportHoldsTheHeaderTheTagAndEveryRowOfTheSummary) {
         EXPECT_EQ(run.out, plain.out) << "the printed result is the same as without --pdf";
 
         const auto lines = brisane::testing::lines_of(pdf);
-        EXPECT_EQ(brisane::testing::page_count(pdf), 1);
+        // The summary, inputs, basis, checks and limitations fill the first page; where a room
+        // raises many checks (worked example 2 raises five) the document block follows on a
+        // second.
+        EXPECT_LE(brisane::testing::page_count(pdf), 2);
         EXPECT_NE(line_with(lines, c.system_type + " Calculations"), nullptr);
         EXPECT_NE(line_with(lines, c.system_type + " Calculations:"), nullptr);
         EXPECT_NE(line_with(lines, c.project_line), nullptr);
@@ -345,7 +348,8 @@ TEST(PdfExport, TheDocumentOptionsFillTheDocumentBlock) {
     }
     EXPECT_EQ(block, (std::vector<std::string>{
                          "Project No. P-17 Document No. CALC-004", "Revision B <draft> Date",
-                         "Prepared by J. M\u00FCller Checked by", "Approved by A. Reviewer"}));
+                         "Prepared by J. M\u00FCller Checked by",
+                         "Approved by A. Reviewer Calculated with Brisane Design Tool 1.0.1"}));
 }
 
 TEST(PdfExport, HelpNamesTheReportOptions) {
@@ -428,7 +432,9 @@ TEST(PdfExport, LogoComesFromTheSupportFolderBesideTheProgramElseTheWorkingFolde
 
         const auto images = brisane::testing::images_of(work / "report.pdf");
         if (c.logo_size) {
-            ASSERT_EQ(images.size(), 2u) << "the image and its soft mask";
+            const auto pages =
+                static_cast<std::size_t>(brisane::testing::page_count(work / "report.pdf"));
+            ASSERT_EQ(images.size(), 2u * pages) << "the image and its soft mask on each page";
             EXPECT_EQ(images[0].type, "image");
             EXPECT_EQ(std::pair(images[0].width, images[0].height), *c.logo_size);
         } else {

@@ -89,7 +89,7 @@ TEST_F(ProjectCommand, PrintsWhatEachRoomsOwnCommandPrintsThenTheTotals) {
         "FK-5-1-12 (Novec 1230): 49.39 kg\n"
         "CO2                   : 343.38 kg\n"
         "CO2 Cylinders         : 9 x 45 kg\n"
-        "CO2 with NFPA 12 minimums: 354.58 kg in 9 cylinders\n";
+        "CO2 with NFPA 12 minimums: 398.62 kg in 10 cylinders\n";
     EXPECT_EQ(run.out, expected);
     for (const char* summary :
          {brisane::testing::kCleanAgentExampleOne, brisane::testing::kCleanAgentExampleTwo,
@@ -121,12 +121,12 @@ TEST_F(ProjectCommand, JsonGivesTheBatchAnswerPerRoomThenTheTotals) {
     EXPECT_EQ(totals["rooms"], 4);
     EXPECT_EQ(totals["No_of_cylinders"], "9");
     EXPECT_NEAR(totals["co2_total_weight"].get<double>(), 343.38, 0.005);
-    EXPECT_NEAR(totals["co2_design_total"].get<double>(), 354.58, 0.005);
-    EXPECT_EQ(totals["co2_design_cylinders"], 9);
+    EXPECT_NEAR(totals["co2_design_total"].get<double>(), 398.62, 0.005);
+    EXPECT_EQ(totals["co2_design_cylinders"], 10);
     // Every CO2 room carries its quantity with the minimums, equal to its own where none applies.
     EXPECT_FALSE(nlohmann::json::parse(lines[0]).contains("design_total"));
-    EXPECT_NEAR(nlohmann::json::parse(lines[2])["design_total"].get<double>(), 230.80, 0.005);
-    EXPECT_EQ(nlohmann::json::parse(lines[2])["design_cylinders"], 6);
+    EXPECT_NEAR(nlohmann::json::parse(lines[2])["design_total"].get<double>(), 274.84, 0.005);
+    EXPECT_EQ(nlohmann::json::parse(lines[2])["design_cylinders"], 7);
     EXPECT_NEAR(nlohmann::json::parse(lines[3])["design_total"].get<double>(), 123.78, 0.005);
     EXPECT_EQ(nlohmann::json::parse(lines[3])["design_cylinders"], 3);
 }

@@ -32,13 +32,13 @@ TEST(ProjectPdf, TheExampleProjectsReportListsItsRoomsAndTotals) {
     std::string text;
     for (const auto& line : lines) text += line.text + "\n";
     for (const char* expected :
-         {"DC-01 Server Hall", "DC-05 Records", "Project Totals:", "973.81 kg", "1339.40 kg",
-          "30 x 45 kg", "Space Tag : DC-04 Generator Hall", "Design checks"})
+         {"DC-01 Server Hall", "DC-05 Records", "Project Totals:", "973.81 kg", "893.93 kg",
+          "21 x 45 kg", "Space Tag : DC-04 Generator Hall", "Design checks"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected;
     EXPECT_GE(brisane::testing::page_count(pdf), 2);
 }
 
-// The project's details fill the document block at the end of its report.
+// The project's details fill the document block on its cover, the first page.
 TEST(ProjectPdf, TheProjectsDetailsFillItsDocumentBlock) {
     ScratchFolder folder("ProjectPdfDetails");
     auto project =
@@ -52,7 +52,7 @@ TEST(ProjectPdf, TheProjectsDetailsFillItsDocumentBlock) {
     const auto run = run_tool({"project", file.string(), "--pdf", pdf.string()});
     ASSERT_EQ(run.code, 0) << run.err;
     const auto lines = brisane::testing::lines_of(pdf);
-    const int last = brisane::testing::page_count(pdf);
+    const int last = 1;
     // The text printed on the label's baseline to its right.
     const auto beside = [&](const std::string& label) {
         const auto* at = brisane::testing::find_line(lines, last, label);

@@ -19,9 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using brisane::testing::ScratchFolder;
 
+// The lines joined with blanks: a sentence of the design basis reads whole wherever it wraps.
 std::string text_of(const fs::path& pdf) {
     std::string text;
-    for (const auto& line : brisane::testing::lines_of(pdf)) text += line.text + "\n";
+    for (const auto& line : brisane::testing::lines_of(pdf)) text += line.text + " ";
     return text;
 }
 

@@ -229,14 +229,14 @@ TEST(SummaryForJson, IsTheSummaryAsTheJsonWriterEscapesIt) {
         FmResult fm = room.compute().value();
         fm.agent = name;
         fm.f_class = name + "!";
-        EXPECT_EQ(written([&](TextWriter& out) { write_fm_summary_json(out, fm); }),
+        EXPECT_EQ(written([&](TextWriter& out) { write_rows_summary_json(out, fm_rows(fm)); }),
                   escaped(format_fm_summary(fm)));
 
         Co2Result co2 = compute_co2_quantity({"Surface Fire", "10", "8", "3", "0.5", "1.2"},
                                              default_co2_factors())
                             .value();
         co2.hazard = name;
-        EXPECT_EQ(written([&](TextWriter& out) { write_co2_summary_json(out, co2); }),
+        EXPECT_EQ(written([&](TextWriter& out) { write_rows_summary_json(out, co2_rows(co2)); }),
                   escaped(format_co2_summary(co2)));
     }
 }

@@ -79,11 +79,12 @@ const FmCase kFmCases[] = {
      {kFm200, "Class A", "10", "10", "3", "20", "1200", "8.2", "10"},
      {"", true},
      {{"peak-concentration", warning, 9.17}}},
-    // At 2000 m the step's 0.78 is below the pressure ratio 0.785: no excess.
+    // At 2000 m the step's 0.78 is below the pressure ratio 0.785: no excess, but a
+    // shortfall: 4.5/95.5 x 0.78/0.7846 = 0.04685 -> 4.48 %, x 1.1 -> 4.90 % >= 4.5: a note.
     {"NovecColdAndHighWithoutExcess",
      {kNovec, "Class A", "10", "8", "3", "-10", "2000", "4.50", "10"},
      {"40", true},
-     {{"peak-concentration", ok, 5.93}}},
+     {{"peak-concentration", ok, 5.93}, {"altitude-shortfall", note, 4.90}}},
     {"NovecBelowFreezing",
      {kNovec, "Class A", "10", "8", "3", "-10", "0", "4.50", "10"},
      {"40", true},
@@ -112,14 +113,45 @@ const FmCase kFmCases[] = {
      {kFm200, "Class B", "10", "8", "3", "20", "0", "8.605", "0"},
      {"", true},
      {{"peak-concentration", ok, 8.605}, {"below-default-concentration", warning, 8.61}}},
+    // 0.75 against p(2130) = 0.7720: 6.7/93.3 x 0.75/0.7720 x 1.1 = 0.07675 -> 7.13 %.
     {"EqualTemperaturesAndTheTableTopAreInOrder",
      {kFm200, "Class A", "10", "8", "3", "20", "2130", "6.70", "10"},
      {"20", true},
-     {{"peak-concentration", ok, 7.32}}},
+     {{"peak-concentration", ok, 7.32}, {"altitude-shortfall", note, 7.13}}},
     {"JustAboveTheTableTop",
      {kFm200, "Class A", "10", "8", "3", "20", "2130.01", "6.70", "10"},
      {"", true},
-     {{"peak-concentration", ok, 7.32}, {"altitude-beyond-table", note, std::nullopt}}},
+     {{"peak-concentration", ok, 7.32},
+      {"altitude-shortfall", note, 7.13},
+      {"altitude-beyond-table", note, std::nullopt}}},
+    // The stepped factor against the air's pressure ratio p = (1 - 2.25577e-5 h)^5.25588, for
+    // a 7 % design (ratio 7/93 = 0.07527): at 1830 m 0.78 < p = 0.8013, so the agent reaches
+    // 0.07527 x 0.78/0.8013 = 0.07327 -> 6.83 % before the safety factor; x 1.1 -> 7.46 %,
+    // which covers it (a note); with 2 %, 6.95 % and with none 6.83 %: below 7 % (a warning).
+    // The peak for the exposure limits keeps the sea-level figure, 7/93 x 1.1 -> 7.65 %.
+    {"ShortfallAt1830CoveredByTheSafetyFactor",
+     {kFm200, "Class C", "10", "8", "3", "20", "1830", "7", "10"},
+     {"", true},
+     {{"peak-concentration", ok, 7.65}, {"altitude-shortfall", note, 7.46}}},
+    {"ShortfallAt1830WithASmallSafetyFactor",
+     {kFm200, "Class C", "10", "8", "3", "20", "1830", "7", "2"},
+     {"", true},
+     {{"peak-concentration", ok, 7.13}, {"altitude-shortfall", warning, 6.95}}},
+    {"ShortfallAt1830WithoutSafetyFactor",
+     {kFm200, "Class C", "10", "8", "3", "20", "1830", "7", "0"},
+     {"", true},
+     {{"peak-concentration", ok, 7.00}, {"altitude-shortfall", warning, 6.83}}},
+    // Just above the step of 300 m: 0.96 < p(300) = 0.9649, 7/93 x 0.96/0.9649 -> 6.97 %.
+    {"ShortfallJustAboveAStep",
+     {kFm200, "Class C", "10", "8", "3", "20", "300", "7", "0"},
+     {"", true},
+     {{"peak-concentration", ok, 7.00}, {"altitude-shortfall", warning, 6.97}}},
+    // Just below a step the factor of the step below is above the pressure ratio: an
+    // excess (1.0 against 0.9649 at 299.99 m), no shortfall.
+    {"NoShortfallJustBelowAStep",
+     {kFm200, "Class C", "10", "8", "3", "20", "299.99", "7", "0"},
+     {"", true},
+     {{"peak-concentration", ok, 7.24}}},
     {"ZeroConcentration",
      {kFm200, "Class A", "10", "8", "3", "20", "0", "-0", "10"},
      {"", true},
@@ -178,6 +210,18 @@ TEST(FmDesignChecks, TextsStateTheNumbersAndTheRule) {
     EXPECT_EQ(high[1].text(),
               "Altitude 3000.00 m is above 2130.00 m, the top of the altitude table: the "
               "correction stays at 0.75 and does not follow the thinner air further");
+
+    const FmInputs at_1830{kFm200, "Class C", "10", "8", "3", "20", "1830", "7", "0"};
+    EXPECT_EQ(fm_checks(at_1830, {"", true}).value()[1].text(),
+              "Altitude correction 0.78 at 1830.00 m is below the air's pressure ratio 0.80: the "
+              "agent reaches 6.83 % for the 7.00 % design before the safety factor, 6.83 % with "
+              "the 0.00 % safety factor, below the design concentration: raise the safety factor "
+              "or the design concentration");
+    const FmInputs covered{kFm200, "Class C", "10", "8", "3", "20", "1830", "7", "10"};
+    EXPECT_EQ(fm_checks(covered, {"", true}).value()[1].text(),
+              "Altitude correction 0.78 at 1830.00 m is below the air's pressure ratio 0.80: the "
+              "agent reaches 6.83 % for the 7.00 % design before the safety factor, 7.46 % with "
+              "the 10.00 % safety factor, which covers it");
 
     const FmInputs typed{kFm200, "Class A", "10", "8", "3", "20", "0", "6.0", "0"};
     const auto low = fm_checks(typed, {"15", true}).value();
@@ -278,32 +322,40 @@ constexpr const char* kElectricalLarge = "Electrical (Gen) > 56.6m\u00B3";
 constexpr const char* kRecords = "Record Storage (Bulk Paper)";
 constexpr const char* kFur = "Fur Storage / Dust Collectors";
 
+// A surface fire's conversion factor for the 40 % shown: ln(1 - 0.40)/ln(1 - 0.34) =
+// -0.51083/-0.41552 = 1.22938; the check's value is the base weight, or the minimum where
+// it stands in, times it.
 const Co2Case kCo2Cases[] = {
+    // 130 m³ x 0.8 = 104 kg < 113.5 kg: the minimum, x 1.22938 = 139.53 kg.
     {"SurfaceBelowStepFiveMinimum",
      {kSurface, "10", "13", "1", "0", "0"},
      true,
      {{"surface-minimum", warning, 113.5},
-      {"conversion-factor", note, 127.86},
+      {"conversion-factor", note, 139.53},
       {"life-safety", warning, std::nullopt}}},
+    // 1416 m³ x 0.77 = 1090.32 kg < 1135 kg: 1135 x 1.22938 = 1395.34 kg.
     {"SurfaceBelowStepSixMinimumUnoccupied",
      {kSurface, "1416", "1", "1", "0", "0"},
      false,
      {{"surface-minimum", warning, 1135},
-      {"conversion-factor", note, 1340.42},
+      {"conversion-factor", note, 1395.34},
       {"life-safety", note, std::nullopt}}},
+    // The compensation of a deep-seated hazard covers one minute only: a warning.
     {"WorkedExampleTwo",
      {kElectricalSmall, "5", "4", "3", "0.2", "2.5"},
      true,
      {{"electrical-minimum", warning, 91},
       {"hazard-label-volume", note, std::nullopt},
-      {"leakage-duration", note, std::nullopt},
+      {"opening-column", note, 2.5},
+      {"leakage-duration", warning, std::nullopt},
       {"life-safety", warning, std::nullopt}}},
     {"RecordStorageOpeningAboveTheCurve",
      {kRecords, "3", "3", "5", "0.1", "6"},
      true,
-     {{"opening-beyond-curve", note, std::nullopt},
+     {{"opening-column", note, 6.0},
+      {"opening-beyond-curve", note, std::nullopt},
       {"opening-above-room", warning, 5.00},
-      {"leakage-duration", note, std::nullopt},
+      {"leakage-duration", warning, std::nullopt},
       {"life-safety", warning, std::nullopt}}},
     // An opening as high as the room is not above it; a deep-seated hazard without an
     // opening leaks nothing.
@@ -312,14 +364,39 @@ const Co2Case kCo2Cases[] = {
      true,
      {{"life-safety", warning, std::nullopt}}},
     // A surface fire needs no holding time: one minute of leakage is its compensation.
+    // 192 kg x 1.22938 = 236.04 kg.
     {"SurfaceOpeningAboveTheRoom",
      {kSurface, "10", "8", "3", "0.5", "3.2"},
      false,
      {{"conversion-factor", note, 236.04},
+      {"opening-column", note, 3.2},
       {"opening-above-room", warning, 3.00},
       {"life-safety", note, std::nullopt}}},
     {"WorkedExampleOne",
      {kSurface, "10", "8", "3", "0.5", "1.2"},
+     true,
+     {{"conversion-factor", note, 236.04},
+      {"opening-column", note, 1.2},
+      {"life-safety", warning, std::nullopt}}},
+    // 0.5 m² with no height: the curve's (0, 0) adds nothing, silently but for the warning.
+    {"OpeningWithoutHeight",
+     {kSurface, "10", "8", "3", "0.5", "0"},
+     true,
+     {{"conversion-factor", note, 236.04},
+      {"opening-without-height", warning, 0.5},
+      {"opening-column", note, 0.0},
+      {"life-safety", warning, std::nullopt}}},
+    // A deep-seated hazard: the same warning, and the duration's.
+    {"DeepSeatedOpeningWithoutHeight",
+     {kRecords, "3", "3", "5", "0.1", "0"},
+     true,
+     {{"opening-without-height", warning, 0.1},
+      {"opening-column", note, 0.0},
+      {"leakage-duration", warning, std::nullopt},
+      {"life-safety", warning, std::nullopt}}},
+    // A height with no area: nothing is read from the curve, no check of the opening.
+    {"HeightWithoutArea",
+     {kSurface, "10", "8", "3", "0", "1.2"},
      true,
      {{"conversion-factor", note, 236.04}, {"life-safety", warning, std::nullopt}}},
     // On a step's bound the step itself applies: 1415 m³ x 0.8 is above 113.5 kg.
@@ -349,20 +426,78 @@ const Co2Case kCo2Cases[] = {
     {"FurStorageOpeningOnTheLastPoint",
      {kFur, "2", "2", "2", "0.1", "5.0"},
      true,
-     {{"opening-above-room", warning, 2.00},
-      {"leakage-duration", note, std::nullopt},
+     {{"opening-column", note, 5.0},
+      {"opening-above-room", warning, 2.00},
+      {"leakage-duration", warning, std::nullopt},
       {"life-safety", warning, std::nullopt}}},
     {"FurStorageOpeningAboveTheLastPoint",
      {kFur, "2", "2", "2", "0.1", "5.01"},
      true,
-     {{"opening-beyond-curve", note, std::nullopt},
+     {{"opening-column", note, 5.01},
+      {"opening-beyond-curve", note, std::nullopt},
       {"opening-above-room", warning, 2.00},
-      {"leakage-duration", note, std::nullopt},
+      {"leakage-duration", warning, std::nullopt},
       {"life-safety", warning, std::nullopt}}},
     {"EmptySurfaceRoomNeedsNoMinimum",
      {kSurface, "0", "8", "3", "0", "0"},
      true,
      {{"conversion-factor", note, 0.0}, {"life-safety", warning, std::nullopt}}},
+    // Required 34 %: conversion factor 1, the check stays and states 192.00 kg.
+    {"RequiredAtTheFactorsOwnConcentration",
+     {kSurface, "10", "8", "3", "0.5", "1.2", "34"},
+     true,
+     {{"conversion-factor", note, 192.0},
+      {"opening-column", note, 1.2},
+      {"life-safety", warning, std::nullopt}}},
+    // Required 50 %: ln(0.5)/ln(0.66) = 1.66816, 192 x 1.66816 = 320.29 kg.
+    {"RequiredFifty",
+     {kSurface, "10", "8", "3", "0", "0", "50"},
+     true,
+     {{"conversion-factor", note, 320.29}, {"life-safety", warning, std::nullopt}}},
+    // 120 °C: (120 - 93)/2.78 = 9.71 % added; -30 °C: (-18 + 30)/0.55 = 21.82 %.
+    {"HotEnclosure",
+     {kSurface, "10", "8", "3", "0", "0", "", "120"},
+     true,
+     {{"conversion-factor", note, 236.04},
+      {"temperature-correction", note, 9.71},
+      {"life-safety", warning, std::nullopt}}},
+    {"ColdDeepSeatedEnclosure",
+     {kRecords, "3", "3", "5", "0", "0", "", "-30"},
+     true,
+     {{"temperature-correction", note, 21.82}, {"life-safety", warning, std::nullopt}}},
+    // Within -18 to 93 °C, both ends included, nothing is added and nothing said.
+    {"EnclosureAtTheLimits",
+     {kRecords, "3", "3", "5", "0", "0", "", "93"},
+     true,
+     {{"life-safety", warning, std::nullopt}}},
+    {"EnclosureAtTheLowLimit",
+     {kRecords, "3", "3", "5", "0", "0", "", "-18"},
+     true,
+     {{"life-safety", warning, std::nullopt}}},
+    // 28.3168 m³/min (1000 cfm) x 1 min x 0.8 kg/m³ x 1.22938 = 27.85 kg; at 34 % (factor 1)
+    // 22.65 kg = 49.9 lb, NFPA 12's 50 lb for 1000 cfm at 20 ft³/lb.
+    {"SurfaceVentilation",
+     {kSurface, "10", "8", "3", "0", "0", "", "", "28.3168"},
+     true,
+     {{"conversion-factor", note, 236.04},
+      {"ventilation", note, 27.85},
+      {"life-safety", warning, std::nullopt}}},
+    {"SurfaceVentilationAt34",
+     {kSurface, "10", "8", "3", "0", "0", "34", "", "28.3168"},
+     true,
+     {{"conversion-factor", note, 192.0},
+      {"ventilation", note, 22.65},
+      {"life-safety", warning, std::nullopt}}},
+    // A deep-seated hazard's ventilation must be shut down: a warning with the flow, no figure.
+    {"DeepSeatedVentilation",
+     {kRecords, "3", "3", "5", "0", "0", "", "", "5"},
+     true,
+     {{"ventilation", warning, 5.0}, {"life-safety", warning, std::nullopt}}},
+    // The required concentration is a surface fire's: a deep-seated hazard ignores it.
+    {"DeepSeatedIgnoresTheRequiredConcentration",
+     {kRecords, "3", "3", "5", "0", "0", "20"},
+     true,
+     {{"life-safety", warning, std::nullopt}}},
 };
 
 class Co2ReferenceCases : public ::testing::TestWithParam<Co2Case> {};
@@ -387,11 +522,12 @@ TEST(Co2DesignChecks, TextsStateTheNumbersAndTheRule) {
     const auto surface = co2_checks({kSurface, "10", "13", "1", "0", "0"}, true);
     EXPECT_EQ(surface[0].text(),
               "Base weight 104.00 kg for 130.00 m\u00B3 is below the NFPA 12 minimum of 113.50 kg "
-              "for volumes over 127.35 m\u00B3: with the minimum, total 113.50 kg, 3 x 45 kg "
-              "cylinders");
+              "for volumes over 127.35 m\u00B3: with the minimum, the design quantity is 139.53 "
+              "kg, 4 x 45 kg cylinders");
     EXPECT_EQ(surface[1].text(),
               "The surface-fire flooding factors give NFPA 12's 34.00 %; the 40.00 % shown needs "
-              "the base weight 104.00 kg \u00D7 ln(1 - 0.40)/ln(1 - 0.34) (1.2294) = 127.86 kg");
+              "the NFPA 12 minimum 113.50 kg \u00D7 ln(1 - 0.40)/ln(1 - 0.34) (1.2294) = 139.53 "
+              "kg, which the design quantity takes");
     EXPECT_EQ(surface[2].text(),
               "CO2 at the 40.00 % design concentration is lethal: NFPA 12 requires a lock-out, a "
               "pre-discharge alarm with a time delay, and warning signs");
@@ -400,16 +536,19 @@ TEST(Co2DesignChecks, TextsStateTheNumbersAndTheRule) {
     EXPECT_EQ(example[0].text(),
               "Base weight 79.80 kg for 60.00 m\u00B3 is below the NFPA 12 minimum of 91.00 kg "
               "(200 lb) for a dry electrical hazard of 56.60 m\u00B3 or more: with the minimum, "
-              "total 123.78 kg, 3 x 45 kg cylinders");
+              "the design quantity is 123.78 kg, 3 x 45 kg cylinders");
     EXPECT_EQ(
         example[1].text(),
         "The hazard \u201CElectrical (Gen) < 56.6m\u00B3\u201D names volumes below 56.60 m\u00B3, "
         "the volume is 60.00 m\u00B3: the flooding factor follows the volume, 1.33 kg/m\u00B3");
     EXPECT_EQ(example[2].text(),
+              "The leakage rate 163.89 kg/min/m\u00B2 is read at a CO2 column of 2.50 m above the "
+              "opening's centre");
+    EXPECT_EQ(example[3].text(),
               "Compensation 32.78 kg for 0.20 m\u00B2 of openings covers one minute of leakage, "
               "while NFPA 12 requires the 50.00 % of a deep-seated hazard to be held for the "
               "whole holding time: compensate for it");
-    EXPECT_EQ(example[3].text(),
+    EXPECT_EQ(example[4].text(),
               "CO2 at the 50.00 % design concentration is lethal: NFPA 12 requires a lock-out, a "
               "pre-discharge alarm with a time delay, and warning signs (the space is not "
               "normally occupied)");
@@ -422,12 +561,44 @@ TEST(Co2DesignChecks, TextsStateTheNumbersAndTheRule) {
         "kg/m\u00B3");
 
     const auto records = co2_checks({kRecords, "3", "3", "5", "0.1", "6"}, true);
-    EXPECT_EQ(records[0].text(),
+    EXPECT_EQ(records[1].text(),
               "Opening height 6.00 m is above 5.00 m, the top of the 65.00 % leakage curve: its "
               "last rate, 332.00 kg/min/m\u00B2, is used without extrapolation");
-    EXPECT_EQ(records[1].text(),
+    EXPECT_EQ(records[2].text(),
               "Opening height 6.00 m is above the room height 5.00 m: the leakage curve takes the "
               "height of the CO2 column above the opening's centre, which the room cannot exceed");
+
+    const auto worked = co2_checks({kSurface, "10", "8", "3", "0.5", "1.2"}, true);
+    EXPECT_EQ(worked[1].text(),
+              "The leakage rate 77.60 kg/min/m\u00B2 is read at a CO2 column of 1.20 m above the "
+              "opening's centre");
+    const auto no_height = co2_checks({kSurface, "10", "8", "3", "0.5", "0"}, true);
+    EXPECT_EQ(no_height[1].text(),
+              "Opening area 0.50 m\u00B2 has an opening height of 0.00 m and adds no compensation: "
+              "enter the height of the CO2 column above the openings' centre, the room height "
+              "3.00 m less the height of the openings' centre above the floor");
+    const auto required = co2_checks({kSurface, "10", "8", "3", "0", "0", "45.5"}, true);
+    EXPECT_EQ(required[0].text(),
+              "The surface-fire flooding factors give NFPA 12's 34.00 %; the 45.50 % required "
+              "needs the base weight 192.00 kg \u00D7 ln(1 - 0.455)/ln(1 - 0.34) (1.4608) = "
+              "280.47 kg, which the design quantity takes");
+    const auto hot = co2_checks({kSurface, "10", "8", "3", "0", "0", "", "120"}, true);
+    EXPECT_EQ(hot[1].text(),
+              "Enclosure temperature 120.00 \u00B0C is above 93.00 \u00B0C: NFPA 12 adds 1 % of "
+              "the quantity for each 2.78 \u00B0C above it, 9.71 % in the design quantity");
+    const auto cold = co2_checks({kRecords, "3", "3", "5", "0", "0", "", "-30"}, true);
+    EXPECT_EQ(cold[0].text(),
+              "Enclosure temperature -30.00 \u00B0C is below -18.00 \u00B0C: NFPA 12 adds 1 % of "
+              "the quantity for each 0.55 \u00B0C below it, 21.82 % in the design quantity");
+    const auto vented = co2_checks({kSurface, "10", "8", "3", "0", "0", "", "", "28.3168"}, true);
+    EXPECT_EQ(vented[1].text(),
+              "Forced ventilation 28.32 m\u00B3/min that cannot be shut down adds one minute of "
+              "it: 28.32 m\u00B3 \u00D7 0.80 kg/m\u00B3 \u00D7 1.2294 = 27.85 kg in the design "
+              "quantity");
+    const auto deep = co2_checks({kRecords, "3", "3", "5", "0", "0", "", "", "5"}, true);
+    EXPECT_EQ(deep[0].text(),
+              "Forced ventilation 5.00 m\u00B3/min in a deep-seated hazard must be shut down "
+              "before discharge: the concentration is held only in a closed enclosure");
 }
 
 struct DesignQuantityCase {
@@ -437,15 +608,46 @@ struct DesignQuantityCase {
     double cylinders;
 };
 
-// The minimum in place of the base weight, the compensation added; without a minimum the
-// summary's own total and count.
+// The design quantity: (the base weight or the minimum where larger) x the conversion
+// factor of the concentration delivered (40 % unless required: 1.22938; 34 %: 1; 50 %:
+// ln 0.5/ln 0.66 = 1.66816), plus the compensation read from the curve of that
+// concentration, plus one minute of ventilation x factor x conversion, then x (1 + the
+// temperature's per cent); cylinders of 45 kg.
 const DesignQuantityCase kDesignQuantities[] = {
-    {"SurfaceStepFive", {kSurface, "10", "13", "1", "0", "0"}, 113.50, 3},
-    {"SurfaceStepSix", {kSurface, "1416", "1", "1", "0", "0"}, 1135.00, 26},
+    // 113.5 x 1.22938 = 139.53 kg -> 3.10 -> 4 cylinders; at 34 %, 113.50 kg in 3.
+    {"SurfaceStepFive", {kSurface, "10", "13", "1", "0", "0"}, 139.53, 4},
+    {"SurfaceStepFiveAt34", {kSurface, "10", "13", "1", "0", "0", "34"}, 113.50, 3},
+    // 1135 x 1.22938 = 1395.34 kg -> 31.01 -> 32.
+    {"SurfaceStepSix", {kSurface, "1416", "1", "1", "0", "0"}, 1395.34, 32},
+    // 91 + 32.78 = 123.78 kg: deep-seated, no conversion.
     {"WorkedExampleTwo", {kElectricalSmall, "5", "4", "3", "0.2", "2.5"}, 123.78, 3},
-    {"WorkedExampleOne", {kSurface, "10", "8", "3", "0.5", "1.2"}, 230.80, 6},
-    {"SurfaceWithOpenings", {kSurface, "10", "13", "1", "1", "3"}, 239.50, 6},
+    // 192 x 1.22938 = 236.04, + 0.5 x 77.6 = 274.84 kg -> 6.11 -> 7; at 34 % 230.80 in 6.
+    {"WorkedExampleOne", {kSurface, "10", "8", "3", "0.5", "1.2"}, 274.84, 7},
+    {"WorkedExampleOneAt34", {kSurface, "10", "8", "3", "0.5", "1.2", "34"}, 230.80, 6},
+    // 40 % and anything from 34 % reads the 40 % curve; 40.01 % the 50 % curve.
+    {"WorkedExampleOneAt40", {kSurface, "10", "8", "3", "0.5", "1.2", "40"}, 274.84, 7},
+    // 192 x 1.66816 = 320.29, + 0.5 x (107 + 0.2 x 20/0.5 = 115) = 57.50 -> 377.79 kg, 9.
+    {"WorkedExampleOneAt50", {kSurface, "10", "8", "3", "0.5", "1.2", "50"}, 377.79, 9},
+    // 75 %: ln 0.25/ln 0.66 = 3.33632, 192 x 3.33632 = 640.57, + 0.5 x (185 + 0.2 x 34/0.5
+    // = 198.6) = 99.30 -> 739.87 kg, 17.
+    {"WorkedExampleOneAt75", {kSurface, "10", "8", "3", "0.5", "1.2", "75"}, 739.87, 17},
+    // 113.5 x 1.22938 = 139.53 + 1 x 126 (40 % curve at 3.0 m) = 265.53 kg -> 5.90 -> 6.
+    {"SurfaceWithOpenings", {kSurface, "10", "13", "1", "1", "3"}, 265.53, 6},
     {"SmallElectricalNeedsNoMinimum", {kElectricalSmall, "4", "4", "3", "0", "0"}, 76.80, 2},
+    // 192 + 28.3168 x 0.8 = 214.65 kg (34 %) -> 4.77 -> 5.
+    {"VentilationAt34", {kSurface, "10", "8", "3", "0", "0", "34", "", "28.3168"}, 214.65, 5},
+    // (192 + 38.8) x (1 + 27/2.78 %) = 230.8 x 1.09712 = 253.22 kg -> 6.
+    {"HotAt34", {kSurface, "10", "8", "3", "0.5", "1.2", "34", "120"}, 253.22, 6},
+    // 230.8 x (1 + 12/0.55 %) = 230.8 x 1.21818 = 281.16 kg -> 7.
+    {"ColdAt34", {kSurface, "10", "8", "3", "0.5", "1.2", "34", "-30"}, 281.16, 7},
+    // Both, in order: (192 + 38.8 + 22.65344) x 1.09712 = 278.07 kg -> 7.
+    {"VentilatedAndHotAt34",
+     {kSurface, "10", "8", "3", "0.5", "1.2", "34", "120", "28.3168"},
+     278.07,
+     7},
+    // A deep-seated hazard: 90 x (1 + 7/2.78 %) = 92.27 kg -> 3; its ventilation adds nothing.
+    {"HotRecordStorage", {kRecords, "3", "3", "5", "0", "0", "", "100"}, 92.27, 3},
+    {"VentilatedRecordStorage", {kRecords, "3", "3", "5", "0", "0", "", "", "5"}, 90.00, 2},
 };
 
 class Co2DesignQuantities : public ::testing::TestWithParam<DesignQuantityCase> {};
@@ -466,8 +668,77 @@ INSTANTIATE_TEST_SUITE_P(DesignChecks, Co2DesignQuantities, ::testing::ValuesIn(
 TEST(Co2DesignChecks, MinimumTotalAddsTheCompensation) {
     const auto checks = co2_checks({kSurface, "10", "13", "1", "1", "3"}, true);
     ASSERT_EQ(checks[0].code, "surface-minimum");
-    EXPECT_NE(checks[0].text().find("total 239.50 kg, 6 x 45 kg cylinders"), std::string::npos)
+    EXPECT_NE(checks[0].text().find("the design quantity is 265.53 kg, 6 x 45 kg cylinders"),
+              std::string::npos)
         << checks[0].text();
+}
+
+// Below 34 % and above 75 % a surface fire's required concentration is refused; the
+// conditions are read only where given, after the room's own inputs.
+TEST(Co2DesignConditions, RefuseWhatNfpa12DoesNotCover) {
+    const Co2Factors factors = default_co2_factors();
+    const auto low = compute_co2_quantity({kSurface, "10", "8", "3", "0", "0", "33.99"}, factors);
+    EXPECT_EQ(low.message(),
+              "Check Inputs: NFPA 12's minimum design concentration for surface fires is 34 %");
+    const auto high = compute_co2_quantity({kSurface, "10", "8", "3", "0", "0", "75.01"}, factors);
+    ASSERT_FALSE(high.ok());
+    EXPECT_NE(high.message().find("75 %"), std::string::npos) << high.message();
+    EXPECT_TRUE(compute_co2_quantity({kSurface, "10", "8", "3", "0", "0", "75"}, factors).ok());
+    EXPECT_TRUE(compute_co2_quantity({kRecords, "3", "3", "5", "0", "0", "20"}, factors).ok());
+    // The room's own texts fail first.
+    EXPECT_EQ(compute_co2_quantity({kSurface, "", "8", "3", "0", "0", "20"}, factors)
+                  .message()
+                  .rfind("Check Inputs: ", 0),
+              0u);
+    EXPECT_FALSE(compute_co2_quantity({kSurface, "10", "8", "3", "0", "0", "", "."}, factors).ok());
+    EXPECT_FALSE(
+        compute_co2_quantity({kSurface, "10", "8", "3", "0", "0", "", "", "."}, factors).ok());
+}
+
+// Empty conditions change nothing: the summary, the checks and the design quantity are
+// those of the room without them.
+TEST(Co2DesignConditions, EmptyOnesChangeNothing) {
+    const Co2Factors factors = default_co2_factors();
+    const auto plain = compute_co2_quantity({kSurface, "10", "8", "3", "0.5", "1.2"}, factors);
+    const auto empty =
+        compute_co2_quantity({kSurface, "10", "8", "3", "0.5", "1.2", "", "", ""}, factors);
+    ASSERT_TRUE(plain.ok() && empty.ok());
+    EXPECT_EQ(format_co2_summary(plain.value()), format_co2_summary(empty.value()));
+    const auto a = check_co2_design(plain.value(), factors, {});
+    const auto b = check_co2_design(empty.value(), factors, {});
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].text(), b[i].text());
+    // Conditions change the design quantity only, never the summary.
+    const auto all =
+        compute_co2_quantity({kSurface, "10", "8", "3", "0.5", "1.2", "50", "120", "10"}, factors);
+    ASSERT_TRUE(all.ok());
+    EXPECT_EQ(format_co2_summary(plain.value()), format_co2_summary(all.value()));
+}
+
+// The line under the result box and the report's table: only where the design quantity is
+// not the summary's total, naming what makes it so. 48 m³ x 0.9 = 43.20 kg < 45.40 kg: the
+// minimum, x 1.22938 = 55.81 kg in 2 cylinders.
+TEST(Co2DesignQuantityLine, NamesWhatTheDesignQuantityTakes) {
+    const Co2Factors factors = default_co2_factors();
+    const auto line = [&](const Co2Inputs& in) {
+        const auto r = compute_co2_quantity(in, factors);
+        EXPECT_TRUE(r.ok()) << r.message();
+        return design_quantity_line(r.value(), co2_design_quantity(r.value(), factors));
+    };
+    EXPECT_EQ(line({kSurface, "4", "4", "3", "0", "0"}),
+              "Design quantity: 55.81 kg in 2 x 45 kg cylinders (the NFPA 12 minimum and the 40 % "
+              "shown)");
+    EXPECT_EQ(line({kSurface, "10", "8", "3", "0.5", "1.2"}),
+              "Design quantity: 274.84 kg in 7 x 45 kg cylinders (the 40 % shown)");
+    EXPECT_EQ(line({kSurface, "10", "8", "3", "0.5", "1.2", "34"}), "");
+    EXPECT_EQ(line({kSurface, "10", "13", "1", "0", "0", "34"}),
+              "Design quantity: 113.50 kg in 3 x 45 kg cylinders (the NFPA 12 minimum)");
+    EXPECT_EQ(line({kSurface, "10", "8", "3", "0.5", "1.2", "45.5", "120", "10"}),
+              "Design quantity: 383.61 kg in 9 x 45 kg cylinders (the 45.5 % required, one minute "
+              "of ventilation and the temperature correction)");
+    EXPECT_EQ(line({kRecords, "3", "3", "5", "0", "0"}), "");
+    EXPECT_EQ(line({kElectricalSmall, "5", "4", "3", "0.2", "2.5"}),
+              "Design quantity: 123.78 kg in 3 x 45 kg cylinders (the NFPA 12 minimum)");
 }
 
 TEST(DesignCheckLevels, HaveTheirNamesAndWords) {
@@ -496,11 +767,19 @@ TEST(DesignCheckList, KeepsEveryCheckItIsGiven) {
     EXPECT_TRUE(checks.empty());
 }
 
+// The menu's deep-seated hazards and the surface steps the page hands over are the
+// calculation's own tables, row for row.
 TEST(DesignCheckTables, FollowTheCalculationTables) {
-    ASSERT_EQ(AGENT_EXPOSURE_LIMITS.size(), AGENT_DATA.size());
-    for (std::size_t i = 0; i < AGENT_DATA.size(); ++i)
-        EXPECT_EQ(AGENT_EXPOSURE_LIMITS[i].agent, AGENT_DATA[i].name);
-    EXPECT_EQ(CO2_SURFACE_MINIMUMS.size(), default_co2_factors().size());
+    const DeepSeatedFactors deep = default_deep_seated_factors();
+    ASSERT_EQ(deep.size() + 1, CO2_HAZARDS.size());
+    for (std::size_t i = 0; i < deep.size(); ++i) {
+        EXPECT_EQ(deep[i].label, CO2_HAZARD_LABELS[i + 1]);
+        EXPECT_EQ(deep[i].conc, CO2_HAZARDS[i + 1].conc);
+    }
+    const Co2Factors steps = default_co2_factors();
+    ASSERT_EQ(steps.size(), CO2_SURFACE_STEPS.size());
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(steps[i].minimum, CO2_SURFACE_STEPS[i].minimum);
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ TEST(Units, CheckTextsAndValuesAreInTheUnitShown) {
     EXPECT_EQ(checks[0].text(kUs),
               "Base weight 175.93 lb for 2118.88 ft\u00B3 is below the NFPA 12 minimum of 200.62 lb "
               "(91 kg, NFPA 12's 200 lb) for a dry electrical hazard of 1998.81 ft\u00B3 or more: "
-              "with the minimum, total " +
+              "with the minimum, the design quantity is " +
                   [&] {
                       char text[32];
                       std::snprintf(text, sizeof text, "%.2f",
@@ -168,9 +168,12 @@ TEST(Units, CheckTextsAndValuesAreInTheUnitShown) {
         "The hazard \u201CElectrical (Gen) < 56.6m\u00B3\u201D names volumes below 1998.81 "
         "ft\u00B3, the volume is 2118.88 ft\u00B3: the flooding factor follows the volume, "
         "0.0830 lb/ft\u00B3");
-    EXPECT_EQ(checks[2].text(kUs).rfind("Compensation ", 0), 0u);
-    EXPECT_NE(checks[2].text(kUs).find(" lb for 2.15 ft\u00B2 of openings"), std::string::npos)
-        << checks[2].text(kUs);
+    EXPECT_EQ(checks[2].text(kUs),
+              "The leakage rate 33.57 lb/min/ft\u00B2 is read at a CO2 column of 8.20 ft above the "
+              "opening's centre");
+    EXPECT_EQ(checks[3].text(kUs).rfind("Compensation ", 0), 0u);
+    EXPECT_NE(checks[3].text(kUs).find(" lb for 2.15 ft\u00B2 of openings"), std::string::npos)
+        << checks[3].text(kUs);
     // Every text in US units names no SI unit but where it quotes the standard or a label.
     for (const DesignCheck& check : checks) {
         std::string text = check.text(kUs);

@@ -92,10 +92,11 @@ TEST(Project, WorkedExamplesGiveTheSingleRoomSummariesAndTheirTotals) {
               "FK-5-1-12 (Novec 1230): 49.39 kg\n"
               "CO2                   : 343.38 kg\n"
               "CO2 Cylinders         : 9 x 45 kg\n"
-              "CO2 with NFPA 12 minimums: 354.58 kg in 9 cylinders");
-    // Worked example 2 takes the electrical minimum: 230.80 + 123.78 kg.
-    EXPECT_NEAR(results.totals.co2_design_mass, 354.58, 0.005);
-    EXPECT_EQ(results.totals.co2_design_cylinders, 9);
+              "CO2 with NFPA 12 minimums: 398.62 kg in 10 cylinders");
+    // Worked example 1 at the 40 % shown: 192 x ln(0.6)/ln(0.66) = 236.04, + 38.80 = 274.84
+    // kg in 7; worked example 2 takes the electrical minimum: 274.84 + 123.78 = 398.62 kg.
+    EXPECT_NEAR(results.totals.co2_design_mass, 398.62, 0.005);
+    EXPECT_EQ(results.totals.co2_design_cylinders, 10);
 }
 
 TEST(Project, TotalsSumTheUnroundedMassesAndFormatOnce) {

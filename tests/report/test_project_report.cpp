@@ -122,9 +122,19 @@ TEST_F(ProjectReportTest, EveryPageCarriesTheHeaderAndFooterWithTheProjectTitle)
 
 TEST_F(ProjectReportTest, ListsEveryRoomThenTheTotalsPerAgent) {
     const auto rows = row_texts(write());
-    // Number, space tag, system, hazard or class, volume, total, cylinders; a cell too
-    // long for its column goes on below.
+    // The cover opens with the limitations and the document block; then number, space tag,
+    // system, hazard or class, volume, total, cylinders; a cell too long for its column goes
+    // on below.
     const std::vector<std::string> expected = {
+        "Limitations",
+        "The calculation gives the agent quantity only; it does not verify discharge time, pipe "
+        "and nozzle hydraulics, hold time, enclosure",
+        "venting, agent storage or detection. A design with no warning is not thereby compliant "
+        "with NFPA 2001 or NFPA 12.",
+        "Project No. Document No.",
+        "Revision Date",
+        "Prepared by Checked by",
+        "Approved by Calculated with Brisane Design Tool 1.0.1",
         "Rooms:",
         "No. Space Tag System Hazard / Class Volume Total (kg) Cylinders",
         "(m\u00B3)",
@@ -140,7 +150,7 @@ TEST_F(ProjectReportTest, ListsEveryRoomThenTheTotalsPerAgent) {
         "FK-5-1-12 (Novec 1230) 49.39 kg",
         "CO2 343.38 kg",
         "CO2 Cylinders 9 x 45 kg",
-        "CO2 with NFPA 12 minimums 354.58 kg in 9 cylinders",
+        "CO2 with NFPA 12 minimums 398.62 kg in 10 cylinders",
         "Clean Agent Calculations:",
     };
     ASSERT_GE(rows.size(), expected.size());
@@ -178,7 +188,12 @@ TEST_F(ProjectReportTest, TheRoomListRepeatsItsHeaderRowOnEveryPage) {
         ++list_pages;
         // The header heads the page's part of the list: first on the page, or after the
         // list's own heading, and directly above the page's first room.
-        const std::size_t at = page == 1 ? 1 : 0;
+        // The cover's limitations and document block stand above the list's heading.
+        const std::size_t at =
+            page == 1
+                ? static_cast<std::size_t>(std::find(rows.begin(), rows.end(), "Rooms:") -
+                                           rows.begin()) + 1
+                : 0;
         ASSERT_GT(rows.size(), at + 2);
         EXPECT_EQ(rows[at], header);
         EXPECT_EQ(rows[at + 1], "(m\u00B3)");
@@ -207,13 +222,15 @@ TEST_F(ProjectReportTest, EachRoomsSectionIsItsOwnReportsBody) {
         const fs::path alone = folder.path() / ("room" + std::to_string(i) + ".pdf");
         ASSERT_TRUE(write_report(alone, single));
         auto section = texts_of(body_lines(alone));
-        // Heading, tag line, nine rows of two cells, then the inputs, the design basis and
-        // the checks; the document block closes a report, not a section.
+        // Heading, tag line, nine rows of two cells, a CO2 room's design quantity where it
+        // differs, then the inputs, the design basis and the checks; the limitations and the
+        // document block close a report, not a section.
         ASSERT_GT(section.size(), 2u + 18u + 2u);
-        EXPECT_EQ(section[20], "Inputs");
+        const std::size_t design_line = section[20].rfind("Design quantity: ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(section[20 + design_line], "Inputs");
         EXPECT_NE(std::find(section.begin(), section.end(), "Design basis"), section.end());
         EXPECT_NE(std::find(section.begin(), section.end(), "Design checks"), section.end());
-        section.erase(std::find(section.begin(), section.end(), "Project No."), section.end());
+        section.erase(std::find(section.begin(), section.end(), "Limitations"), section.end());
         const std::size_t at = find_run(project_body, section);
         ASSERT_NE(at, std::string::npos) << "room " << i + 1;
         EXPECT_GT(at, previous) << "rooms in order";
@@ -244,7 +261,9 @@ TEST_F(ProjectReportTest, ARoomsSectionWithItsChecksIsNeverSplitBetweenPages) {
                    body[end].text != "Project No.")
                 ++end;
             ASSERT_GT(end - i, 22u) << "heading, tag, table, inputs, design basis and checks";
-            EXPECT_EQ(body[i + 20].text, "Inputs");
+            const std::size_t design_line =
+                body[i + 20].text.rfind("Design quantity: ", 0) == 0 ? 1 : 0;
+            EXPECT_EQ(body[i + 20 + design_line].text, "Inputs");
             EXPECT_EQ(body[end - 1].page, body[i].page)
                 << base.name << ", section " << sections << " (" << body[i + 1].text << ")";
         }
@@ -310,7 +329,7 @@ TEST_F(ProjectReportTest, ReportsWrittenOnWorkerThreadsAtOnceAreEachComplete) {
         EXPECT_TRUE(ok[i]);
         EXPECT_EQ(texts_of(body_lines(targets[i])), texts_of(body_lines(targets[0])));
     }
-    EXPECT_EQ(first, "Rooms:");
+    EXPECT_EQ(first, "Limitations");
 }
 
 TEST_F(ProjectReportTest, AnEmptyProjectStillHasItsListAndTotals) {

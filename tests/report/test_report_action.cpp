@@ -110,8 +110,10 @@ TEST_F(ExportTest, Co2ReportUsesItsOwnTagAndTheLogoOfTheResourceFolder) {
     fs::remove(fs::current_path() / "logo.png");
     ASSERT_EQ(world.dialogs->asked.size(), 1u);
     EXPECT_EQ(world.dialogs->asked[0].initial_name, "Brisane System_CO2_Report.pdf");
-    ASSERT_EQ(dialogs().size(), 1u);
-    EXPECT_EQ(dialogs()[0].title, "Success");
+    // Nothing calculated on the page: asked first, and answered Yes.
+    ASSERT_EQ(dialogs().size(), 2u);
+    EXPECT_EQ(dialogs()[0].title, "No Result");
+    EXPECT_EQ(dialogs()[1].title, "Success");
     const fs::path pdf = folder.path() / "co2.pdf";
     const std::string text = printed_text(pdf);
     // Nothing calculated yet: the heading and the tag, but no table; no project typed.

@@ -99,6 +99,7 @@ const Line* line_starting(const std::vector<Line>& lines, const std::string& sta
 std::vector<std::pair<std::string, std::string>> printed_checks(const std::vector<Line>& body) {
     std::vector<std::pair<std::string, std::string>> checks;
     for (const Line& line : body) {
+        if (line.text == "Limitations") break;  // the checks end where the limitations begin
         const Word& first = line.words.front();
         const bool starts_check =
             std::abs(first.x_min - kBodyLeft) < 0.5 &&

@@ -130,10 +130,12 @@ TEST(ReportDesign, PrintsEveryInputAsTypedWithItsUnitAndTheDesignBasis) {
           {"Length", "3 m"},
           {"Height", "5 m"},
           {"Opening Area", "0.1 m\u00B2"},
-          {"Opening Height", "6 m"},
+          {"CO2 Column Height", "6 m"},
           {"Normally Occupied", "Yes"},
-          {"Flooding Factor", "1.01 kg/m\u00B3"}},
-         "Surface Fire: flooding factor 1.01 kg/m\u00B3 for 40 % design concentration"},
+          {"Flooding Factor", "1.01 kg/m\u00B3"},
+          {"Required Conc.", "40 % (as shown)"}},
+         "Surface Fire: flooding factor 1.01 kg/m\u00B3 from the surface-fire volume steps, which "
+         "give NFPA 12's 34 %"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,9 +263,13 @@ TEST(ReportDesign, TheProjectReportsFiguresAreRightAligned) {
     std::size_t figures = 0, totals = 0, numbers = 0;
     const std::vector<Line> lines = lines_of(pdf);
     const Line* totals_heading = find_line(lines, 1, "Project Totals:");
+    const Line* rooms_heading = find_line(lines, 1, "Rooms:");
     ASSERT_NE(totals_heading, nullptr);
+    ASSERT_NE(rooms_heading, nullptr);
     for (const Line& line : lines) {
-        if (line.page != 1 || line.baseline < totals_heading->baseline) continue;
+        if (line.page != 1 || line.baseline < totals_heading->baseline ||
+            line.baseline >= rooms_heading->baseline)
+            continue;
         for (const Word& word : line.words) {
             const bool figure = std::isdigit(static_cast<unsigned char>(word.text[0])) &&
                                 word.text.find('.') != std::string::npos;

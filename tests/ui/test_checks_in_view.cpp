@@ -49,12 +49,12 @@ const std::vector<HeavyRoom>& heavy_rooms() {
           {"co2_h", "1"},
           {"co2_area", "0.1"},
           {"co2_height", "6"}},
-         5},
+         6},
         {"co2 electrical room of the wrong label, below the minimum, with an opening above it",
          "co2",
          {{"co2_type", "Deep Seated"}, {"co2_subtype", "Electrical (Gen) < 56.6m\u00B3"}},
          {{"co2_l", "5"}, {"co2_w", "4"}, {"co2_h", "3"}, {"co2_area", "0.1"}, {"co2_height", "6"}},
-         6},
+         7},
     };
     return rooms;
 }

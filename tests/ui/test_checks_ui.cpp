@@ -211,10 +211,11 @@ TEST_F(DesignChecksPage, Co2ChecksFollowTheRoomAndTheOccupancy) {
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].code, "surface-minimum");
     EXPECT_TRUE(shown[0].text.startsWith("Warning: Base weight 104.00 kg"));
-    EXPECT_TRUE(shown[0].text.contains("3 x 45 kg cylinders"));
+    // 113.5 kg x ln(0.6)/ln(0.66) = 139.53 kg: 4 cylinders.
+    EXPECT_TRUE(shown[0].text.contains("4 x 45 kg cylinders"));
     EXPECT_EQ(shown[1].code, "conversion-factor");
     EXPECT_TRUE(shown[1].text.startsWith("Note: "));
-    EXPECT_TRUE(shown[1].text.contains("127.86 kg"));
+    EXPECT_TRUE(shown[1].text.contains("139.53 kg"));
     EXPECT_EQ(shown[2].code, "life-safety");
     EXPECT_EQ(shown[2].level, "warning");
     ASSERT_TRUE(co_record(*window).has_value());

@@ -20,17 +20,20 @@ namespace {
 
 using HelpMenu = WindowTest;
 
-TEST_F(HelpMenu, ComesLastWithAboutAndCheckForUpdates) {
+TEST_F(HelpMenu, ComesLastWithTheGuideAboutAndCheckForUpdates) {
     auto* bar = window->findChild<QMenuBar*>("menu_bar");
     ASSERT_NE(bar, nullptr);
     QAction* last = bar->actions().back();
     EXPECT_EQ(last->text(), "&Help");
     ASSERT_NE(last->menu(), nullptr);
     QStringList entries;
-    for (const QAction* entry : last->menu()->actions()) entries.append(entry->text());
-    EXPECT_EQ(entries, QStringList({"&About Brisane Design Tool", "Check for &Updates"}));
-    EXPECT_EQ(last->menu()->actions().at(0), named<QAction>(*window, "about_action"));
-    EXPECT_EQ(last->menu()->actions().at(1), named<QAction>(*window, "check_updates_action"));
+    for (const QAction* entry : last->menu()->actions())
+        if (!entry->isSeparator()) entries.append(entry->text());
+    EXPECT_EQ(entries, QStringList({"User &Guide", "&About Brisane Design Tool",
+                                    "Check for &Updates"}));
+    EXPECT_EQ(last->menu()->actions().at(0), named<QAction>(*window, "guide_action"));
+    EXPECT_EQ(last->menu()->actions().at(2), named<QAction>(*window, "about_action"));
+    EXPECT_EQ(last->menu()->actions().at(3), named<QAction>(*window, "check_updates_action"));
 }
 
 TEST_F(HelpMenu, AboutShowsTheRunningVersion) {

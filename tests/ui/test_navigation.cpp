@@ -245,8 +245,9 @@ TEST_F(Navigation, BothPagesStayWholeWithTheirDesignChecksShown) {
     }
     QTest::mouseClick(named<QPushButton>(*window, "co2_calc_btn"), Qt::LeftButton);
     ASSERT_TRUE(dialogs().empty());
-    // The minimum, the conversion, the opening above the curve and above the room, life safety.
-    EXPECT_EQ(named<QListWidget>(*window, "co2_checks")->count(), 5);
+    // The minimum, the conversion, the CO2 column read, the opening above the curve and above
+    // the room, life safety.
+    EXPECT_EQ(named<QListWidget>(*window, "co2_checks")->count(), 6);
 
     for (const std::string key : {"fm", "co2"}) {
         SCOPED_TRACE(key);

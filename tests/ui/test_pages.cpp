@@ -150,12 +150,12 @@ TEST_F(Co2Page, OpeningHeightSaysWhichHeightItIs) {
     for (QWidget* widget : {static_cast<QWidget*>(named<NumericEntry>(*window, "co2_height")),
                             static_cast<QWidget*>(label)}) {
         SCOPED_TRACE(widget->objectName().toStdString());
-        EXPECT_EQ(widget->toolTip(), meaning);
+        EXPECT_TRUE(widget->toolTip().startsWith(meaning));
         QToolTip::hideText();
         QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(widget, &hover);
         EXPECT_TRUE(QToolTip::isVisible());
-        EXPECT_EQ(QToolTip::text(), meaning);
+        EXPECT_TRUE(QToolTip::text().startsWith(meaning));
     }
     QToolTip::hideText();
 }

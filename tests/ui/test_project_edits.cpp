@@ -475,9 +475,11 @@ TEST_F(ProjectEditTest, TheStatusLineTheHintAndTheTotalsSayWhatIsThere) {
     EXPECT_EQ(named<QLabel>(*window, "status_line")->text().toStdString(),
               "Report written to " + pdf.string());
 
-    // The status line lives in the menu bar's corner: the pages keep their height.
+    // The status line lives in the menus' row: the pages keep their height.
     EXPECT_EQ(named<QLabel>(*window, "status_line")->window(), window.get());
-    EXPECT_NE(window->findChild<QMenuBar*>()->cornerWidget(Qt::TopRightCorner), nullptr);
+    QWidget* row = named<QWidget>(*window, "menu_row");
+    EXPECT_TRUE(row->isAncestorOf(named<QLabel>(*window, "status_line")));
+    EXPECT_TRUE(row->isAncestorOf(window->findChild<QMenuBar*>()));
 }
 
 TEST_F(ProjectEditTest, DetailsAreEditedThroughTheDialogAndSaved) {

@@ -134,14 +134,18 @@ TEST_F(WindowShell, EnterRunsTheVisiblePagesCalculationWhereverTheFocusIs) {
     EXPECT_EQ(dialogs().size(), 2u);
 }
 
-TEST_F(WindowShell, EnterOnAReportButtonNeverExports) {
+// Enter on a focused button presses it, as Space does; everywhere else it calculates.
+TEST_F(WindowShell, EnterPressesAFocusedButtonAndCalculatesElsewhere) {
+    world.dialogs->yes = false;
     press_enter(named<QPushButton>(*window, "fm_pdf_btn"));
-    EXPECT_TRUE(world.dialogs->asked.empty());
-    ASSERT_EQ(dialogs().size(), 1u);  // the calculation ran instead
-    EXPECT_EQ(dialogs()[0].title, "Error");
+    ASSERT_EQ(dialogs().size(), 1u);  // the button's own first step: no result yet, asked
+    EXPECT_EQ(dialogs()[0].title, "No Result");
+    EXPECT_TRUE(world.dialogs->asked.empty());  // answered No: nothing exported
     press_enter(named<QPlainTextEdit>(*window, "fm_res_box"));
-    EXPECT_TRUE(world.dialogs->asked.empty());
-    EXPECT_EQ(dialogs().size(), 2u);
+    ASSERT_EQ(dialogs().size(), 2u);
+    EXPECT_EQ(dialogs()[1].title, "Error");  // the calculation ran
+    press_enter(named<QPushButton>(*window, "btn_co2"));
+    EXPECT_TRUE(named<QWidget>(*window, "page_co2")->isVisible());
 }
 
 TEST_F(WindowShell, AssetsComeFromTheWorkingFolderOutsideAnInstallation) {

@@ -267,9 +267,10 @@ void answer_room(std::size_t line_number, Calculator id, const RoomTextViews& te
     if (texts.units != UnitSystem::si) return answer_room_in_units(id, texts.units, kept, out);
     out.put("{\"ok\":true,\"summary\":\"");
     if (id == Calculator::clean_agent)
-        write_fm_summary_json(out, kept.fm);
+        fill_fm_rows(kept.fm, kept.rows);
     else
-        write_co2_summary_json(out, kept.co2);
+        fill_co2_rows(kept.co2, kept.rows);
+    write_rows_summary_json(out, kept.rows);
     out.put("\",\"checks\":");
     write_checks_json(out, kept.checks);
     if (id == Calculator::co2) write_design_quantity_json(out, kept.co2);
