@@ -232,6 +232,7 @@ class brisaneApp : public QWidget {
     std::unique_ptr<UpdateController, UpdateControllerEnd> update_controller_;
     bool update_staged_ = false;  // a verified package waits in the staging folder
     std::filesystem::path update_folder_;  // the working folder the download was started in
+    std::string offered_version_;          // the version the panel offers
 };
 
 }  // namespace brisane

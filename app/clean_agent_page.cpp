@@ -30,6 +30,11 @@ QString from_view(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The field's start text: the default a room takes for the option (project/rooms.hpp).
+QString start_text(RoomKey key) {
+    return from_view(default_text(Calculator::clean_agent, key));
+}
+
 void select_text(QComboBox* menu, const std::string& text) {
     const int index = menu->findText(QString::fromStdString(text));
     if (index >= 0) menu->setCurrentIndex(index);
@@ -85,10 +90,11 @@ void CleanAgentPage::build_inputs(QVBoxLayout* column) {
     env_column->setSpacing(0);  // the fields keep 5 px above and below of their own
     auto* env_row = new QWidget(env_f);
     env_column->addWidget(env_row);
-    fm_temp = create_input(env_row, "Min Temp (\u00B0C)", "20", rules().with_sign);
-    fm_alt = create_input(env_row, "Altitude (m)", "0");
+    fm_temp =
+        create_input(env_row, "Min Temp (\u00B0C)", start_text(RoomKey::temp), rules().with_sign);
+    fm_alt = create_input(env_row, "Altitude (m)", start_text(RoomKey::altitude));
     fm_conc_entry = create_input(env_row, "Design Conc (%)");
-    s_factor = create_input(env_row, "Safety Factor (%)", "10");
+    s_factor = create_input(env_row, "Safety Factor (%)", start_text(RoomKey::safety));
     fm_l->setObjectName("fm_l");
     fm_w->setObjectName("fm_w");
     fm_h->setObjectName("fm_h");
@@ -166,10 +172,10 @@ void CleanAgentPage::fill(const ProjectRoom& room) {
     if (const auto f_class = given_text(room, RoomKey::f_class)) select_text(fire_class, *f_class);
     update_fm_inputs();
     for (const auto key : {RoomKey::length, RoomKey::width, RoomKey::height}) write(key, "");
-    write(RoomKey::temp, "20");
-    write(RoomKey::altitude, "0");
+    write(RoomKey::temp, start_text(RoomKey::temp));
+    write(RoomKey::altitude, start_text(RoomKey::altitude));
     write(RoomKey::conc, fm_conc_entry->text());
-    write(RoomKey::safety, "10");
+    write(RoomKey::safety, start_text(RoomKey::safety));
     write(RoomKey::max_temp, "");
     fm_occupied->setChecked(given_text(room, RoomKey::occupied).value_or("true") != "false");
 }

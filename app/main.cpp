@@ -14,10 +14,11 @@ BRISANE_PROGRAM_MAIN(int, char** argv) {
     QApplication app(toolkit_argc, toolkit_argv);
     brisane::set_application_identity();
     brisane::apply_dark_theme(app);
-    auto* window = new brisane::brisaneApp();
-    window->show();
-    const int code = QApplication::exec();
-    // An update thread may still wait in its own event loop: end the process here
-    // rather than run exit handlers under it.
+    int code = 0;
+    {
+        brisane::brisaneApp window;
+        window.show();
+        code = QApplication::exec();
+    }  // the window, and with it the update's thread, ends here: no thread of ours outlives it
     brisane::end_process_now(code);
 }

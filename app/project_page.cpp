@@ -274,7 +274,10 @@ void ProjectPage::add_room(Calculator calculator) {
             "This page holds " + room_label(origin) +
             " of the project, changed since it was opened.\nReplace it with this one? "
             "No adds this one as a new room.";
-        if (services_.dialogs->ask_yes_no(window(), "Replace Room", question, true)) {
+        const Answer answer =
+            services_.dialogs->ask_yes_no_cancel(window(), "Replace Room", question, true);
+        if (answer == Answer::cancel) return;  // Escape too: nothing changes
+        if (answer == Answer::yes) {
             replace(origin);
             tie_page(calculator, origin);
             select_rows({origin});
@@ -682,6 +685,12 @@ void ProjectPage::open_project() {
 
 bool ProjectPage::save() {
     if (path_.empty()) return save_as();
+    // An installed example is a template: it is saved under a name of the user's own, in
+    // the documents folder, and the installed copy stays as it is.
+    if (is_installed_example(path_)) {
+        services_.dialogs->start_in_documents();
+        return save_as();
+    }
     return write_file(path_);
 }
 
@@ -693,7 +702,14 @@ bool ProjectPage::save_as() {
     const QString chosen =
         services_.dialogs->ask_save_path(window(), initial, "brisane", kProjectFilter);
     if (chosen.isEmpty()) return false;
-    return write_file(std::filesystem::path(chosen.toStdU16String()));
+    const std::filesystem::path target(chosen.toStdU16String());
+    if (is_installed_example(target)) {
+        show_error(
+            "The example projects stay as installed: save under another name or in another "
+            "folder.");
+        return false;
+    }
+    return write_file(target);
 }
 
 bool ProjectPage::write_file(const std::filesystem::path& path) {

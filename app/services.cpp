@@ -46,6 +46,22 @@ void Dialogs::file_used(const QString& path) {
     if (!path.isEmpty()) last_folder_ = QFileInfo(path).absolutePath();
 }
 
+void Dialogs::start_in_documents() {
+    last_folder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString installed_examples_folder() {
+    return QDir(QCoreApplication::applicationDirPath()).filePath("examples");
+}
+
+bool is_installed_example(const std::filesystem::path& path) {
+    if (path.empty()) return false;
+    const QString folder = QFileInfo(QString::fromStdU16String(path.u16string())).absolutePath();
+    const QFileInfo examples(installed_examples_folder());
+    return examples.exists() &&
+           QFileInfo(folder).canonicalFilePath() == examples.canonicalFilePath();
+}
+
 QList<QUrl> file_dialog_places(const QString& program_folder) {
     QList<QUrl> places = {
         QUrl::fromLocalFile(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))};
@@ -124,6 +140,25 @@ std::unique_ptr<QMessageBox> unsaved_changes_box(QWidget* parent, const QString&
     box->setDefaultButton(QMessageBox::Save);
     box->setEscapeButton(QMessageBox::Cancel);
     return box;
+}
+
+std::unique_ptr<QMessageBox> yes_no_cancel_box(QWidget* parent, const QString& title,
+                                               const QString& text, bool default_yes) {
+    auto box = message_box(parent, QMessageBox::Question, title, text);
+    add_button(*box, QMessageBox::Yes, "&Yes");
+    add_button(*box, QMessageBox::No, "&No");
+    add_button(*box, QMessageBox::Cancel, "&Cancel");
+    box->setDefaultButton(default_yes ? QMessageBox::Yes : QMessageBox::No);
+    box->setEscapeButton(QMessageBox::Cancel);
+    return box;
+}
+
+Answer Dialogs::ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text,
+                                  bool default_yes) {
+    const int answer = yes_no_cancel_box(parent, title, text, default_yes)->exec();
+    if (answer == QMessageBox::Yes) return Answer::yes;
+    if (answer == QMessageBox::No) return Answer::no;
+    return Answer::cancel;
 }
 
 bool Dialogs::ask_yes_no(QWidget* parent, const QString& title, const QString& text,

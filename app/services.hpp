@@ -26,6 +26,8 @@ namespace brisane {
 
 // What to do with a project's unsaved changes before it is closed or replaced.
 enum class UnsavedChoice { save, discard, cancel };
+// A question's answer where Cancel, and Escape, leave everything as it was.
+enum class Answer { yes, no, cancel };
 
 class Dialogs {
   public:
@@ -40,6 +42,9 @@ class Dialogs {
     // A question answered Yes (true) or No (false); Enter gives Yes when `default_yes`.
     virtual bool ask_yes_no(QWidget* parent, const QString& title, const QString& text,
                             bool default_yes = false);
+    // Yes, No or Cancel; Escape is Cancel, Enter Yes when `default_yes`, else No.
+    virtual Answer ask_yes_no_cancel(QWidget* parent, const QString& title, const QString& text,
+                                     bool default_yes = false);
     // Save, Discard or Cancel for the unsaved changes that `text` describes.
     virtual UnsavedChoice ask_unsaved_changes(QWidget* parent, const QString& text);
     // Help > About for the program of `version`.
@@ -56,6 +61,8 @@ class Dialogs {
     // in. A dialog's choice alone is not kept: a folder that refused the save (a system
     // folder, a full disk) is not where the next dialog should start.
     void file_used(const QString& path);
+    // The next dialog starts in the user's documents folder.
+    void start_in_documents();
 
   private:
     QString last_folder_;  // lives as long as the program: nothing is kept between runs
@@ -65,12 +72,19 @@ class Dialogs {
 // projects installed in `program_folder`, one click away.
 QList<QUrl> file_dialog_places(const QString& program_folder);
 
+// The example projects' folder of the installation the program runs from.
+QString installed_examples_folder();
+// Whether `path` is one of them: a template, which is never written.
+bool is_installed_example(const std::filesystem::path& path);
+
 // The questions that Dialogs asks, built apart from their showing so that their
 // buttons can be looked at: each button has a mnemonic, and No (Yes when `default_yes`)
 // or Save is the default.
 std::unique_ptr<QMessageBox> yes_no_box(QWidget* parent, const QString& title, const QString& text,
                                         bool default_yes = false);
 std::unique_ptr<QMessageBox> unsaved_changes_box(QWidget* parent, const QString& text);
+std::unique_ptr<QMessageBox> yes_no_cancel_box(QWidget* parent, const QString& title,
+                                               const QString& text, bool default_yes = false);
 
 struct UpdateEndpoint {
     std::string manifest_url;    // empty: no check is made (tests only)

@@ -94,7 +94,8 @@ void brisaneApp::check_for_updates_now() {
 }
 
 void brisaneApp::show_update_ui(const std::string& new_version) {
-    update_panel_->show_offer(new_version);
+    // Offered at most once per run; the version is the one the hand-over records.
+    if (update_panel_->show_offer(new_version)) offered_version_ = new_version;
 }
 
 void brisaneApp::start_update() {
@@ -114,12 +115,22 @@ void brisaneApp::repair_interrupted_update() {
     const fs::path folder = fs::current_path(ec);
     if (ec) return;
     const auto repaired = repair_interrupted_handover(folder);
-    if (repaired) return;  // a whole installation, silently
-    // The message names folders of the user's disk: shown escaped, like every outside text.
-    post([this, text = "An interrupted update could not be finished or undone: " +
-                       escaped(repaired.message())] {
-        services.dialogs->show_error(this, "Error", QString::fromStdString(text));
-    });
+    if (!repaired) {
+        // The message names folders of the user's disk: shown escaped, like every outside text.
+        post([this, text = "An interrupted update could not be finished or undone: " +
+                           escaped(repaired.message())] {
+            services.dialogs->show_error(this, "Error", QString::fromStdString(text));
+        });
+        return;
+    }
+    // A whole installation, silently; but an update that was not applied is told once.
+    if (const auto failed = take_failed_handover(folder)) {
+        post([this, text = "The update to " + escaped(failed->version) +
+                           " could not be applied: " + escaped(failed->reason) +
+                           ". Update Now tries again."] {
+            services.dialogs->show_error(this, "Error", QString::fromStdString(text));
+        });
+    }
 }
 
 void brisaneApp::finalize_update() {
@@ -134,7 +145,7 @@ void brisaneApp::finalize_update() {
         services.dialogs->show_error(
             this, "Error", QString::fromStdString("Update failed: " + escaped(failure.message)));
     };
-    if (auto written = write_handover_script(folder); !written)
+    if (auto written = write_handover_script(folder, offered_version_); !written)
         return show_failure(written.failure());
     if (!services.start_handover) return show_failure(Failure{"no command interpreter to start"});
     if (auto started = services.start_handover(folder); !started)

@@ -391,7 +391,9 @@ std::optional<double> DesignCheck::shown_value(UnitSystem units) const {
     const std::optional<Quantity> quantity = std::visit(
         [](const auto& figures) -> std::optional<Quantity> {
             using Kind = std::decay_t<decltype(figures)>;
-            if constexpr (requires { Kind::kValueQuantity; })
+            if constexpr (requires { figures.value_quantity(); })
+                return figures.value_quantity();
+            else if constexpr (requires { Kind::kValueQuantity; })
                 return Kind::kValueQuantity;
             else
                 return std::nullopt;

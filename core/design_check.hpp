@@ -143,6 +143,7 @@ struct OpeningBeyondCurve {
 // An opening area with no height: the leakage curve gives it no compensation.
 struct OpeningWithoutHeight {
     static constexpr std::string_view kCode = "opening-without-height";
+    static constexpr Quantity kValueQuantity = Quantity::area;  // the opening area
     double opening_area;  // m²
     double room_height;   // m
 };
@@ -150,6 +151,7 @@ struct OpeningWithoutHeight {
 // Where the leakage curve is read: at the CO2 column above the openings' centre.
 struct OpeningColumn {
     static constexpr std::string_view kCode = "opening-column";
+    static constexpr Quantity kValueQuantity = Quantity::length;  // the column
     double leak_rate;       // kg/min/m²
     double column;          // m, the opening height as entered
     double curve_concentration;  // %, the curve read
@@ -173,6 +175,8 @@ struct Ventilation {
     double factor;      // kg/m³, the flooding factor
     double conversion;  // the concentration's conversion factor
     double added;       // kg, flow × 1 min × factor × conversion
+    // The value: the mass added, or a deep-seated hazard's flow.
+    Quantity value_quantity() const { return deep_seated ? Quantity::volume_flow : Quantity::mass; }
 };
 
 struct OpeningAboveRoom {
@@ -215,7 +219,8 @@ struct DesignCheck {
     void append_text(std::string& out, UnitSystem units = UnitSystem::si) const;
     void write_text(TextWriter& out, UnitSystem units = UnitSystem::si) const;
     // The value in `units`: a kind whose value is a figure with a unit names its
-    // quantity as kValueQuantity; any other value (a per cent) is the same in both.
+    // quantity as kValueQuantity (or value_quantity(), where it depends on the figures);
+    // any other value (a per cent) is the same in both.
     std::optional<double> shown_value(UnitSystem units) const;
 };
 

@@ -4,8 +4,7 @@
 namespace brisane {
 
 // Flushes the C streams and ends the process with `code` at once: no exit handlers run,
-// neither the program's own nor, on Windows, those of the libraries it loaded. A thread
-// that is still at work (an update check waiting in its own event loop) is ended with it.
+// neither the program's own nor, on Windows, those of the libraries it loaded.
 [[noreturn]] void end_process_now(int code);
 
 }  // namespace brisane

@@ -42,24 +42,28 @@ constexpr double kValueColumn = 8 * kPointsPerCm;
 constexpr double kSummaryColumns[] = {kLabelColumn, kValueColumn};
 
 // The project report's list of rooms; the text columns take what the figures leave.
-constexpr double kCoverNumber = 30;
-constexpr double kCoverTag = 94;
-constexpr double kCoverSystem = 110;
-constexpr double kCoverHazard = 105;
-constexpr double kCoverFigure = 60;
-constexpr double kCoverCylinders = 56;
-constexpr double kCoverColumns[] = {kCoverNumber, kCoverTag,    kCoverSystem,   kCoverHazard,
-                                    kCoverFigure, kCoverFigure, kCoverCylinders};
+constexpr double kCoverNumber = 28;
+constexpr double kCoverTag = 66;
+constexpr double kCoverSystem = 74;
+constexpr double kCoverHazard = 72;
+constexpr double kCoverFigure = 55;
+constexpr double kCoverCylinders = 55;
+constexpr double kCoverChecks = 55;
+// Volume, total, the design quantity where it differs, cylinders, and the count of
+// warnings and notes ("2 W · 1 N"), so that the cover shows what the room pages say.
+constexpr double kCoverColumns[] = {kCoverNumber, kCoverTag,    kCoverSystem,
+                                    kCoverHazard, kCoverFigure, kCoverFigure,
+                                    kCoverFigure, kCoverCylinders, kCoverChecks};
 // A failed room's message stands where its figures would.
 constexpr double kCoverFailedColumns[] = {kCoverNumber, kCoverTag, kCoverSystem, kCoverHazard,
-                                          2 * kCoverFigure + kCoverCylinders};
+                                          3 * kCoverFigure + kCoverCylinders + kCoverChecks};
 // The figures stand right-aligned, so that their digits line up; a failed room's message
 // (the fifth cell of its row) is text.
-constexpr bool kCoverFigureColumns[] = {true, false, false, false, true, true, true};
+constexpr bool kCoverFigureColumns[] = {true, false, false, false, true, true, true, true, false};
 constexpr bool kCoverFailedFigureColumns[] = {true, false, false, false, false};
 constexpr bool kTotalsValueColumn[] = {false, true};
-static_assert(kCoverNumber + kCoverTag + kCoverSystem + kCoverHazard + 2 * kCoverFigure +
-                  kCoverCylinders <=
+static_assert(kCoverNumber + kCoverTag + kCoverSystem + kCoverHazard + 3 * kCoverFigure +
+                  kCoverCylinders + kCoverChecks <=
               kBodyWidth);
 
 // The inputs and the document block: two label and value pairs side by side.
@@ -178,6 +182,23 @@ std::string system_type_of(Calculator calculator) {
     return calculator == Calculator::clean_agent ? "Clean Agent" : "CO2";
 }
 
+// "2 W \u00B7 1 N" (no-break spaces): how many warnings and notes the room's page lists; empty for none.
+std::string check_counts(const ProjectRoom& room, const RoomRecord& record) {
+    const auto checks = room_design_checks(room, record);
+    if (!checks) return {};
+    std::size_t warnings = 0, notes = 0;
+    for (const DesignCheck& check : checks.value()) {
+        warnings += check.level == CheckLevel::warning;
+        notes += check.level == CheckLevel::note;
+    }
+    std::string text;
+    // No-break spaces: the count never wraps within its cell.
+    if (warnings > 0) text = std::to_string(warnings) + "\u00A0W";
+    if (notes > 0)
+        text += (text.empty() ? "" : "\u00A0\u00B7\u00A0") + std::to_string(notes) + "\u00A0N";
+    return text;
+}
+
 std::vector<std::string> cover_row(std::size_t number, const ProjectRoom& room,
                                    const Outcome<RoomRecord>& record, UnitSystem units) {
     std::vector<std::string> cells{std::to_string(number), room.space_tag};
@@ -187,10 +208,16 @@ std::vector<std::string> cover_row(std::size_t number, const ProjectRoom& room,
         return cells;
     }
     const RoomFigures figures = room_figures(record.value());
-    cells.insert(cells.end(), {figures.system, figures.hazard,
-                               format_fixed(from_si(Quantity::volume, units, figures.volume), 2),
-                               format_fixed(from_si(Quantity::mass, units, figures.mass), 2),
-                               figures.cylinders ? format_whole(*figures.cylinders) : ""});
+    const bool design_differs = figures.design_mass != figures.mass ||
+                                figures.design_cylinders != figures.cylinders;
+    cells.insert(cells.end(),
+                 {figures.system, figures.hazard,
+                  format_fixed(from_si(Quantity::volume, units, figures.volume), 2),
+                  format_fixed(from_si(Quantity::mass, units, figures.mass), 2),
+                  design_differs ? format_fixed(from_si(Quantity::mass, units, figures.design_mass), 2)
+                                 : "",
+                  figures.cylinders ? format_whole(*figures.cylinders) : "",
+                  check_counts(room, record.value())});
     return cells;
 }
 
@@ -245,7 +272,8 @@ class ReportWriter {
         const HeaderRow header{{"No.", "Space Tag", "System", "Hazard / Class",
                                 "Volume (" + std::string(unit_symbol(Quantity::volume, shown)) + ")",
                                 "Total (" + std::string(unit_symbol(Quantity::mass, shown)) + ")",
-                                "Cylinders"},
+                                "Design (" + std::string(unit_symbol(Quantity::mass, shown)) + ")",
+                                "Cylinders", "Checks"},
                                kCoverColumns,
                                {.shaded = true, .right_aligned = kCoverFigureColumns}};
         keep_together(2 * header_height(header));

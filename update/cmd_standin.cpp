@@ -9,6 +9,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,9 @@ class Handover {
     Done remove_tree(const fs::path& relative) const;
     Done delete_file(const fs::path& relative) const;
     Done start_program(const fs::path& relative) const;
+    bool take_lock();
+    void release_lock();
+    void give_reason(std::string_view reason);
     void swap_installation();
     void restore();
     void run_program_and_delete_script();
@@ -128,6 +132,7 @@ class Handover {
     const HandoverNames& names_;
     const CmdHooks& hooks_;
     std::optional<Failure> first_failure_;
+    int lock_fd_ = -1;  // the lock file, appended to as the script's ">>" does
 };
 
 void Handover::done(std::string_view step, const Done& outcome) {
@@ -228,17 +233,56 @@ void Handover::run_program_and_delete_script() {
     done("del self", nofollow::unlink_entry(script_.holder, script_.name, script_.name));
 }
 
-// The old support folder aside, the new one in, the program replaced; a step that did not
-// happen moves back what had been moved.
+// "call :swap >> lock": the lock file opened for appending (made when absent), never through a
+// link, and locked as the program locks it; a lock the program still holds is not taken.
+bool Handover::take_lock() {
+    const int fd = ::openat(root_.fd(), names_.lock.c_str(),
+                            O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd < 0) return false;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    lock_fd_ = fd;
+    return true;
+}
+
+void Handover::release_lock() {
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+    lock_fd_ = -1;
+}
+
+// "echo REASON" with the subroutine's output in the lock file.
+void Handover::give_reason(std::string_view reason) {
+    const std::string line = std::string(reason) + "\r\n";
+    if (lock_fd_ >= 0 && ::write(lock_fd_, line.data(), line.size()) < 0) {
+        // As the interpreter's echo: a line that cannot be written is lost, the steps go on.
+    }
+}
+
+// The old support folder aside, the new one in, the program replaced, the leftovers removed;
+// a step that did not happen moves back what had been moved and says why.
 void Handover::swap_installation() {
     const std::string& support = names_.support;
     const std::string& exe = names_.executable;
+    if (may_exist(names_.support_aside)) {
+        done("ren support",
+             Failure{shown(names_.support_aside) + " is a folder in the way"});
+        return give_reason(names_.support_aside + " is in the way");
+    }
     done("ren support", move(support, names_.support_aside, nofollow::Kind::Missing, false));
-    if (may_exist(support)) return;  // the old one stays in place
+    if (may_exist(support))
+        return give_reason(support + " could not be moved aside: a program still uses it");
     done("move support", move(staged(support), support, nofollow::Kind::Folder, false));
-    if (!surely_exists(support)) return restore();
+    if (!surely_exists(support)) {
+        give_reason("the new " + support + " could not be moved in");
+        return restore();
+    }
     done("move exe", move(staged(exe), exe, nofollow::Kind::File, true));
     if (may_exist(staged(exe))) {
+        give_reason(exe + " could not be replaced: a program still uses it");
         done("unstage", move(support, staged(support), nofollow::Kind::Missing, false));
         return restore();
     }
@@ -252,10 +296,26 @@ void Handover::restore() {
 }
 
 Done Handover::run() {
-    if (hooks_.sleep) hooks_.sleep(2);
-    done("timeout", std::monostate{});
     // Without the staged program, whether it moved in could not be told afterwards.
-    if (surely_exists(staged(names_.executable))) swap_installation();
+    if (surely_exists(staged(names_.executable))) {
+        for (int tries = 0;;) {
+            if (take_lock()) {
+                done("lock", std::monostate{});
+                swap_installation();
+                release_lock();
+                done("unlock", std::monostate{});
+            }
+            if (!may_exist(staged(names_.executable))) {
+                done("del lock", delete_file(names_.lock));
+                break;
+            }
+            if (++tries >= HANDOVER_TRIES) {
+                if (!first_failure_) first_failure_ = Failure{"the update could not be applied"};
+                break;
+            }
+            if (hooks_.sleep) hooks_.sleep(1);
+        }
+    }
     run_program_and_delete_script();
     if (first_failure_) return *first_failure_;
     return std::monostate{};

@@ -26,29 +26,19 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kTemplate[] = {
     "",
     "@echo off",
-    "timeout /t 2 /nobreak > nul",
     "",
     ":: 1. مسح المجلد القديم والـ EXE القديم",
     "if not exist \"{staging}\\{exe}\" goto run",
-    "ren \"{support}\" \"{aside}\"",
-    "if exist \"{support}\" goto run",
-    "",
-    ":: 2. نقل الملفات الجديدة من المجلد المؤقت للمسار الحالي",
-    "move \"{staging}\\{support}\" \"{support}\" > nul",
-    "if not exist \"{support}\" goto restore",
-    "move /y \"{staging}\\{exe}\" \"{exe}\" > nul",
-    "if exist \"{staging}\\{exe}\" goto unstage",
-    "",
-    ":: 3. مسح المخلفات",
-    "rd /s /q \"{aside}\"",
-    "rd /s /q \"{staging}\"",
-    "del /q \"{package}\"",
-    "goto run",
-    "",
-    ":unstage",
-    "move \"{support}\" \"{staging}\\{support}\" > nul",
-    ":restore",
-    "ren \"{aside}\" \"{support}\"",
+    "set tries=0",
+    ":retry",
+    "call :swap >> \"{lock}\"",
+    "if not exist \"{staging}\\{exe}\" goto done",
+    "set /a tries+=1",
+    "if %tries% geq {tries} goto run",
+    "ping -n 2 127.0.0.1 > nul",
+    "goto retry",
+    ":done",
+    "del /q \"{lock}\"",
     "",
     ":run",
     ":: 4. تشغيل البرنامج الجديد",
@@ -56,6 +46,39 @@ constexpr std::string_view kTemplate[] = {
     "",
     ":: 5. حذف ملف الباتش",
     "del \"%~f0\"",
+    "goto :eof",
+    "",
+    ":: 2. نقل الملفات الجديدة من المجلد المؤقت للمسار الحالي",
+    ":swap",
+    "if exist \"{aside}\" goto inway",
+    "ren \"{support}\" \"{aside}\"",
+    "if exist \"{support}\" goto inuse",
+    "move \"{staging}\\{support}\" \"{support}\" > nul",
+    "if not exist \"{support}\" goto notmoved",
+    "move /y \"{staging}\\{exe}\" \"{exe}\" > nul",
+    "if exist \"{staging}\\{exe}\" goto unstage",
+    "",
+    ":: 3. مسح المخلفات",
+    "rd /s /q \"{aside}\"",
+    "rd /s /q \"{staging}\"",
+    "del /q \"{package}\"",
+    "goto :eof",
+    "",
+    ":unstage",
+    "echo {exe} could not be replaced: a program still uses it",
+    "move \"{support}\" \"{staging}\\{support}\" > nul",
+    "goto restore",
+    ":notmoved",
+    "echo the new {support} could not be moved in",
+    ":restore",
+    "ren \"{aside}\" \"{support}\"",
+    "goto :eof",
+    ":inuse",
+    "echo {support} could not be moved aside: a program still uses it",
+    "goto :eof",
+    ":inway",
+    "echo {aside} is in the way",
+    "goto :eof",
 };
 
 struct Slot {
@@ -63,13 +86,16 @@ struct Slot {
     std::string HandoverNames::*name;
 };
 
-constexpr std::array<Slot, 5> kSlots = {{
+constexpr std::array<Slot, 6> kSlots = {{
     {"{exe}", &HandoverNames::executable},
     {"{support}", &HandoverNames::support},
     {"{aside}", &HandoverNames::support_aside},
     {"{staging}", &HandoverNames::staging_folder},
     {"{package}", &HandoverNames::staging_file},
+    {"{lock}", &HandoverNames::lock},
 }};
+
+constexpr std::string_view kTriesSlot = "{tries}";
 
 // The template as one text, slots still in it.
 std::string template_text() {
@@ -79,6 +105,8 @@ std::string template_text() {
         text.append(kLineEnd);
     }
     text.append(kIndent);
+    const std::size_t tries = text.find(kTriesSlot);
+    text.replace(tries, kTriesSlot.size(), std::to_string(HANDOVER_TRIES));
     return text;
 }
 
@@ -154,7 +182,33 @@ std::optional<HandoverNames> handover_script_names(std::string_view script) {
     return names;
 }
 
-Outcome<std::monostate> write_handover_script(const fs::path& folder) {
+namespace {
+
+// The lock of the hand-over written last, held until the process ends.
+HandoverLock& held_lock() {
+    static HandoverLock* lock = new HandoverLock();  // never destroyed: it goes with the process
+    return *lock;
+}
+
+}  // namespace
+
+void release_handover_lock() { held_lock() = HandoverLock(); }
+
+void drop_handover_lock(const fs::path& folder) {
+    release_handover_lock();
+    std::error_code ec;
+    if (fs::is_regular_file(fs::symlink_status(folder / HandoverNames{}.lock, ec)))
+        fs::remove(folder / HandoverNames{}.lock, ec);
+}
+
+Outcome<std::monostate> write_handover_script(const fs::path& folder, std::string_view version) {
+    held_lock() = HandoverLock();
+    // One line the script appends its reasons below; a version is one line of plain text.
+    std::string record(version.substr(0, version.find_first_of("\r\n")));
+    record.append("\r\n");
+    Outcome<HandoverLock> lock = HandoverLock::create(folder / HandoverNames{}.lock, record);
+    if (!lock) return lock.failure();
+    held_lock() = std::move(lock.value());
     const fs::path target = folder / "update.bat";
     const std::string script = handover_script();
     Outcome<FileHandle> out = create_fresh_file(target);
@@ -189,11 +243,15 @@ Outcome<std::monostate> start_handover_script(const fs::path& folder) {
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
     const std::wstring cwd = folder.wstring();
+    // A console of its own that is never shown, rather than none (DETACHED_PROCESS): the
+    // console programs the script runs ("ping") then share it instead of each opening a window.
     if (!CreateProcessW(interpreter.c_str(), command_line.data(), nullptr, nullptr, FALSE,
-                        CREATE_NO_WINDOW | DETACHED_PROCESS, nullptr, cwd.c_str(), &startup,
+                        CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP, nullptr, cwd.c_str(), &startup,
                         &process)) {
+        const DWORD error = GetLastError();
+        drop_handover_lock(folder);
         return Failure{"cannot start cmd.exe: " +
-                       std::system_category().message(static_cast<int>(GetLastError()))};
+                       std::system_category().message(static_cast<int>(error))};
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -207,68 +265,17 @@ Outcome<std::monostate> start_handover_script(const fs::path& folder) {
     if (self.empty()) return Failure{"the running program's own folder is not known"};
     const std::optional<fs::path> standin = locate_cmd_standin(self.parent_path());
     if (!standin) {
+        drop_handover_lock(folder);
         return Failure{"the command interpreter " + std::string(CMD_STANDIN) +
                        " is not installed beside " + self.string()};
     }
-    if (!start_detached(*standin, {"update.bat"}, folder))
+    if (!start_detached(*standin, {"update.bat"}, folder)) {
+        drop_handover_lock(folder);
         return Failure{"cannot start " + standin->string()};
+    }
     return std::monostate{};
 }
 
 #endif
-
-namespace {
-
-bool present(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
-Outcome<std::monostate> move_back(const fs::path& from, const fs::path& to) {
-    if (present(to))
-        return Failure{"cannot move " + from.string() + " back: " + to.string() + " is in the way"};
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec) return Failure{"cannot move " + from.string() + " back: " + ec.message()};
-    return std::monostate{};
-}
-
-Outcome<std::monostate> remove_leftover(const fs::path& path) {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-    if (ec) return Failure{"cannot remove " + path.string() + ": " + ec.message()};
-    return std::monostate{};
-}
-
-}  // namespace
-
-Outcome<HandoverRepair> repair_interrupted_handover(const fs::path& folder,
-                                                    const HandoverNames& names) {
-    std::error_code ec;
-    const fs::path aside = folder / names.support_aside;
-    if (!fs::is_regular_file(fs::symlink_status(folder / names.executable, ec)) ||
-        !present(aside)) {
-        return HandoverRepair::none;
-    }
-    const fs::path support = folder / names.support;
-    const fs::path staging = folder / names.staging_folder;
-    // The old support folder aside and none in its place: the new one never moved in.
-    if (!present(support)) {
-        if (auto moved = move_back(aside, support); !moved) return moved.failure();
-        return HandoverRepair::undone;
-    }
-    // The new support folder in place but the new program still staged: the old program is the
-    // one here, so the old support folder comes back and the new one returns to the staging.
-    if (present(staging / names.executable)) {
-        if (auto moved = move_back(support, staging / names.support); !moved)
-            return moved.failure();
-        if (auto moved = move_back(aside, support); !moved) return moved.failure();
-        return HandoverRepair::undone;
-    }
-    for (const fs::path& leftover : {aside, staging, folder / names.staging_file}) {
-        if (auto removed = remove_leftover(leftover); !removed) return removed.failure();
-    }
-    return HandoverRepair::finished;
-}
 
 }  // namespace brisane

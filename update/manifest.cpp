@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <QByteArray>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -10,20 +11,11 @@
 namespace brisane {
 namespace {
 
-constexpr std::string_view kBase64Alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::size_t kEd25519KeyBytes = 32;
 constexpr std::size_t kEd25519SignatureBytes = 64;
 
-int base64_value(char c) {
-    const auto pos = kBase64Alphabet.find(c);
-    return pos == std::string_view::npos ? -1 : static_cast<int>(pos);
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+QByteArray bytes_of(std::string_view text) {
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // Signed texts go into a line-based statement: a line break or other control
@@ -67,67 +59,39 @@ Outcome<std::monostate> check_announced_version(std::string_view version) {
     return std::monostate{};
 }
 
+// Qt decodes leniently (no padding, stray bits under it); only the one canonical spelling
+// of the bytes, the one Qt writes back, is taken.
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    std::size_t padding = 0;
-    if (!text.empty() && text.back() == '=') ++padding;
-    if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
-    std::vector<std::uint8_t> out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        std::uint32_t group = 0;
-        for (std::size_t j = 0; j < 4; ++j) {
-            const char c = text[i + j];
-            int value = base64_value(c);
-            if (c == '=' && last && j >= 4 - padding) value = 0;
-            if (value < 0) return std::nullopt;
-            group = (group << 6) | static_cast<std::uint32_t>(value);
-        }
-        const std::size_t bytes = last ? 3 - padding : 3;
-        // Non-canonical encodings (stray bits under the padding) are refused.
-        if (last && padding > 0 && (group & ((1u << (8 * padding)) - 1)) != 0) return std::nullopt;
-        for (std::size_t k = 0; k < bytes; ++k) {
-            out.push_back(static_cast<std::uint8_t>(group >> (16 - 8 * k)));
-        }
-    }
-    return out;
+    const QByteArray encoded = bytes_of(text);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.toBase64() != encoded) return std::nullopt;
+    return std::vector<std::uint8_t>(decoded.decoded.begin(), decoded.decoded.end());
 }
 
 std::string encode_base64(const std::uint8_t* data, std::size_t size) {
-    std::string out;
-    out.reserve((size + 2) / 3 * 4);
-    for (std::size_t i = 0; i < size; i += 3) {
-        const std::size_t n = std::min<std::size_t>(3, size - i);
-        std::uint32_t group = static_cast<std::uint32_t>(data[i]) << 16;
-        if (n > 1) group |= static_cast<std::uint32_t>(data[i + 1]) << 8;
-        if (n > 2) group |= data[i + 2];
-        for (std::size_t j = 0; j < 4; ++j) {
-            out += j <= n ? kBase64Alphabet[(group >> (18 - 6 * j)) & 0x3f] : '=';
-        }
-    }
-    return out;
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(data),
+                                   static_cast<qsizetype>(size))
+        .toBase64()
+        .toStdString();
 }
 
 std::string to_hex(const Sha256Digest& digest) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : digest) {
-        out += kDigits[b >> 4];
-        out += kDigits[b & 0xf];
-    }
-    return out;
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(digest.data()),
+                                   static_cast<qsizetype>(digest.size()))
+        .toHex()
+        .toStdString();
 }
 
+// Qt skips what is no hex digit: only the lowercase spelling Qt writes back is taken.
 std::optional<Sha256Digest> parse_sha256_hex(std::string_view text) {
     Sha256Digest digest{};
-    if (text.size() != digest.size() * 2) return std::nullopt;
-    for (std::size_t i = 0; i < digest.size(); ++i) {
-        const int hi = hex_value(text[2 * i]);
-        const int lo = hex_value(text[2 * i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        digest[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+    const QByteArray hex = bytes_of(text);
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    if (bytes.size() != static_cast<qsizetype>(digest.size()) || bytes.toHex() != hex) {
+        return std::nullopt;
     }
+    std::copy(bytes.begin(), bytes.end(), digest.begin());
     return digest;
 }
 

@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <QString>
+
 #include <array>
 #include <cstdint>
 #include <exception>
@@ -185,13 +187,62 @@ Outcome<std::vector<Member>> describe_members(zip_t* archive) {
     return members;
 }
 
+// Windows drops the dots and blanks that end a name and compares names without regard to case,
+// so "Brisane.exe", "BRISANE.EXE", "Brisane.exe." and "Brisane.exe " are one file there. The
+// key of a path is how Windows names it: each component so cut and in upper case (its file
+// systems compare through an upper-case table).
+std::string windows_path_key(const fs::path& relative) {
+    std::string key;
+    for (const fs::path& component : relative) {
+        std::string part = utf8_text(component);
+        part.erase(part.find_last_not_of(". ") + 1);
+        key += QString::fromUtf8(part.data(), qsizetype(part.size())).toUpper().toStdString();
+        key += '/';
+    }
+    return key;
+}
+
+// The names Windows opens as devices whatever their extension or case ("aux.txt", "Con .log"),
+// with the superscript digits it also takes for the serial and parallel ports.
+bool is_device_name(std::string_view component) {
+    std::string stem(component.substr(0, component.find('.')));
+    stem.erase(stem.find_last_not_of(' ') + 1);
+    const QString upper = QString::fromUtf8(stem.data(), qsizetype(stem.size())).toUpper();
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+        if (upper == QLatin1String(device)) return true;
+    }
+    if (upper.size() != 4 || !(upper.startsWith(u"COM") || upper.startsWith(u"LPT"))) return false;
+    const QChar digit = upper.back();
+    return (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
+           digit == u'\u00B3';
+}
+
+// A component Windows cannot hold as a file of that name: its reserved characters (":" would
+// also name an alternate data stream of another file, "x.dll:evil"), control characters, or a
+// device's name.
+bool windows_refuses(std::string_view component) {
+    for (const unsigned char c : component) {
+        if (c < 0x20 || std::string_view("<>:\"|?*").find(char(c)) != std::string_view::npos)
+            return true;
+    }
+    return is_device_name(component);
+}
+
 // Two members on one path would leave whichever came last, silently: a package made that way
-// is not the installation its maker looked at.
+// is not the installation its maker looked at. Paths are compared as Windows compares them, on
+// every system, since every package may be installed on Windows; and a name Windows cannot hold
+// is refused, since it would land elsewhere there or not at all.
 Outcome<std::monostate> refuse_shared_paths(const std::vector<Member>& members) {
-    std::map<fs::path, const Member*> seen;
+    std::map<std::string, const Member*> seen;
     for (const Member& member : members) {
         if (member.relative.empty()) continue;
-        const auto [at, fresh] = seen.emplace(member.relative, &member);
+        for (const fs::path& component : member.relative) {
+            if (windows_refuses(utf8_text(component))) {
+                return Failure{"member " + quote_for_message(member.name) + ": Windows cannot hold "
+                               "a file named " + quote_for_message(utf8_text(component))};
+            }
+        }
+        const auto [at, fresh] = seen.emplace(windows_path_key(member.relative), &member);
         if (fresh) continue;
         return Failure{"the package holds two members at " + utf8_text(member.relative) + ": " +
                        quote_for_message(at->second->name) + " and " +

@@ -179,13 +179,53 @@ TEST(UsUnits, Co2WorkedExamplesAgreeWithSiConverted) {
             EXPECT_EQ(us["checks"][i]["code"], si["checks"][i]["code"]);
             if (si["checks"][i]["value"].is_null()) continue;
             const std::string code = si["checks"][i]["code"];
-            // Masses in pounds; a concentration or a per cent as it is.
+            // Masses in pounds, heights in feet, areas in square feet; a concentration or a
+            // per cent as it is.
             const bool mass = code == "surface-minimum" || code == "electrical-minimum" ||
                               code == "conversion-factor";
-            const double expected = si["checks"][i]["value"].get<double>() / (mass ? kPound : 1);
+            const bool length = code == "opening-column" || code == "opening-above-room";
+            const bool area = code == "opening-without-height";
+            const double per = mass ? kPound : length ? kFoot : area ? kSquareFoot : 1;
+            const double expected = si["checks"][i]["value"].get<double>() / per;
             EXPECT_NEAR(us["checks"][i]["value"].get<double>(), expected, kTwoRoundings);
         }
     }
+}
+
+// A check's value is the number its text states: in US units too, every value with a
+// unit must be converted as its text's figure is (a value left in SI would not be there).
+TEST(UsUnits, EveryCheckValueIsTheFigureItsTextStates) {
+    const std::vector<Args> rooms = {
+        {"co2", "--length", "32.8", "--width", "26.25", "--height", "9.85", "--area", "5.4",
+         "--opening-height", "4", "--enclosure-temp", "212", "--ventilation", "1000"},
+        {"co2", "--hazard", "Record Storage (Bulk Paper)", "--length", "32.8", "--width", "26.25",
+         "--height", "9.85", "--area", "5.4", "--ventilation", "1000"},
+        {"co2", "--hazard", "Electrical (Gen) < 56.6m\u00B3", "--length", "16.4", "--width",
+         "13.1", "--height", "9.8", "--area", "2", "--opening-height", "12"},
+        {"co2", "--length", "32.8", "--width", "42.6", "--height", "3.28", "--area", "1",
+         "--opening-height", "20", "--enclosure-temp", "-20"},
+        {"clean-agent", "--length", "32.8", "--width", "26.25", "--height", "9.85", "--altitude",
+         "7000", "--max-temp", "50", "--conc", "6.5", "--safety", "0"},
+        {"clean-agent", "--agent", "HFC-125", "--length", "20", "--width", "20", "--height", "10",
+         "--altitude", "6100", "--temp", "40", "--max-temp", "104"},
+    };
+    std::size_t with_value = 0;
+    for (const Args& room : rooms) {
+        for (const char* units : {"us", "si"}) {
+            SCOPED_TRACE(room[0] + " " + units + " " + room[room.size() - 1]);
+            const json record = json_of(run_tool(command(room[0].c_str(),
+                                                         Args(room.begin() + 1, room.end()),
+                                                         {"--json", "--units", units})));
+            for (const json& check : record.at("checks")) {
+                if (check.at("value").is_null()) continue;
+                ++with_value;
+                const std::string text = check.at("text");
+                EXPECT_NE(text.find(fixed(check.at("value").get<double>(), 2)), std::string::npos)
+                    << check.at("code") << ": " << check.at("value") << " in " << text;
+            }
+        }
+    }
+    EXPECT_GT(with_value, 20u);
 }
 
 // A maker's US design table: HFC-227ea at 70 °F and 7 % takes 0.0341 lb per ft³ of
@@ -230,6 +270,16 @@ TEST(UsUnits, FailuresAreTheSameAsInSi) {
         EXPECT_EQ(us.code, si.code);
         EXPECT_EQ(us.err, si.err);
     }
+    // A figure a failure names is in the units typed: -500 °F is -295.56 °C, where
+    // HFC-227ea's vapour volume 0.1269 + 0.0005 T is below zero.
+    EXPECT_EQ(run_tool({"clean-agent", "--units", "us", "--length", "10", "--width", "10",
+                        "--height", "10", "--temp", "-500"})
+                  .err,
+              "Invalid Inputs: the specific volume -0.3344 ft\u00B3/lb is not a usable number\n");
+    EXPECT_EQ(run_tool({"co2", "--units", "us", "--length", "1e400", "--width", "1", "--height",
+                        "1"})
+                  .err,
+              "Check Inputs: the length inf ft is not a usable number\n");
     const auto refused = run_tool({"co2", "--length", "1", "--width", "1", "--height", "1",
                                    "--units", "imperial"});
     EXPECT_EQ(refused.code, 2);

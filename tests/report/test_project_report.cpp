@@ -136,13 +136,21 @@ TEST_F(ProjectReportTest, ListsEveryRoomThenTheTotalsPerAgent) {
         "Prepared by Checked by",
         "Approved by Calculated with Brisane Design Tool 1.0.1",
         "Rooms:",
-        "No. Space Tag System Hazard / Class Volume Total (kg) Cylinders",
-        "(m\u00B3)",
-        "1 Server Room HFC-227ea (FM-200) Class A 240.00 138.48",
-        "2 Fuel Store FK-5-1-12 (Novec Class B 60.00 49.39",
-        "1230)",
-        "3 Machine Hall CO2 Total Flooding Surface Fire 240.00 230.80 6",
-        "4 Switch Room CO2 Total Flooding Electrical (Gen) < 60.00 112.58 3",
+        "No. Space Tag System Hazard / Volume Total (kg) Design Cylinders Checks",
+        "Class (m\u00B3) (kg)",
+        // The clean agent rooms' checks are all OK: no count.
+        "1 Server HFC-227ea Class A 240.00 138.48",
+        "Room (FM-200)",
+        "2 Fuel Store FK-5-1-12 Class B 60.00 49.39",
+        "(Novec 1230)",
+        // Worked example 1 at the 40 % shown: 236.04 + 38.80 = 274.84 kg; the conversion and
+        // the CO2 column are notes, life safety a warning.
+        "3 Machine CO2 Total Surface Fire 240.00 230.80 274.84 6 1 W \u00B7 2 N",
+        "Hall Flooding",
+        // Worked example 2: 91 + 32.78 = 123.78 kg; the minimum, the leakage duration and
+        // life safety warn, the label and the CO2 column are notes.
+        "4 Switch CO2 Total Electrical 60.00 112.58 123.78 3 3 W \u00B7 2 N",
+        "Room Flooding (Gen) <",
         "56.6m\u00B3",
         "Project Totals:",
         "Rooms 4",
@@ -155,6 +163,33 @@ TEST_F(ProjectReportTest, ListsEveryRoomThenTheTotalsPerAgent) {
     };
     ASSERT_GE(rows.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + expected.size()), expected);
+}
+
+// The cover shows what the room's page says: the design quantity where it differs from the
+// total, and the count of warnings and notes. 130 m³ x 0.8 = 104.00 kg is below the step's
+// 113.50 kg minimum; at the 34 % required the conversion factor is 1: 113.50 kg. The
+// minimum and life safety warn, the conversion is a note: "2 W · 1 N". Unoccupied, life
+// safety becomes a note: "1 W · 2 N".
+TEST_F(ProjectReportTest, TheCoverShowsTheDesignQuantityAndTheChecksCounted) {
+    request.project.rooms = {
+        make_room(Calculator::co2, "Store",
+                  {{"length", "10"}, {"width", "13"}, {"height", "1"}, {"required_conc", "34"}}),
+        make_room(Calculator::co2, "Store",
+                  {{"length", "10"},
+                   {"width", "13"},
+                   {"height", "1"},
+                   {"required_conc", "34"},
+                   {"occupied", "false"}}),
+        make_room(Calculator::co2, "Store",
+                  {{"length", "10"}, {"width", "8"}, {"height", "3"}, {"required_conc", "34"}})};
+    const auto rows = row_texts(write());
+    for (const char* row :
+         {"1 Store CO2 Total Surface Fire 130.00 104.00 113.50 3 2 W \u00B7 1 N",
+          "2 Store CO2 Total Surface Fire 130.00 104.00 113.50 3 1 W \u00B7 2 N",
+          // 240 m³ x 0.8 = 192 kg at 34 %: the total itself, no design figure.
+          "3 Store CO2 Total Surface Fire 240.00 192.00 5 1 W \u00B7 1 N"})
+        EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << row << "\n"
+                                                                         << ::testing::PrintToString(rows);
 }
 
 // A list of rooms that runs over pages is headed on each of them, as a reader turning
@@ -175,8 +210,9 @@ TEST_F(ProjectReportTest, TheRoomListRepeatsItsHeaderRowOnEveryPage) {
             rows.push_back(line.text);
         previous = &line;
     }
-    const std::string header = "No. Space Tag System Hazard / Class Volume Total (kg) Cylinders";
-    const std::regex room_row("^[0-9]+ Server Room .*");
+    const std::string header =
+        "No. Space Tag System Hazard / Volume Total (kg) Design Cylinders Checks";
+    const std::regex room_row("^[0-9]+ Server HFC.*");
     std::size_t listed = 0;
     int list_pages = 0;
     for (const auto& [page, rows] : pages) {
@@ -196,7 +232,7 @@ TEST_F(ProjectReportTest, TheRoomListRepeatsItsHeaderRowOnEveryPage) {
                 : 0;
         ASSERT_GT(rows.size(), at + 2);
         EXPECT_EQ(rows[at], header);
-        EXPECT_EQ(rows[at + 1], "(m\u00B3)");
+        EXPECT_EQ(rows[at + 1], "Class (m\u00B3) (kg)");
         EXPECT_EQ(first_room - rows.begin(), static_cast<std::ptrdiff_t>(at + 2));
         listed += static_cast<std::size_t>(
             std::count_if(rows.begin(), rows.end(),
@@ -276,7 +312,7 @@ TEST_F(ProjectReportTest, AFailedRoomIsListedWithItsMessageAndHasNoSection) {
     const fs::path pdf = write();
     const auto rows = row_texts(pdf);
     EXPECT_NE(std::find(rows.begin(), rows.end(),
-                        "2 Fuel Store FK-5-1-12 (Novec Class B Failed: Invalid Input"),
+                        "2 Fuel Store FK-5-1-12 Class B Failed: Invalid Input"),
               rows.end())
         << ::testing::PrintToString(rows);
     const auto body = texts_of(body_lines(pdf));

@@ -256,9 +256,12 @@ TEST(ReportDesign, TheProjectReportsFiguresAreRightAligned) {
     const fs::path pdf = folder.path() / "project.pdf";
     ASSERT_TRUE(write_project_report(pdf, request));
     const double left = 40 + (515.276 - 515) / 2;
-    const double volume_end = left + 30 + 94 + 110 + 105 + 60 - 6;
-    const double total_end = volume_end + 60;
-    const double cylinders_end = total_end + 56;
+    // No. 28, tag 66, system 74, hazard 72, then volume, total, design and cylinders of 55
+    // each, right-aligned within 6 pt of padding; the checks' counts after them.
+    const double volume_end = left + 28 + 66 + 74 + 72 + 55 - 6;
+    const double total_end = volume_end + 55;
+    const double design_end = total_end + 55;
+    const double cylinders_end = design_end + 55;
     const double totals_end = 40 + (515.276 + 14 * 72 / 2.54) / 2 - 6;
     std::size_t figures = 0, totals = 0, numbers = 0;
     const std::vector<Line> lines = lines_of(pdf);
@@ -273,16 +276,19 @@ TEST(ReportDesign, TheProjectReportsFiguresAreRightAligned) {
         for (const Word& word : line.words) {
             const bool figure = std::isdigit(static_cast<unsigned char>(word.text[0])) &&
                                 word.text.find('.') != std::string::npos;
-            if (figure && word.x_max < total_end + 1 && word.x_max > volume_end - 60) {
+            if (figure && word.x_max < design_end + 1 && word.x_max > volume_end - 55) {
                 EXPECT_TRUE(std::abs(word.x_max - volume_end) < 0.5 ||
-                            std::abs(word.x_max - total_end) < 0.5)
+                            std::abs(word.x_max - total_end) < 0.5 ||
+                            std::abs(word.x_max - design_end) < 0.5)
                     << word.text;
                 ++figures;
             }
             const bool count = word.text.find_first_not_of("0123456789") == std::string::npos;
-            if (count && line.baseline < kPageH - 160) {  // below the heading row
+            // Below the heading row, and left of the checks' counts ("1 W · 2 N").
+            if (count && line.baseline < rooms_heading->baseline - 40 &&
+                word.x_min < cylinders_end) {
                 // the room's number, or its cylinders
-                EXPECT_TRUE(std::abs(word.x_max - (left + 30 - 6)) < 0.5 ||
+                EXPECT_TRUE(std::abs(word.x_max - (left + 28 - 6)) < 0.5 ||
                             std::abs(word.x_max - cylinders_end) < 0.5)
                     << word.text;
                 ++numbers;
@@ -296,7 +302,9 @@ TEST(ReportDesign, TheProjectReportsFiguresAreRightAligned) {
             ++totals;
         }
     }
-    EXPECT_EQ(figures, 2 * request.project.rooms.size());
+    // Volume and total of every room, and the design quantity of the two CO2 rooms, which
+    // differs from their totals (274.84 and 123.78 kg).
+    EXPECT_EQ(figures, 2 * request.project.rooms.size() + 2);
     EXPECT_GE(numbers, request.project.rooms.size());
     EXPECT_GE(totals, 3u);
 }

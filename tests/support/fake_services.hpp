@@ -39,6 +39,11 @@ public:
         open_filters.push_back(filter.toStdString());
         return QString::fromStdString(open_path);
     }
+    Answer ask_yes_no_cancel(QWidget*, const QString& title, const QString& text,
+                             bool default_yes) override {
+        shown.push_back({"question", title.toStdString(), text.toStdString(), default_yes});
+        return answer.value_or(yes ? Answer::yes : Answer::no);
+    }
     bool ask_yes_no(QWidget*, const QString& title, const QString& text,
                     bool default_yes) override {
         shown.push_back({"question", title.toStdString(), text.toStdString(), default_yes});
@@ -67,6 +72,7 @@ public:
     std::vector<std::string> open_filters;
     std::string open_path;  // what the open dialog answers; empty = cancelled
     bool yes = true;        // the answer to every yes/no question
+    std::optional<Answer> answer;  // to a Yes/No/Cancel question; none: as `yes` says
     std::vector<ProjectDetails> details_given;     // what each details dialog showed
     std::optional<ProjectDetails> details_answer;  // nullopt: the dialog is cancelled
     UnsavedChoice unsaved_choice = UnsavedChoice::cancel;

@@ -511,6 +511,43 @@ TEST_F(ProjectEditTest, DetailsAreEditedThroughTheDialogAndSaved) {
     EXPECT_FALSE(project_page(*window).modified());
 }
 
+// Cancel, or Escape, in the replace question leaves the project and the page's tie as they
+// were: no room replaced, none added.
+TEST_F(ProjectEditTest, CancelInTheReplaceQuestionChangesNothing) {
+    saved_project();
+    window->open_project_room(1);
+    named<NumericEntry>(*window, "fm_h")->delete_all();
+    named<NumericEntry>(*window, "fm_h")->write("3.5");
+    world.dialogs->answer = Answer::cancel;
+    const int steps = project_page(*window).undo_stack().count();
+    QTest::mouseClick(named<QPushButton>(*window, "fm_add_btn"), Qt::LeftButton);
+    ASSERT_EQ(dialogs().back().kind, "question");
+    EXPECT_EQ(dialogs().back().title, "Replace Room");
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(project_page(*window).undo_stack().count(), steps);
+    // Still tied to its room: Yes now replaces it.
+    world.dialogs->answer = Answer::yes;
+    QTest::mouseClick(named<QPushButton>(*window, "fm_add_btn"), Qt::LeftButton);
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(named<QLabel>(*window, "status_line")->text(), "Room 2 \"Store\" replaced");
+}
+
+TEST(YesNoCancelQuestion, EscapeIsCancelAndEnterTheDefault) {
+    for (bool default_yes : {false, true}) {
+        const auto box = yes_no_cancel_box(nullptr, "Replace Room", "Replace it?", default_yes);
+        EXPECT_EQ(box->escapeButton(), box->button(QMessageBox::Cancel));
+        EXPECT_EQ(box->defaultButton(),
+                  box->button(default_yes ? QMessageBox::Yes : QMessageBox::No));
+        for (auto [which, text] : {std::pair{QMessageBox::Yes, "&Yes"},
+                                   {QMessageBox::No, "&No"},
+                                   {QMessageBox::Cancel, "&Cancel"}})
+            EXPECT_EQ(box->button(which)->text(), text);
+        // Escape, pressed as a user does, answers Cancel.
+        QTimer::singleShot(0, box.get(), [&box] { QTest::keyClick(box.get(), Qt::Key_Escape); });
+        EXPECT_EQ(box->exec(), QMessageBox::Cancel);
+    }
+}
+
 // The real question behind the fakes: Enter answers as the caller asked.
 TEST(YesNoQuestion, EnterGivesTheDefaultTheCallerNames) {
     for (bool default_yes : {false, true}) {

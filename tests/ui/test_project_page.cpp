@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QStandardPaths>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QInputMethodEvent>
@@ -18,6 +20,7 @@
 #include "core/number.hpp"
 #include "project/project.hpp"
 #include "project/project_file.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/ui/project_fixture.hpp"
 
 namespace brisane::testing {
@@ -217,6 +220,44 @@ TEST_F(ProjectPageTest, OnlyAFileOpenedOrSavedMovesTheDialogsStartingFolder) {
     world.dialogs->save_path = (folder / "plant.brisane").string();
     shortcut(Qt::Key_S);
     EXPECT_EQ(world.dialogs->start_folder().toStdString(), folder.string());
+}
+
+// An example opened from the installation's examples folder is a template: Save asks for a
+// name, in the documents folder, and the installed file is never written.
+TEST_F(ProjectPageTest, AnInstalledExampleIsATemplateThatSaveNeverOverwrites) {
+    const fs::path examples =
+        fs::path(QCoreApplication::applicationDirPath().toStdString()) / "examples";
+    fs::create_directories(examples);
+    const fs::path installed = examples / "data-centre.brisane";
+    fs::copy_file(brisane::testing::source_dir() / "examples" / "data-centre.brisane", installed,
+                  fs::copy_options::overwrite_existing);
+    const std::string as_installed = read_bytes(installed);
+    open_file(*window, world, installed);
+    ASSERT_GT(rows(), 0);
+    clean_agent_room("Extra", "4", "4", "3");
+
+    // Save is Save As, starting in the documents folder; cancelled, nothing is written.
+    world.dialogs->save_path.clear();
+    shortcut(Qt::Key_S);
+    ASSERT_EQ(world.dialogs->asked.size(), 1u);
+    EXPECT_EQ(world.dialogs->asked[0].initial_name, "data-centre.brisane");
+    EXPECT_EQ(world.dialogs->start_folder(),
+              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // The installed copy chosen again is refused.
+    world.dialogs->save_path = installed.string();
+    shortcut(Qt::Key_S);
+    ASSERT_FALSE(dialogs().empty());
+    EXPECT_EQ(dialogs().back().title, "Error");
+    EXPECT_EQ(read_bytes(installed), as_installed);
+    // A name of the user's own is saved, and from then on Save writes there.
+    const fs::path own = folder / "harbour.brisane";
+    world.dialogs->save_path = own.string();
+    shortcut(Qt::Key_S);
+    EXPECT_TRUE(fs::exists(own));
+    shortcut(Qt::Key_S);
+    EXPECT_EQ(world.dialogs->asked.size(), 3u);  // no further dialog
+    EXPECT_EQ(read_bytes(installed), as_installed);
+    fs::remove_all(examples);
 }
 
 TEST_F(ProjectPageTest, ABadFileIsRefusedAndTheWindowStaysAsItWas) {

@@ -21,6 +21,7 @@
 
 #include "tests/update/installation_support.hpp"
 #include "update/cmd_standin.hpp"
+#include "core/installation_repair.hpp"
 #include "update/handover.hpp"
 
 namespace brisane {
@@ -79,13 +80,54 @@ TEST_F(StandinTest, RunsHandoverScriptEndToEnd) {
     EXPECT_EQ(tree_of(folder.path()), kNewInstallation);
     EXPECT_TRUE(owner_may_execute(at("Brisane.exe")));
     EXPECT_EQ(started_installation(folder.path()), "new started");
-    EXPECT_EQ(sleeps, std::vector<int>{2});
+    EXPECT_EQ(sleeps, std::vector<int>{});  // the lock was free at once
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].exe, at("Brisane.exe"));
     EXPECT_EQ(starts[0].cwd, folder.path());
-    EXPECT_EQ(steps, (std::vector<std::string>{"timeout", "ren support", "move support", "move exe",
-                                               "rd aside", "rd staging", "del package", "start",
-                                               "del self"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"lock", "ren support", "move support", "move exe",
+                                               "rd aside", "rd staging", "del package", "unlock",
+                                               "del lock", "start", "del self"}));
+}
+
+// The program that wrote the script holds the lock until it has ended: the script waits for
+// that, a second at a time, and swaps once the lock is free.
+TEST_F(StandinTest, WaitsForTheProgramThatHoldsTheLock) {
+    make_installation_with_update(folder.path());
+    auto lock = HandoverLock::create(at("update.lock"), "1.0.2\r\n");
+    ASSERT_TRUE(lock.ok()) << lock.message();
+    hooks.sleep = [&](int seconds) {
+        sleeps.push_back(seconds);
+        if (sleeps.size() == 3) lock.value() = HandoverLock();  // the program has ended
+    };
+    const auto done = run_handover();
+    ASSERT_TRUE(done.ok()) << done.message();
+    EXPECT_EQ(sleeps, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(tree_of(folder.path()), kNewInstallation);
+    EXPECT_EQ(started_installation(folder.path()), "new started");
+}
+
+// A program that never lets go: the script gives up after its tries, the old program starts, the
+// update stays staged, and the next start tells why it was not applied.
+TEST_F(StandinTest, GivesUpOnALockNeverLetGoAndLeavesTheUpdateStaged) {
+    make_installation_with_update(folder.path());
+    const std::set<std::string> before = tree_of(folder.path());
+    {
+        auto lock = HandoverLock::create(at("update.lock"), "1.0.2\r\n");
+        ASSERT_TRUE(lock.ok()) << lock.message();
+        const auto done = run_handover();
+        EXPECT_FALSE(done.ok());
+        EXPECT_EQ(sleeps.size(), std::size_t(HANDOVER_TRIES - 1));
+        EXPECT_EQ(started_installation(folder.path()), "old started");
+    }
+    std::set<std::string> after = tree_of(folder.path());
+    after.erase("update.lock");
+    after.erase("started.txt");
+    EXPECT_EQ(after, before);
+    const auto failed = take_failed_handover(folder.path());
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->version, "1.0.2");
+    EXPECT_EQ(failed->reason, "the hand-over was cut short before it ended");
+    EXPECT_FALSE(fs::exists(at("update.lock")));  // told once
 }
 
 // A step that cannot be done leaves the old installation whole, keeps what was staged, and starts
@@ -94,6 +136,7 @@ struct FailingStep {
     const char* label;
     std::function<void(const fs::path& root, const fs::path& outside)> spoil;
     const char* failure;  // the start of the first failure's message; nullptr: none
+    const char* reason;   // why the next start says the update was not applied; nullptr: none
 };
 
 class StandinKeepsTheOldInstallation : public StandinTest,
@@ -121,6 +164,14 @@ TEST_P(StandinKeepsTheOldInstallation, WhenAStepCannotBeDone) {
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].exe, at("Brisane.exe"));
     EXPECT_FALSE(fs::exists(script));
+    // The next start says why the update was not applied.
+    const auto failed = take_failed_handover(folder.path());
+    if (GetParam().reason == nullptr) {
+        EXPECT_FALSE(failed.has_value());
+    } else {
+        ASSERT_TRUE(failed.has_value());
+        EXPECT_EQ(failed->reason, GetParam().reason);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,40 +180,44 @@ INSTANTIATE_TEST_SUITE_P(
         FailingStep{
             "AnAsideLeftBefore",
             [](const fs::path& r, const fs::path&) { write_text(r / "_internal.old/x", "x"); },
-            "ren support: _internal.old is a folder in the way"},
+            "ren support: _internal.old is a folder in the way", "_internal.old is in the way"},
         FailingStep{
             "NoStagedSupportFolder",
             [](const fs::path& r, const fs::path&) { fs::remove_all(r / "temp_update/_internal"); },
-            "move support: the system cannot find temp_update/_internal"},
+            "move support: the system cannot find temp_update/_internal",
+            "the new _internal could not be moved in"},
         FailingStep{"StagedSupportFolderIsALink",
                     [](const fs::path& r, const fs::path& o) {
                         fs::rename(r / "temp_update/_internal", o / "staged");
                         fs::create_directory_symlink(o / "staged", r / "temp_update/_internal");
                     },
-                    "move support: temp_update/_internal is a symbolic link, not moved"},
+                    "move support: temp_update/_internal is a symbolic link, not moved",
+                    "the new _internal could not be moved in"},
         FailingStep{"StagedProgramIsALink",
                     [](const fs::path& r, const fs::path& o) {
                         fs::remove(r / "temp_update/Brisane.exe");
                         fs::create_symlink(o / "x/keep.txt", r / "temp_update/Brisane.exe");
                     },
-                    "move exe: temp_update/Brisane.exe is a symbolic link, not moved"},
+                    "move exe: temp_update/Brisane.exe is a symbolic link, not moved",
+                    "Brisane.exe could not be replaced: a program still uses it"},
         FailingStep{"AFolderInThePlaceOfTheProgram",
                     [](const fs::path& r, const fs::path&) {
                         fs::rename(r / "temp_update/Brisane.exe", r / "program");
                         fs::create_directories(r / "temp_update/Brisane.exe");
                         fs::rename(r / "program", r / "temp_update/Brisane.exe/Brisane.exe");
                     },
-                    "move exe: temp_update/Brisane.exe is a folder"},
+                    "move exe: temp_update/Brisane.exe is a folder",
+                    "Brisane.exe could not be replaced: a program still uses it"},
         FailingStep{
             "NoStagedProgram",
             [](const fs::path& r, const fs::path&) { fs::remove(r / "temp_update/Brisane.exe"); },
-            nullptr},
+            nullptr, nullptr},
         FailingStep{"StagingFolderIsALink",
                     [](const fs::path& r, const fs::path& o) {
                         fs::rename(r / "temp_update", o / "staging");
                         fs::create_directory_symlink(o / "staging", r / "temp_update");
                     },
-                    nullptr}),
+                    nullptr, nullptr}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The old support folder a link to somewhere else: it is moved aside and removed as the link.
@@ -184,6 +239,7 @@ class StandinCutShort : public StandinTest, public ::testing::WithParamInterface
 TEST_P(StandinCutShort, LeavesTheOldOrTheNewInstallationWholeAndStartable) {
     make_installation_with_update(folder.path());
     write_text(script, handover_script());
+    ASSERT_TRUE(HandoverLock::create(at("update.lock"), "1.0.2\r\n").ok());
     const std::string last_step = GetParam();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -205,15 +261,24 @@ TEST_P(StandinCutShort, LeavesTheOldOrTheNewInstallationWholeAndStartable) {
     EXPECT_TRUE(started == "old started" || started == "new started") << started;
     EXPECT_FALSE(fs::exists(at("_internal.old")));
     EXPECT_EQ(read_text(at("projects/mine.brisane")), "the user's own");
+    const auto failed = take_failed_handover(folder.path());
     if (started == "old started") {  // the update is still staged for another attempt
         EXPECT_EQ(read_text(at("temp_update/_internal/version.txt")), "new");
+        ASSERT_TRUE(failed.has_value()) << "the next start would not say so";
+        EXPECT_EQ(failed->version, "1.0.2");
+    } else {
+        EXPECT_FALSE(failed.has_value());
+        // The leftovers go too: the new installation as it is after a whole hand-over.
+        EXPECT_FALSE(fs::exists(at("temp_update")));
+        EXPECT_FALSE(fs::exists(at("update.zip")));
     }
+    EXPECT_FALSE(fs::exists(at("update.lock")));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, StandinCutShort,
-                         ::testing::Values("timeout", "ren support", "move support", "move exe",
-                                           "rd aside", "rd staging", "del package", "start",
-                                           "del self"),
+                         ::testing::Values("lock", "ren support", "move support", "move exe",
+                                           "rd aside", "rd staging", "del package", "unlock",
+                                           "del lock", "start", "del self"),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), ' ', '_');
@@ -293,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                       kScript + "\r\ndel /q keep.txt", "del /q keep.txt\r\n" + kScript,
                       replaced(kScript, "rd /s /q \"temp_update\"", "rd /s /q \"keep.txt\""),
                       replaced(kScript, "rd /s /q \"temp_update\"", "rd /s /q \"..\""),
-                      replaced(kScript, "goto run\r\n\r\n", "goto run\r\ndel /q keep.txt\r\n"),
+                      replaced(kScript, "goto retry\r\n", "goto retry\r\ndel /q keep.txt\r\n"),
                       replaced(kScript, "\"update.zip\"", std::string("\"update.zip\0\"", 13)),
                       replaced(kScript, "\"update.zip\"", "\"..\\update.zip\""),
                       replaced(kScript, "@echo off", "@echo on"),

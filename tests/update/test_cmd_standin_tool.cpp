@@ -115,7 +115,8 @@ TEST(StandinTool, RefusesAnyOtherScriptWithoutShowingIt) {
 TEST(StandinTool, RunsTheHandOverAndSaysNothing) {
     ScratchFolder folder;
     testing::make_installation_with_update(folder.path());
-    ASSERT_TRUE(write_handover_script(folder.path()).ok());
+    ASSERT_TRUE(write_handover_script(folder.path(), "1.0.2").ok());
+    release_handover_lock();  // as the program does by ending
     const ToolRun ran = run_standin(folder.path(), {"update.bat"});
     EXPECT_EQ(ran.exit_code, std::optional<int>(0)) << ran.err;
     EXPECT_EQ(ran.err, "");

@@ -24,33 +24,25 @@ const std::string kBlanks(12, ' ');
 // The script as it must be on disk, line by line without line ends.
 std::vector<std::string> expected_lines(const std::string& exe, const std::string& support,
                                         const std::string& aside, const std::string& staging,
-                                        const std::string& package) {
+                                        const std::string& package,
+                                        const std::string& lock = "update.lock") {
+    const std::string staged_exe = "\"" + staging + "\\" + exe + "\"";
     const std::vector<std::string> lines = {
         "",
         "@echo off",
-        "timeout /t 2 /nobreak > nul",
         "",
         ":: 1. مسح المجلد القديم والـ EXE القديم",
-        "if not exist \"" + staging + "\\" + exe + "\" goto run",
-        "ren \"" + support + "\" \"" + aside + "\"",
-        "if exist \"" + support + "\" goto run",
-        "",
-        ":: 2. نقل الملفات الجديدة من المجلد المؤقت للمسار الحالي",
-        "move \"" + staging + "\\" + support + "\" \"" + support + "\" > nul",
-        "if not exist \"" + support + "\" goto restore",
-        "move /y \"" + staging + "\\" + exe + "\" \"" + exe + "\" > nul",
-        "if exist \"" + staging + "\\" + exe + "\" goto unstage",
-        "",
-        ":: 3. مسح المخلفات",
-        "rd /s /q \"" + aside + "\"",
-        "rd /s /q \"" + staging + "\"",
-        "del /q \"" + package + "\"",
-        "goto run",
-        "",
-        ":unstage",
-        "move \"" + support + "\" \"" + staging + "\\" + support + "\" > nul",
-        ":restore",
-        "ren \"" + aside + "\" \"" + support + "\"",
+        "if not exist " + staged_exe + " goto run",
+        "set tries=0",
+        ":retry",
+        "call :swap >> \"" + lock + "\"",
+        "if not exist " + staged_exe + " goto done",
+        "set /a tries+=1",
+        "if %tries% geq 15 goto run",
+        "ping -n 2 127.0.0.1 > nul",
+        "goto retry",
+        ":done",
+        "del /q \"" + lock + "\"",
         "",
         ":run",
         ":: 4. تشغيل البرنامج الجديد",
@@ -58,6 +50,39 @@ std::vector<std::string> expected_lines(const std::string& exe, const std::strin
         "",
         ":: 5. حذف ملف الباتش",
         "del \"%~f0\"",
+        "goto :eof",
+        "",
+        ":: 2. نقل الملفات الجديدة من المجلد المؤقت للمسار الحالي",
+        ":swap",
+        "if exist \"" + aside + "\" goto inway",
+        "ren \"" + support + "\" \"" + aside + "\"",
+        "if exist \"" + support + "\" goto inuse",
+        "move \"" + staging + "\\" + support + "\" \"" + support + "\" > nul",
+        "if not exist \"" + support + "\" goto notmoved",
+        "move /y " + staged_exe + " \"" + exe + "\" > nul",
+        "if exist " + staged_exe + " goto unstage",
+        "",
+        ":: 3. مسح المخلفات",
+        "rd /s /q \"" + aside + "\"",
+        "rd /s /q \"" + staging + "\"",
+        "del /q \"" + package + "\"",
+        "goto :eof",
+        "",
+        ":unstage",
+        "echo " + exe + " could not be replaced: a program still uses it",
+        "move \"" + support + "\" \"" + staging + "\\" + support + "\" > nul",
+        "goto restore",
+        ":notmoved",
+        "echo the new " + support + " could not be moved in",
+        ":restore",
+        "ren \"" + aside + "\" \"" + support + "\"",
+        "goto :eof",
+        ":inuse",
+        "echo " + support + " could not be moved aside: a program still uses it",
+        "goto :eof",
+        ":inway",
+        "echo " + aside + " is in the way",
+        "goto :eof",
     };
     std::vector<std::string> indented;
     for (const std::string& line : lines) indented.push_back(line.empty() ? line : kBlanks + line);
@@ -77,26 +102,26 @@ std::vector<std::string> split_at_crlf(const std::string& text) {
 
 TEST(HandoverScript, IsByteExact) {
     const std::string script = handover_script();
-    EXPECT_EQ(script.size(), 1174u);
+    EXPECT_EQ(script.size(), 1978u);
     EXPECT_EQ(split_at_crlf(script), expected_lines("Brisane.exe", "_internal", "_internal.old",
                                                     "temp_update", "update.zip"));
-    EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 32);
-    EXPECT_EQ(std::count(script.begin(), script.end(), '\r'), 32);
+    EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 55);
+    EXPECT_EQ(std::count(script.begin(), script.end(), '\r'), 55);
     EXPECT_TRUE(script.ends_with("\r\n" + kBlanks));
     EXPECT_FALSE(script.starts_with("\xEF\xBB\xBF"));
 }
 
 TEST(HandoverScript, NamesTheGivenFoldersAndFiles) {
-    const HandoverNames names{"Other.exe", "support", "support.aside", "staged", "p.zip"};
+    const HandoverNames names{"Other.exe", "support", "support.aside", "staged", "p.zip", "l.lock"};
     EXPECT_EQ(split_at_crlf(handover_script(names)),
-              expected_lines("Other.exe", "support", "support.aside", "staged", "p.zip"));
+              expected_lines("Other.exe", "support", "support.aside", "staged", "p.zip", "l.lock"));
 }
 
 TEST(HandoverScriptNames, ReadsBackTheNamesOfEveryScriptItWrites) {
     for (const HandoverNames& names :
          {HandoverNames{},
-          HandoverNames{"Other.exe", "support", "support.aside", "staged", "p.zip"},
-          HandoverNames{"a", "b", "c", "d", "e"}}) {
+          HandoverNames{"Other.exe", "support", "support.aside", "staged", "p.zip", "l"},
+          HandoverNames{"a", "b", "c", "d", "e", "f"}}) {
         EXPECT_EQ(handover_script_names(handover_script(names)), std::optional(names));
     }
 }
@@ -107,8 +132,8 @@ struct OtherText {
 };
 
 std::string with_names(std::string exe, std::string support, std::string aside = "_internal.old") {
-    return handover_script(
-        {std::move(exe), std::move(support), std::move(aside), "temp_update", "update.zip"});
+    return handover_script({std::move(exe), std::move(support), std::move(aside), "temp_update",
+                            "update.zip", "update.lock"});
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
@@ -139,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         OtherText{"OneCommandChanged",
                   replaced(kScript, "rd /s /q \"temp_update\"", "rd /s /q \".\"")},
         OtherText{"ACommandAdded",
-                  replaced(kScript, "goto run\r\n\r\n", "goto run\r\ndel /q x\r\n")},
+                  replaced(kScript, "goto retry\r\n", "goto retry\r\ndel /q x\r\n")},
         OtherText{"ACommentChanged", replaced(kScript, "مسح المخلفات", "مسح")},
         OtherText{"ParentFolder", with_names("..", "_internal")},
         OtherText{"CurrentFolder", with_names("Brisane.exe", ".")},
@@ -159,10 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(WriteHandoverScript, CreatesOrReplacesUpdateBat) {
     ScratchFolder folder;
     write_text(folder.path() / "update.bat", std::string(5000, 'x'));
-    ASSERT_TRUE(write_handover_script(folder.path()).ok());
+    ASSERT_TRUE(write_handover_script(folder.path(), "1.0.2").ok());
     EXPECT_EQ(read_text(folder.path() / "update.bat"), handover_script());
     fs::remove(folder.path() / "update.bat");
-    ASSERT_TRUE(write_handover_script(folder.path()).ok());
+    ASSERT_TRUE(write_handover_script(folder.path(), "1.0.2").ok());
     EXPECT_EQ(read_text(folder.path() / "update.bat"), handover_script());
 }
 
@@ -180,7 +205,7 @@ TEST(WriteHandoverScript, ReplacesWhatStandsAtTheNameAndWritesThroughNoLink) {
     for (const auto& plant : plants) {
         write_text(elsewhere.path() / "victim.txt", "untouched");
         plant();
-        const auto written = write_handover_script(folder.path());
+        const auto written = write_handover_script(folder.path(), "1.0.2");
         ASSERT_TRUE(written.ok()) << written.message();
         EXPECT_FALSE(fs::is_symlink(script));
         EXPECT_EQ(read_text(script), handover_script());
@@ -192,10 +217,10 @@ TEST(WriteHandoverScript, ReplacesWhatStandsAtTheNameAndWritesThroughNoLink) {
 
 TEST(WriteHandoverScript, FailsInMissingFolderNamingTheFile) {
     ScratchFolder folder;
-    const auto written = write_handover_script(folder.path() / "missing");
+    const auto written = write_handover_script(folder.path() / "missing", "1.0.2");
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(written.message(), "cannot create " +
-                                     (folder.path() / "missing/update.bat").string() +
+                                     (folder.path() / "missing/update.lock").string() +
                                      ": No such file or directory");
 }
 

@@ -54,7 +54,8 @@ TEST(HandoverDetached, ReplacesInstallationAndStartsNewProgram) {
     write_zip(root / "update.zip", {file_member("Brisane.exe", kNewProgram, 0100755),
                                     file_member("_internal/logo.png", "new logo", 0100644)});
     ASSERT_TRUE(extract_package(root / "update.zip", root / "temp_update").ok());
-    ASSERT_TRUE(write_handover_script(root).ok());
+    ASSERT_TRUE(write_handover_script(root, "1.0.2").ok());
+    release_handover_lock();  // as the program does by ending
 
     ASSERT_TRUE(start_detached(cmd_standin(), {"update.bat"}, root));
 
@@ -89,7 +90,8 @@ TEST(HandoverFromInstallation, FindsStandinBesideRunningProgram) {
     fs::copy_file(cmd_standin(), root / "_internal/brisane-cmd");
     write_text(root / "temp_update/Brisane.exe", "new program");
     write_text(root / "temp_update/_internal/version.txt", "new");
-    ASSERT_TRUE(write_handover_script(root).ok());
+    ASSERT_TRUE(write_handover_script(root, "1.0.2").ok());
+    release_handover_lock();  // as the program does by ending
 
     const std::string command = "cd '" + root.string() +
                                 "' && ./Brisane.exe --gtest_also_run_disabled_tests "
@@ -104,7 +106,8 @@ TEST(HandoverFromInstallation, FindsStandinBesideRunningProgram) {
 TEST(HandoverFromInstallation, FailsWithoutStandin) {
     // This test program lies in the build tree, with no stand-in beside it.
     ScratchFolder folder;
-    ASSERT_TRUE(write_handover_script(folder.path()).ok());
+    ASSERT_TRUE(write_handover_script(folder.path(), "1.0.2").ok());
+    release_handover_lock();  // as the program does by ending
     const auto started = start_handover_script(folder.path());
     ASSERT_FALSE(started.ok());
     EXPECT_EQ(

@@ -161,5 +161,23 @@ TEST(Base64, RoundTripsAndRefusesNonCanonicalText) {
     }
 }
 
+TEST(Sha256Hex, RoundTripsAndRefusesAnyOtherSpelling) {
+    Sha256Digest digest{};
+    for (std::size_t i = 0; i < digest.size(); ++i) digest[i] = static_cast<std::uint8_t>(i * 37);
+    const std::string hex = to_hex(digest);
+    EXPECT_EQ(hex.substr(0, 8), "00254a6f");
+    EXPECT_EQ(parse_sha256_hex(hex), digest);
+    std::string upper = hex;
+    upper[3] = 'A';  // an uppercase digit
+    std::string gap = hex;
+    gap[10] = ' ';
+    std::string foreign = hex;
+    foreign[63] = 'g';
+    for (const std::string& bad : {upper, gap, foreign, hex.substr(1), hex + "0", hex + "\n",
+                                   std::string("0x") + hex.substr(2), std::string()}) {
+        EXPECT_FALSE(parse_sha256_hex(bad).has_value()) << bad;
+    }
+}
+
 }  // namespace
 }  // namespace brisane

@@ -226,7 +226,28 @@ INSTANTIATE_TEST_SUITE_P(
                            members.push_back(file_member("./Brisane.exe", "other"));
                            write_zip(p, members);
                        },
-                       "two members at Brisane.exe"}),
+                       "two members at Brisane.exe"},
+        RefusedPackage{"TwoMembersOnOnePathToWindows",
+                       [](const fs::path& p) {
+                           auto members = installation();
+                           members.push_back(file_member("BRISANE.EXE", "other"));
+                           write_zip(p, members);
+                       },
+                       "two members at BRISANE.EXE"},
+        RefusedPackage{"AFolderNameWithATrailingDot",
+                       [](const fs::path& p) {
+                           auto members = installation();
+                           members.push_back(file_member("_internal./brisane-cmd", "other"));
+                           write_zip(p, members);
+                       },
+                       "two members at _internal./brisane-cmd"},
+        RefusedPackage{"ANameWindowsCannotHold",
+                       [](const fs::path& p) {
+                           auto members = installation();
+                           members.push_back(file_member("_internal/logo.png:evil", "other"));
+                           write_zip(p, members);
+                       },
+                       "Windows cannot hold a file named"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // --- keygen ---

@@ -261,8 +261,56 @@ INSTANTIATE_TEST_SUITE_P(
         CollisionCase{
             "Separators", {"_internal/logo.png", "_internal\\logo.png"}, "_internal/logo.png"},
         CollisionCase{"Traversal", {"a/../b", "a/b"}, "a/b"},
-        CollisionCase{"FolderAndFile", {"_internal/", "_internal"}, "_internal"}),
+        CollisionCase{"FolderAndFile", {"_internal/", "_internal"}, "_internal"},
+        // One file to Windows, which folds case and drops the dots and blanks ending a name.
+        CollisionCase{"CaseFolded", {"Brisane.exe", "BRISANE.EXE"}, "BRISANE.EXE"},
+        CollisionCase{"TrailingDot", {"Brisane.exe", "Brisane.exe."}, "Brisane.exe."},
+        CollisionCase{"TrailingBlank", {"Brisane.exe", "Brisane.exe "}, "Brisane.exe "},
+        CollisionCase{"FolderWithTrailingDot",
+                      {"_internal/Qt6Core.dll", "_internal./Qt6Core.dll"},
+                      "_internal./Qt6Core.dll"},
+        CollisionCase{"FolderCaseFolded", {"_internal/a.dll", "_Internal/A.DLL"}, "_Internal/A.DLL"},
+        CollisionCase{"BeyondAscii", {"_internal/\u00e4.txt", "_internal/\u00c4.txt"},
+                      "_internal/\u00c4.txt"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Names Windows cannot hold as files: its reserved characters, an alternate data stream of another
+// file, the devices' names whatever their extension or case. (A control character never reaches
+// the check through libzip, which reads a name not marked UTF-8 as code page 437.)
+class NamesWindowsCannotHold : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(NamesWindowsCannotHold, AreRefusedBeforeAnythingIsWritten) {
+    ScratchFolder sandbox;
+    const fs::path zip = sandbox.path() / "update.zip";
+    const fs::path dest = sandbox.path() / "temp_update";
+    write_zip(zip, {file_member("Brisane.exe", "program"), file_member(GetParam(), "bytes")});
+    const auto done = extract_package(zip, dest);
+    ASSERT_FALSE(done.ok()) << GetParam();
+    EXPECT_NE(done.message().find("Windows cannot hold a file named"), std::string::npos)
+        << done.message();
+    EXPECT_FALSE(fs::exists(dest / "Brisane.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NamesWindowsCannotHold,
+                         ::testing::Values("_internal/x.dll:evil", "a<b", "a>b", "a\"b", "a|b",
+                                           "a?b", "a*b", "CON",
+                                           "con", "aux.txt", "_internal/NUL.dll", "Com1",
+                                           "lpt9.log", "PRN .txt", "COM\u00b9", "CONIN$",
+                                           "_internal/nul/x.dll"));
+
+TEST(NamesWindowsCanHold, AreUnpacked) {
+    ScratchFolder sandbox;
+    const fs::path zip = sandbox.path() / "update.zip";
+    const fs::path dest = sandbox.path() / "temp_update";
+    const std::vector<std::string> names = {"console.txt", "COM10", "auxiliary", "lpt", "nul_x",
+                                            "a.b.c", "\u00e4\u00f6"};
+    std::vector<ZipMember> members;
+    for (const std::string& name : names) members.push_back(file_member(name, name));
+    write_zip(zip, members);
+    const auto done = extract_package(zip, dest);
+    ASSERT_TRUE(done.ok()) << done.message();
+    for (const std::string& name : names) EXPECT_EQ(read_text(dest / name), name);
+}
 
 const std::string kLayoutFailure = "the package does not hold Brisane.exe and _internal at its top";
 

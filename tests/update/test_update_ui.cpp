@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -834,6 +835,10 @@ TEST_F(UpdateWindow, UpdateNowReplacesTheInstallationAndStartsTheNewProgram) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return world_.quits > 0 || !dialogs().empty(); }, 10000));
     ASSERT_TRUE(dialogs().empty()) << dialogs()[0].text;
     window_.reset();  // the program has quit
+    // The script waits for the lock the program holds until its process has ended.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(fs::exists(folder() / "started.txt")) << "the script did not wait for the program";
+    release_handover_lock();  // the process has ended
 
     const auto done = [&] {
         return fs::exists(folder() / "started.txt") && !fs::exists(folder() / "update.bat");

@@ -47,7 +47,8 @@ wait_for_marker() {
 # The folder as a listing of every entry, with the contents of the plain files but the
 # program (which differs: a Windows marker here, a shell marker for the stand-in).
 listing() {
-    (cd "$1" && find . -mindepth 1 | LC_ALL=C sort | while read -r entry; do
+    # update.lock, which says why an update was not applied, is read and removed by the window.
+    (cd "$1" && find . -mindepth 1 ! -name update.lock | LC_ALL=C sort | while read -r entry; do
         if [ -d "$entry" ]; then echo "dir  $entry"
         elif [ "$entry" = ./Brisane.exe ]; then echo "exe  $entry"
         else echo "file $entry $(cat "$entry")"; fi
@@ -94,7 +95,7 @@ standin_folder=$work/standin
 printf '#!/bin/sh\necho started > started.txt\n' > "$work/started.sh"
 make_installation "$standin_folder" "$work/started.sh"
 (cd "$standin_folder" && "$wine_run" "$launcher" --script-only)
-[ "$(stat -c %s "$standin_folder/update.bat")" = 1174 ] || { echo "FAIL: update.bat is not the 1174-byte script" >&2; status=1; }
+[ "$(stat -c %s "$standin_folder/update.bat")" = 1978 ] || { echo "FAIL: update.bat is not the 1978-byte script" >&2; status=1; }
 (cd "$standin_folder" && "$standin" update.bat)
 wait_for_marker "$standin_folder" || status=1
 check_folder "stand-in" "$standin_folder" "$work/started.sh"
@@ -125,7 +126,8 @@ for ((last = 1; last < ${#script_lines[@]}; last++)); do
     make_installation "$cut_folder" "$marker"
     cp "$marker" "$cut_folder/Brisane.exe"
     echo new > "$cut_folder/temp_update/Brisane.exe"
-    printf '%s\r\n' "${script_lines[@]:0:last}" > "$cut_folder/update.bat"
+    # "exit" after the line ends the interpreter the first time it gets there, as a kill would.
+    printf '%s\r\n' "${script_lines[@]:0:last}" "exit" "${script_lines[@]:last}" > "$cut_folder/update.bat"
     (cd "$cut_folder" && "$wine_run" cmd /c update.bat > /dev/null 2>&1) || true
     rm -f "$cut_folder/update.bat"
     repair=$(cd "$cut_folder" && "$wine_run" "$launcher" --repair 2>&1) || true

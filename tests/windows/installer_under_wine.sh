@@ -70,7 +70,9 @@ wait "$program_pid" 2>/dev/null || true
 program_pid=""
 # The program's own working files, as an interrupted update leaves them, and the user's.
 echo "interrupted" > "$installed/update.zip"
-mkdir -p "$installed/temp_update/_internal"
+mkdir -p "$installed/temp_update/_internal" "$installed/_internal.old/plugins"
+echo "old" > "$installed/_internal.old/plugins/qwindows.dll"
+printf '1.0.2\r\n' > "$installed/update.lock"
 echo "the user's own" > "$installed/my-room.brisane"
 
 "$wine_run" "$installed/Uninstall.exe" /S

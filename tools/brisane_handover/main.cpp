@@ -2,7 +2,8 @@
 // starts it without waiting, the way the window hands over once a package has been unpacked.
 // With --script-only it writes the script and starts nothing, so that another interpreter can be
 // given the very same bytes. With --repair it does what the program does at start: finishes or
-// undoes a hand-over cut short in the current folder, and prints "none", "undone" or "finished".
+// undoes a hand-over cut short in the current folder, and prints "none", "undone", "finished" or
+// "in_progress". The lock file names the version being installed "next".
 
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,7 @@ int fail(const std::string& message) {
 int repair(const std::filesystem::path& folder) {
     const auto repaired = brisane::repair_interrupted_handover(folder);
     if (!repaired) return fail(repaired.message());
-    static constexpr const char* kNames[] = {"none", "undone", "finished"};
+    static constexpr const char* kNames[] = {"none", "undone", "finished", "in_progress"};
     std::printf("%s\n", kNames[static_cast<int>(*repaired)]);
     return 0;
 }
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = std::filesystem::current_path(ec);
     if (ec) return fail(ec.message());
     if (repair_only) return repair(folder);
-    if (const auto written = brisane::write_handover_script(folder); !written)
+    if (const auto written = brisane::write_handover_script(folder, "next"); !written)
         return fail(written.message());
     if (script_only) return 0;
     if (const auto started = brisane::start_handover_script(folder); !started)

@@ -110,10 +110,12 @@ Section "Uninstall"
     ; The program's own files: the installation, and what an interrupted update left.
     RMDir /r "$INSTDIR\_internal"
     RMDir /r "$INSTDIR\temp_update"
+    RMDir /r "$INSTDIR\_internal.old"
     Delete "$INSTDIR\Brisane.exe"
     Delete "$INSTDIR\brisane-calc.exe"
     Delete "$INSTDIR\update.zip"
     Delete "$INSTDIR\update.bat"
+    Delete "$INSTDIR\update.lock"
     Delete "$INSTDIR\examples\data-centre.brisane"
     Delete "$INSTDIR\Uninstall.exe"
     ; Only when empty: a folder that holds the user's own files stays with them.
