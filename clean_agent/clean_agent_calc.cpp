@@ -98,7 +98,10 @@ Outcome<FmResult> compute_fm_quantity(std::string_view agent, std::string_view f
 }
 
 bool compute_fm_quantity(std::string_view agent, std::string_view f_class, const FmFigures& f,
-                         FmResult& r, Failure& failure) {
+                         FmResult& r, Failure& failure, UnitSystem units) {
+    // A figure as the failure names it: in the units the inputs were typed in.
+    const auto in = [units](Quantity quantity, double si) { return from_si(quantity, units, si); };
+    const auto unit = [units](Quantity quantity) { return unit_symbol(quantity, units); };
     const auto fail = [&failure](Failure why) {
         failure = std::move(why);
         return false;
@@ -117,13 +120,19 @@ bool compute_fm_quantity(std::string_view agent, std::string_view f_class, const
     r.vol = (l * w) * h;
     if (!is_held(r.vol, 2))
         return fail(
-            unusable_from({{"the length", l, "m"}, {"the width", w, "m"}, {"the height", h, "m"}},
-                          unusable("the volume", r.vol, 2, "m\u00B3")));
+            unusable_from({{"the length", in(Quantity::length, l), unit(Quantity::length)},
+                           {"the width", in(Quantity::length, w), unit(Quantity::length)},
+                           {"the height", in(Quantity::length, h), unit(Quantity::length)}},
+                          unusable("the volume", in(Quantity::volume, r.vol), 2,
+                                   unit(Quantity::volume))));
     r.s = record->ka + (record->kb * temp);
     // Below zero the linear vapour volume has left the range it describes.
     if (!(r.s > 0) || !is_held(r.s, 4))
-        return fail(unusable_from({{"the minimum temperature", temp, "\u00B0C"}},
-                                  unusable("the specific volume", r.s, 4, "m\u00B3/kg")));
+        return fail(unusable_from(
+            {{"the minimum temperature", in(Quantity::temperature, temp),
+              unit(Quantity::temperature)}},
+            unusable("the specific volume", in(Quantity::specific_volume, r.s), 4,
+                     unit(Quantity::specific_volume))));
     r.conc = conc;
     r.temp = temp;
     r.alt = alt;
@@ -135,7 +144,8 @@ bool compute_fm_quantity(std::string_view agent, std::string_view f_class, const
     r.final_w = corrected * (1 + r.s_factor);
     if (!is_held(r.final_w, 2))
         return fail(unusable_from({{"the safety factor", safety, "%"}},
-                                  unusable("the total weight", r.final_w, 2, "kg")));
+                                  unusable("the total weight", in(Quantity::mass, r.final_w), 2,
+                                           unit(Quantity::mass))));
     return true;
 }
 

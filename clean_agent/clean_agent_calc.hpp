@@ -9,6 +9,7 @@
 
 #include "core/outcome.hpp"
 #include "core/result_rows.hpp"
+#include "core/units.hpp"
 
 namespace brisane {
 
@@ -113,8 +114,9 @@ Outcome<FmResult> compute_fm_quantity(std::string_view agent, std::string_view f
                                       const FmFigures& figures);
 // The same into `r`, whose texts keep their storage, for callers that compute
 // room after room: false, with `failure` set, where the other fails.
+// A failure names its figures in `units` (the figures themselves are SI).
 bool compute_fm_quantity(std::string_view agent, std::string_view f_class, const FmFigures& figures,
-                         FmResult& r, Failure& failure);
+                         FmResult& r, Failure& failure, UnitSystem units = UnitSystem::si);
 
 // The rows of the result summary, in its order; the summary is written from them.
 ResultRows fm_rows(const FmResult& r);

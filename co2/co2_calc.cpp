@@ -104,7 +104,7 @@ namespace {
 
 // An input beyond the double's range, such as a length of 1e400, makes every result
 // from it unusable: the failure names the first such input rather than the result.
-bool blame_an_input(const Co2Figures& f, Failure& failure) {
+bool blame_an_input(const Co2Figures& f, Failure& failure, UnitSystem units) {
     const std::pair<std::string_view, double> inputs[] = {{"the length", f.length},
                                                           {"the width", f.width},
                                                           {"the height", f.height},
@@ -112,9 +112,10 @@ bool blame_an_input(const Co2Figures& f, Failure& failure) {
                                                           {"the opening height", f.opening_height}};
     for (const auto& [what, value] : inputs) {
         if (std::isfinite(value)) continue;
-        const bool area = what == "the opening area";
-        failure = {"Check Inputs: " + std::string(what) + " " + format_shortest(value) +
-                   (area ? " m\u00B2" : " m") + " is not a usable number"};
+        const Quantity quantity = what == "the opening area" ? Quantity::area : Quantity::length;
+        failure = {"Check Inputs: " + std::string(what) + " " +
+                   format_shortest(from_si(quantity, units, value)) + " " +
+                   std::string(unit_symbol(quantity, units)) + " is not a usable number"};
         return true;
     }
     return false;
@@ -123,7 +124,8 @@ bool blame_an_input(const Co2Figures& f, Failure& failure) {
 }  // namespace
 
 bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
-                          const Co2Factors& co2_factors, Co2Result& r, Failure& failure) {
+                          const Co2Factors& co2_factors, Co2Result& r, Failure& failure,
+                          UnitSystem units) {
     const double l = f.length, w = f.width, h = f.height, area_open = f.area,
                  h_open = f.opening_height;
     r.hazard.assign(hazard);
@@ -143,9 +145,11 @@ bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
                 }
             }
             if (!found) {
-                if (blame_an_input(f, failure)) return false;
-                failure = {"Check Inputs: the volume " + format_fixed(r.vol, 2) +
-                           " m\u00B3 is not a usable number"};
+                if (blame_an_input(f, failure, units)) return false;
+                failure = {"Check Inputs: the volume " +
+                           format_fixed(from_si(Quantity::volume, units, r.vol), 2) + " " +
+                           std::string(unit_symbol(Quantity::volume, units)) +
+                           " is not a usable number"};
                 return false;
             }
             break;
@@ -167,9 +171,11 @@ bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
     r.total_weight = r.base_weight + r.extra_weight;
     const double cylinders = r.total_weight / CYLINDER_SIZE_KG;
     if (!std::isfinite(cylinders)) {
-        if (blame_an_input(f, failure)) return false;
-        failure = {"Check Inputs: the total weight " + format_fixed(r.total_weight, 2) +
-                   " kg gives no whole number of cylinders"};
+        if (blame_an_input(f, failure, units)) return false;
+        failure = {"Check Inputs: the total weight " +
+                   format_fixed(from_si(Quantity::mass, units, r.total_weight), 2) + " " +
+                   std::string(unit_symbol(Quantity::mass, units)) +
+                   " gives no whole number of cylinders"};
         return false;
     }
     r.No_of_cylinders = std::ceil(cylinders);

@@ -12,6 +12,7 @@
 
 #include "core/outcome.hpp"
 #include "core/result_rows.hpp"
+#include "core/units.hpp"
 
 namespace brisane {
 
@@ -157,8 +158,10 @@ Outcome<Co2Result> compute_co2_quantity(std::string_view hazard, const Co2Figure
                                         const Co2Factors& co2_factors);
 // The same into `r`, whose texts keep their storage, for callers that compute
 // room after room: false, with `failure` set, where the other fails.
+// A failure names its figures in `units` (the figures themselves are SI).
 bool compute_co2_quantity(std::string_view hazard, const Co2Figures& figures,
-                          const Co2Factors& co2_factors, Co2Result& r, Failure& failure);
+                          const Co2Factors& co2_factors, Co2Result& r, Failure& failure,
+                          UnitSystem units = UnitSystem::si);
 
 // The rows of the result summary, in its order; the summary is written from them.
 ResultRows co2_rows(const Co2Result& r);

@@ -141,6 +141,7 @@ double default_concentration_figure(std::string_view agent, std::string_view f_c
 RoomTextViews in_si(Calculator id, const RoomTextViews& texts) {
     RoomTextViews si = texts;
     si.units = UnitSystem::si;
+    si.message_units = texts.units;
     const auto options = calculator_form(id).options;
     for (std::size_t i = 0; i < options.size(); ++i) {
         if (!texts.given[i] || !takes_number(options[i])) continue;
@@ -185,7 +186,8 @@ bool compute_clean_agent(const RoomTextViews& texts, FmResult& r, Failure& failu
     in.agent = fm_text(texts, fm_opt::agent);
     in.f_class = fm_text(texts, fm_opt::f_class);
     if (FmFigures figures; known_fm_figures(texts, in.agent, in.f_class, figures))
-        return compute_fm_quantity(in.agent, in.f_class, figures, r, failure);
+        return compute_fm_quantity(in.agent, in.f_class, figures, r, failure,
+                                   texts.message_units);
     in.length = text_or(texts, fm_opt::length, "");
     in.width = text_or(texts, fm_opt::width, "");
     in.height = text_or(texts, fm_opt::height, "");
@@ -253,7 +255,8 @@ bool compute_co2(const RoomTextViews& texts, Co2Result& r, Failure& failure) {
     Co2Inputs in;
     in.hazard = co2_text(texts, co2_opt::hazard);
     if (Co2Figures figures; known_co2_figures(texts, figures))
-        return compute_co2_quantity(in.hazard, figures, co2_factors(), r, failure);
+        return compute_co2_quantity(in.hazard, figures, co2_factors(), r, failure,
+                                    texts.message_units);
     auto result = compute_co2_quantity(with_co2_texts(in, texts), co2_factors());
     if (!result) {
         failure = result.failure();

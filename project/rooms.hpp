@@ -183,6 +183,9 @@ struct RoomTextViews {
     std::array<bool, kMaxRoomOptions> given{};
     std::array<FieldNumber, kMaxRoomOptions> number{};
     UnitSystem units = UnitSystem::si;  // the units the figures are typed in
+    // The units a failure names its figures in: those they were typed in, also once
+    // they have been converted to SI for the calculation.
+    UnitSystem message_units = UnitSystem::si;
 };
 
 // What a room's option measures, where it is a figure with a unit; nullopt for the

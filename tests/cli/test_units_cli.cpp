@@ -270,6 +270,16 @@ TEST(UsUnits, FailuresAreTheSameAsInSi) {
         EXPECT_EQ(us.code, si.code);
         EXPECT_EQ(us.err, si.err);
     }
+    // A figure a failure names is in the units typed: -500 °F is -295.56 °C, where
+    // HFC-227ea's vapour volume 0.1269 + 0.0005 T is below zero.
+    EXPECT_EQ(run_tool({"clean-agent", "--units", "us", "--length", "10", "--width", "10",
+                        "--height", "10", "--temp", "-500"})
+                  .err,
+              "Invalid Inputs: the specific volume -0.3344 ft\u00B3/lb is not a usable number\n");
+    EXPECT_EQ(run_tool({"co2", "--units", "us", "--length", "1e400", "--width", "1", "--height",
+                        "1"})
+                  .err,
+              "Check Inputs: the length inf ft is not a usable number\n");
     const auto refused = run_tool({"co2", "--length", "1", "--width", "1", "--height", "1",
                                    "--units", "imperial"});
     EXPECT_EQ(refused.code, 2);
