@@ -141,6 +141,7 @@ class CalculatorPage : public QWidget {
     QPushButton* calc_btn_ = nullptr;
     QPlainTextEdit* res_box_ = nullptr;
     QLabel* res_stale_ = nullptr;
+    QLabel* design_line_ = nullptr;  // the CO2 design quantity, where it is not the total
     QPushButton* pdf_btn_ = nullptr;
     QPushButton* add_btn_ = nullptr;
     QListWidget* checks_ = nullptr;
