@@ -31,6 +31,7 @@
 #include "app/project_export.hpp"
 #include "app/project_load.hpp"
 #include "app/project_page.hpp"
+#include "app/update_panel.hpp"
 #include "app/theme.hpp"
 #include "co2/co2_calc.hpp"
 #include "core/number.hpp"
@@ -116,12 +117,8 @@ void brisaneApp::setup_main_layout() {
     stack(nav_layout, ver_label, 10, 0);
 
     // The update area: filled and shown only when a newer version is announced.
-    new_ver_label = new QLabel(nav_frame);
-    new_ver_label->setObjectName("new_ver_label");
-    new_ver_label->hide();
-    update_btn = new QPushButton("Update Now", nav_frame);
-    update_btn->setObjectName("update_btn");
-    update_btn->hide();
+    update_panel_ = new UpdatePanel(*nav_frame, *nav_layout, *ver_label);
+    connect(update_panel_, &UpdatePanel::update_pressed, this, [this] { start_update(); });
     nav_layout->addStretch(1);
 
     if (!UPDATE_URL.empty()) check_for_updates();

@@ -16,6 +16,7 @@
 #include "core/design_check.hpp"
 #include "core/number.hpp"
 #include "core/shown_text.hpp"
+#include "report/design_basis.hpp"
 
 namespace brisane {
 
@@ -100,6 +101,17 @@ void CalculatorPage::build_notice(QVBoxLayout* column) {
     res_stale_->hide();
     stack(column, res_stale_, 0, 0);
 
+    // The quantity to install where it is not the summary's total (NFPA 12's minimum, the
+    // concentration required, the enclosure's conditions): one line, in the warning colour.
+    design_line_ = new QLabel(this);
+    design_line_->setObjectName(named(look_.prefix, "_design_qty"));
+    // As wide as the box; the reasons it names may take a second line.
+    design_line_->setFixedWidth(res_box_->width());
+    design_line_->setWordWrap(true);
+    design_line_->setPalette(palette);
+    design_line_->hide();
+    stack(column, design_line_, 0, 0);
+
     // Checked at once, and again once the current action is over: an action that
     // writes the fields and the last result one after the other leaves the notice
     // as the two stand at its end.
@@ -166,6 +178,9 @@ bool CalculatorPage::calculate() {
 void CalculatorPage::show_record() {
     summary_ = record_ ? record_->summary() : std::string();
     res_box_->setPlainText(QString::fromStdString(summary_));
+    const std::string design = record_ ? design_quantity_line(*record_) : std::string();
+    design_line_->setText(QString::fromStdString(design));
+    design_line_->setVisible(!design.empty());
     if (record_) {
         show_checks(checks_, record_->checks, units_);
         checks_height_ = checks_->minimumHeight();
@@ -231,6 +246,8 @@ void CalculatorPage::reset() {
     summary_.clear();
     record_.reset();
     res_box_->clear();
+    design_line_->clear();
+    design_line_->hide();
     // As at start: empty, and hidden until a calculation fills it.
     checks_->clear();
     checks_->parentWidget()->hide();

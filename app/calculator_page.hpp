@@ -33,6 +33,12 @@ struct FieldRules {
     NumericRule* with_sign = nullptr;
 };
 
+// The calculator's system type as the report, its file name and the window's questions
+// name it: "Clean Agent" or "CO2".
+inline std::string system_type(Calculator calculator) {
+    return calculator == Calculator::co2 ? "CO2" : "Clean Agent";
+}
+
 class CalculatorPage : public QWidget {
     Q_OBJECT
 
@@ -141,6 +147,7 @@ class CalculatorPage : public QWidget {
     QPushButton* calc_btn_ = nullptr;
     QPlainTextEdit* res_box_ = nullptr;
     QLabel* res_stale_ = nullptr;
+    QLabel* design_line_ = nullptr;  // the CO2 design quantity, where it is not the total
     QPushButton* pdf_btn_ = nullptr;
     QPushButton* add_btn_ = nullptr;
     QListWidget* checks_ = nullptr;

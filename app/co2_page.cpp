@@ -30,6 +30,12 @@ void select_text(QComboBox* menu, const std::string& text) {
     if (index >= 0) menu->setCurrentIndex(index);
 }
 
+// The design quantity's conditions: optional, none when empty.
+bool is_condition(RoomKey key) {
+    return key == RoomKey::required_conc || key == RoomKey::enclosure_temp ||
+           key == RoomKey::ventilation;
+}
+
 }  // namespace
 
 Co2Page::Co2Page(const std::vector<DeepSeatedHazard>& deep_seated, FieldRules rules,
@@ -55,6 +61,20 @@ void Co2Page::build_inputs(QVBoxLayout* column) {
     co2_h->setObjectName("co2_h");
     build_hazard(column);
     build_openings(column);
+    build_conditions(column);
+}
+
+void Co2Page::build_conditions(QVBoxLayout* column) {
+    auto* block = page_block(this, column, "co2_conditions_f", 5);
+    auto* conditions_column = headed_column(block, "Design Quantity:", 0);
+    auto* row = new QWidget(block);
+    conditions_column->addWidget(row);
+    co2_required_conc = create_input(row, "Required Conc (%)");
+    co2_enclosure_temp = create_input(row, "Enclosure Temp (\u00B0C)", "", rules().with_sign);
+    co2_ventilation = create_input(row, "Ventilation (m\u00B3/min)");
+    co2_required_conc->setObjectName("co2_required_conc");
+    co2_enclosure_temp->setObjectName("co2_enclosure_temp");
+    co2_ventilation->setObjectName("co2_ventilation");
 }
 
 void Co2Page::build_hazard(QVBoxLayout* column) {
@@ -111,11 +131,11 @@ void Co2Page::build_openings(QVBoxLayout* column) {
     co2_height = new NumericEntry(rules().plain, openings);
     co2_height->setObjectName("co2_height");
     caption_field(height_label, co2_height);
-    // The leakage curve reads the CO2 column above the opening, not the opening's elevation.
-    const QString height_meaning =
-        "Height of the CO2 column above the opening's centre (the leakage curve's height)";
-    height_label->setToolTip(height_meaning);
-    co2_height->setToolTip(height_meaning);
+    // The leakage curve reads the CO2 column above the opening, not the opening's elevation:
+    // the caption says so too, where the field's tooltip gives the whole meaning.
+    height_label->setToolTip(
+        "Height of the CO2 column above the openings' centre: the room height less the height "
+        "of the openings' centre above the floor");
     grid->addWidget(co2_height, 2, 1, Qt::AlignLeft);
     co2_height->insert_text(0, start_text(RoomKey::opening_height));
     // Indented like the labels above it.
@@ -130,6 +150,8 @@ void Co2Page::build_openings(QVBoxLayout* column) {
 
 void Co2Page::co2_type_action(const QString& selected_options) {
     co2_subtype->setEnabled(selected_options != kSurfaceFire);
+    // A deep-seated hazard has its own design concentration.
+    co2_required_conc->setEnabled(selected_options == kSurfaceFire);
 }
 
 NumericEntry* Co2Page::entry(RoomKey key) const {
@@ -139,6 +161,9 @@ NumericEntry* Co2Page::entry(RoomKey key) const {
         {RoomKey::height, co2_h},
         {RoomKey::area, co2_area},
         {RoomKey::opening_height, co2_height},
+        {RoomKey::required_conc, co2_required_conc},
+        {RoomKey::enclosure_temp, co2_enclosure_temp},
+        {RoomKey::ventilation, co2_ventilation},
     };
     for (const auto& [name, field] : fields)
         if (name == key) return field;
@@ -146,6 +171,10 @@ NumericEntry* Co2Page::entry(RoomKey key) const {
 }
 
 std::optional<std::string> Co2Page::input_text(RoomKey key) const {
+    // An empty condition is no input: a room without one is saved and compared as before.
+    if (is_condition(key) && entry(key)->text().isEmpty()) return std::nullopt;
+    // A deep-seated hazard takes no required concentration, whatever the field still holds.
+    if (key == RoomKey::required_conc && !co2_required_conc->isEnabled()) return std::nullopt;
     if (NumericEntry* field = entry(key)) return to_utf8(field->text());
     if (key == RoomKey::occupied) return std::string(co2_occupied->isChecked() ? "true" : "false");
     if (key == RoomKey::hazard) {
@@ -158,7 +187,8 @@ std::optional<std::string> Co2Page::input_text(RoomKey key) const {
 }
 
 void Co2Page::watch_figure_inputs(const std::function<void()>& changed) {
-    for (NumericEntry* field : {co2_l, co2_w, co2_h, co2_area, co2_height})
+    for (NumericEntry* field : {co2_l, co2_w, co2_h, co2_area, co2_height, co2_required_conc,
+                                co2_enclosure_temp, co2_ventilation})
         connect(field, &QLineEdit::textChanged, this, changed);
     for (QComboBox* menu : {co2_type, co2_subtype})
         connect(menu, &QComboBox::currentIndexChanged, this, changed);
@@ -183,6 +213,8 @@ void Co2Page::fill(const ProjectRoom& room) {
     for (const auto key : {RoomKey::length, RoomKey::width, RoomKey::height}) write(key, "");
     write(RoomKey::area, start_text(RoomKey::area));
     write(RoomKey::opening_height, start_text(RoomKey::opening_height));
+    for (const auto key : {RoomKey::required_conc, RoomKey::enclosure_temp, RoomKey::ventilation})
+        write(key, "");
     co2_occupied->setChecked(given_text(room, RoomKey::occupied).value_or("true") != "false");
 }
 

@@ -35,6 +35,9 @@ class Co2Page : public CalculatorPage {
   private:
     void build_hazard(QVBoxLayout* column);
     void build_openings(QVBoxLayout* column);
+    // What the design quantity takes besides: the concentration required, the enclosure's
+    // temperature and its ventilation.
+    void build_conditions(QVBoxLayout* column);
 
     const std::vector<DeepSeatedHazard>& deep_seated_factors;
     NumericEntry* co2_l = nullptr;
@@ -45,6 +48,9 @@ class Co2Page : public CalculatorPage {
     NumericEntry* co2_area = nullptr;
     NumericEntry* co2_height = nullptr;
     QCheckBox* co2_occupied = nullptr;
+    NumericEntry* co2_required_conc = nullptr;
+    NumericEntry* co2_enclosure_temp = nullptr;
+    NumericEntry* co2_ventilation = nullptr;
 };
 
 }  // namespace brisane

@@ -15,7 +15,7 @@ constexpr std::string_view kDimensionTakes =
     "a number of zero or more: a dimension cannot be negative, and the calculation needs more "
     "than zero";
 
-constexpr std::array<FieldHelp, 22> kFields{{
+constexpr std::array<FieldHelp, 25> kFields{{
     {"project_name", "Project Name",
      "The project's name, printed in the header of every report page (\"General Project\" when "
      "empty)",
@@ -76,12 +76,25 @@ constexpr std::array<FieldHelp, 22> kFields{{
      "The total area of the openings that cannot be closed: CO2 lost through them is added",
      "m\u00B2", "a number of zero or more: 0 when every opening can be closed"},
     {"co2_height", "Opening Height (m)",
-     "Height of the CO2 column above the opening's centre (the leakage curve's height); the "
-     "curves end at 5 m",
+     "Height of the CO2 column above the openings' centre, not the opening's height above the "
+     "floor: the room height less the height of the openings' centre (a floor grille in a 3 m "
+     "room: about 2.7 m); the leakage curves end at 5 m",
      "m", "a number of zero or more"},
     {"co2_occupied", "Normally occupied",
      "Whether people work in the space: the life-safety check is then a warning, otherwise a note",
      "", "checked or not"},
+    {"co2_required_conc", "Required Conc (%)",
+     "The concentration a surface fire's design quantity must deliver, as NFPA 12 lists it for "
+     "the material; empty, the 40 % the summary shows. The summary stays as it is",
+     "%", "a number from 34 to 75, or nothing; a surface fire only"},
+    {"co2_enclosure_temp", "Enclosure Temp (\u00B0C)",
+     "The enclosure's normal temperature: above 93 \u00B0C or below -18 \u00B0C NFPA 12 adds "
+     "to the design quantity; empty, within that range",
+     "\u00B0C", "a number, below zero too, or nothing"},
+    {"co2_ventilation", "Ventilation (m\u00B3/min)",
+     "Forced ventilation that cannot be shut down: a surface fire's design quantity adds one "
+     "minute of it; a deep-seated hazard's must be shut down",
+     "m\u00B3/min", "a number of zero or more, or nothing"},
 }};
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <cmath>
 
+#include "app/page_widgets.hpp"
 #include "app/theme.hpp"
 #include "tests/ui/window_fixture.hpp"
 
@@ -279,8 +280,60 @@ TEST_F(DesignChecksPage, TabReachesTheNewInputsBeforeCalculate) {
     QTest::mouseClick(named<QPushButton>(*window, "btn_co2"), Qt::LeftButton);
     EXPECT_EQ(next(named<NumericEntry>(*window, "co2_height")),
               named<QCheckBox>(*window, "co2_occupied"));
+    // The design quantity's conditions stand below the openings, in their order.
     EXPECT_EQ(next(named<QCheckBox>(*window, "co2_occupied")),
+              named<NumericEntry>(*window, "co2_required_conc"));
+    EXPECT_EQ(next(named<NumericEntry>(*window, "co2_required_conc")),
+              named<NumericEntry>(*window, "co2_enclosure_temp"));
+    EXPECT_EQ(next(named<NumericEntry>(*window, "co2_enclosure_temp")),
+              named<NumericEntry>(*window, "co2_ventilation"));
+    EXPECT_EQ(next(named<NumericEntry>(*window, "co2_ventilation")),
               named<QPushButton>(*window, "co2_calc_btn"));
+}
+
+// Below the result box, in the warning colour, the quantity to install wherever it is not
+// the summary's total; the conditions reach it, and empty ones are no input of the room.
+TEST_F(DesignChecksPage, TheCo2PageShowsTheDesignQuantityWhereItDiffers) {
+    co2_room("4", "4", "3");
+    auto* line = named<QLabel>(*window, "co2_design_qty");
+    QTest::mouseClick(named<QPushButton>(*window, "co2_calc_btn"), Qt::LeftButton);
+    ASSERT_TRUE(dialogs().empty());
+    // 48 m³ x 0.9 = 43.20 kg < 45.40 kg, the minimum, x ln(0.6)/ln(0.66) = 55.81 kg.
+    EXPECT_TRUE(line->isVisibleTo(window.get()));
+    EXPECT_EQ(line->text(), "Design quantity: 55.81 kg in 2 x 45 kg cylinders (the NFPA 12 "
+                            "minimum and the 40 % shown)");
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), level_colour(CheckLevel::warning));
+    // Empty conditions are not the room's: it is saved as before.
+    const ProjectRoom room = window->page_room(Calculator::co2);
+    for (const std::size_t option :
+         {co2_opt::required_conc, co2_opt::enclosure_temp, co2_opt::ventilation})
+        EXPECT_FALSE(room.texts.given(option));
+
+    // At 34 % the minimum alone: 45.40 kg.
+    type(named<NumericEntry>(*window, "co2_required_conc"), "34");
+    QTest::mouseClick(named<QPushButton>(*window, "co2_calc_btn"), Qt::LeftButton);
+    EXPECT_EQ(line->text(), "Design quantity: 45.40 kg in 2 x 45 kg cylinders (the NFPA 12 "
+                            "minimum)");
+    EXPECT_EQ(window->page_room(Calculator::co2).texts.value(co2_opt::required_conc), "34");
+
+    // Worked example 1 at 34 %: the summary's own 230.80 kg, no line.
+    for (const auto& [name, text] : {std::pair{"co2_l", "10"}, {"co2_w", "8"}, {"co2_h", "3"},
+                                     {"co2_area", "0.5"}, {"co2_height", "1.2"}}) {
+        named<NumericEntry>(*window, name)->delete_all();
+        type(named<NumericEntry>(*window, name), text);
+    }
+    QTest::mouseClick(named<QPushButton>(*window, "co2_calc_btn"), Qt::LeftButton);
+    EXPECT_FALSE(line->isVisibleTo(window.get()));
+    // (192 + 38.8) x (1 + 27/2.78 %) = 253.22 kg at 120 °C.
+    type(named<NumericEntry>(*window, "co2_enclosure_temp"), "120");
+    QTest::mouseClick(named<QPushButton>(*window, "co2_calc_btn"), Qt::LeftButton);
+    EXPECT_EQ(line->text(), "Design quantity: 253.22 kg in 6 x 45 kg cylinders (the temperature "
+                            "correction)");
+
+    // A deep-seated hazard has its own concentration: the field is off and not the room's.
+    pick(named<QComboBox>(*window, "co2_type"), "Deep Seated");
+    EXPECT_FALSE(named<NumericEntry>(*window, "co2_required_conc")->isEnabled());
+    EXPECT_FALSE(window->page_room(Calculator::co2).texts.given(co2_opt::required_conc));
 }
 
 }  // namespace

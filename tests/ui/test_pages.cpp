@@ -141,8 +141,7 @@ using Co2Page = WindowTest;
 // Which height the leakage curve takes is said where the height is typed: hovering the
 // field or its caption shows it.
 TEST_F(Co2Page, OpeningHeightSaysWhichHeightItIs) {
-    const QString meaning =
-        "Height of the CO2 column above the opening's centre (the leakage curve's height)";
+    const QString meaning = "Height of the CO2 column above the openings' centre";
     QTest::mouseClick(named<QPushButton>(*window, "btn_co2"), Qt::LeftButton);
     auto* label = window->findChild<QLabel*>("co2_height_label");
     ASSERT_NE(label, nullptr);
