@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QStyleOptionMenuItem>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,6 +31,7 @@
 #include "app/project_export.hpp"
 #include "app/project_load.hpp"
 #include "app/project_page.hpp"
+#include "app/update_panel.hpp"
 #include "app/theme.hpp"
 #include "co2/co2_calc.hpp"
 #include "core/number.hpp"
@@ -115,12 +117,8 @@ void brisaneApp::setup_main_layout() {
     stack(nav_layout, ver_label, 10, 0);
 
     // The update area: filled and shown only when a newer version is announced.
-    new_ver_label = new QLabel(nav_frame);
-    new_ver_label->setObjectName("new_ver_label");
-    new_ver_label->hide();
-    update_btn = new QPushButton("Update Now", nav_frame);
-    update_btn->setObjectName("update_btn");
-    update_btn->hide();
+    update_panel_ = new UpdatePanel(*nav_frame, *nav_layout, *ver_label);
+    connect(update_panel_, &UpdatePanel::update_pressed, this, [this] { start_update(); });
     nav_layout->addStretch(1);
 
     if (!UPDATE_URL.empty()) check_for_updates();
@@ -261,6 +259,28 @@ class ElidedLabel : public QLabel {
     }
 };
 
+// The rest of the menus' row, drawn as the menu bar draws the space after its menus.
+class MenuBarRest : public QWidget {
+  public:
+    MenuBarRest(QMenuBar* bar, QWidget* parent) : QWidget(parent), bar_(bar) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QStyleOptionMenuItem option;
+        option.palette = bar_->palette();
+        option.state = QStyle::State_None;
+        option.menuItemType = QStyleOptionMenuItem::EmptyArea;
+        option.checkType = QStyleOptionMenuItem::NotCheckable;
+        option.rect = rect();
+        option.menuRect = rect();
+        bar_->style()->drawControl(QStyle::CE_MenuBarEmptyArea, &option, &painter, bar_);
+    }
+
+  private:
+    QMenuBar* bar_;
+};
+
 }  // namespace
 
 // What the last action did, in one line to the right of the menus: it takes no height
@@ -273,7 +293,7 @@ QWidget* brisaneApp::build_status_line(QMenuBar* bar) {
     row_layout->setSpacing(0);
     bar->setParent(row);
     row_layout->addWidget(bar, 0);
-    auto* area = new QWidget(row);
+    auto* area = new MenuBarRest(bar, row);
     area->setObjectName("status_area");
     auto* status_row = new QHBoxLayout(area);
     status_row->setContentsMargins(10, 0, 10, 0);

@@ -1,17 +1,16 @@
 #pragma once
 // The main window: the shell around the pages. It holds the navigation panel, the page
 // area, the menus and the status line, and hands each action to the part that owns it:
-// the calculator pages (clean_agent_page, co2_page), the project (project_page.cpp), the
-// report (report_action.cpp) and the self-update (update_ui.cpp).
+// the calculator pages (CleanAgentPage, Co2Page over CalculatorPage), the project
+// (ProjectPage), the report (report_action.cpp), and the self-update (update_ui.cpp, which
+// drives the UpdateController and shows its work in the UpdatePanel).
 
 #include <QPointer>
 #include <QWidget>
-#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,8 +19,6 @@
 
 class QAction;
 class QCloseEvent;
-class QCheckBox;
-class QComboBox;
 class QDialog;
 class QResizeEvent;
 class QFrame;
@@ -29,12 +26,8 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenuBar;
-class QListWidget;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
-class QTableView;
-class QUndoStack;
 class QVBoxLayout;
 
 namespace brisane {
@@ -43,21 +36,12 @@ class CalculatorPage;
 class CleanAgentPage;
 class Co2Page;
 class ProjectPage;
+class UpdatePanel;
 class NumericEntry;
 class NumericRule;
 // Rows of the CO2 tables (co2/co2_calc.hpp).
 struct SurfaceStep;
 struct DeepSeatedHazard;
-// The project (project/).
-enum class Calculator;
-enum class RoomKey : std::uint8_t;
-struct Project;
-struct ProjectRoom;
-class ProjectExport;
-class ProjectLoad;
-class ProjectTableModel;
-struct ProjectDetails;
-struct RoomRow;
 class UpdateController;
 
 class brisaneApp : public QWidget {
@@ -142,19 +126,12 @@ class brisaneApp : public QWidget {
     const std::vector<SurfaceStep>& co2_factors;
     const std::vector<DeepSeatedHazard>& deep_seated_factors;
 
-    // The update panel's place in the navigation panel, below ver_label, and what the
-    // self-update reads of the shell.
-    QVBoxLayout* nav_layout = nullptr;
+    // What the self-update reads of the shell.
     std::string CURRENT_VERSION;
     std::string UPDATE_URL;
-    QLabel* new_ver_label = nullptr;
-    QPushButton* update_btn = nullptr;
-    // Disabled while a check asked for runs.
-    QAction* check_updates_action = nullptr;
-    // Self-update: the package address the check read (shown, never fetched from: the
-    // download takes the signed announcement itself), and the download's bar.
+    // The package address the check read (shown, never fetched from: the download takes
+    // the signed announcement itself).
     std::string download_url;
-    QProgressBar* upd_progress = nullptr;
 
     Services services;
 
@@ -205,11 +182,14 @@ class brisaneApp : public QWidget {
     // The temperature fields' validation: the field rule with negatives as well.
     NumericRule* vcmd_signed = nullptr;
     QFrame* nav_frame = nullptr;
+    QVBoxLayout* nav_layout = nullptr;
     QPushButton* btn_fm = nullptr;
     QPushButton* btn_co2 = nullptr;
     QPushButton* btn_project = nullptr;
     QLineEdit* project_name = nullptr;
     QLabel* ver_label = nullptr;
+    // new_ver_label, update_btn and the download's bar, below ver_label.
+    UpdatePanel* update_panel_ = nullptr;
     QWidget* container = nullptr;
     QGridLayout* page_grid_ = nullptr;  // the container's one cell, where every page stands
     // Page key -> its page, once built.
@@ -228,6 +208,8 @@ class brisaneApp : public QWidget {
     QAction* undo_action = nullptr;
     QAction* redo_action = nullptr;
     QAction* about_action = nullptr;
+    // Disabled while a check asked for runs.
+    QAction* check_updates_action = nullptr;
     QAction* units_si_action = nullptr;
     QAction* units_us_action = nullptr;
     QAction* export_action = nullptr;
@@ -241,11 +223,13 @@ class brisaneApp : public QWidget {
 
     // Self-update: made at the first check, and ended with the window, its thread first.
     UpdateController& update_controller();
+    // The end of a check asked for: the offer in the panel (shown before this), or a word
+    // that there is nothing newer, or why there was no answer.
+    void report_check(const QString& failure, bool newer);
     struct UpdateControllerEnd {
         void operator()(UpdateController* controller) const;
     };
     std::unique_ptr<UpdateController, UpdateControllerEnd> update_controller_;
-    bool update_offered_ = false;
     bool update_staged_ = false;  // a verified package waits in the staging folder
     std::filesystem::path update_folder_;  // the working folder the download was started in
     std::string offered_version_;          // the version the panel offers

@@ -20,8 +20,10 @@ namespace {
 const QString kClassDefinitions =
     "Class A Fire: A fire in ordinary combustible materials, such as wood, cloth, paper, rubber, "
     "and many plastics.\n"
-    "Class B Fire: A fire in flammable liquids, combustible liquids, petroleum greases, tars, oils,\n"
-    "                         oil-based paints, solvents, lacquers, alcohols, and flammable gases.\n"
+    "Class B Fire: A fire in flammable liquids, combustible liquids, petroleum greases, tars, "
+    "oils,\n"
+    "                         oil-based paints, solvents, lacquers, alcohols, and flammable "
+    "gases.\n"
     "Class C Fire. A fire that involves energized electrical equipment.\n";
 
 QString from_view(std::string_view text) {
@@ -124,7 +126,8 @@ void CleanAgentPage::update_fm_inputs() {
     const std::string agent = to_utf8(agent_type->currentText());
     const std::string f_class = to_utf8(fire_class->currentText());
     fm_conc_entry->delete_all();
-    fm_conc_entry->insert_text(0, QString::fromStdString(default_concentration_text(agent, f_class)));
+    fm_conc_entry->insert_text(0,
+                               QString::fromStdString(default_concentration_text(agent, f_class)));
 }
 
 NumericEntry* CleanAgentPage::entry(RoomKey key) const {

@@ -22,11 +22,11 @@
 #include "app/calculator_page.hpp"
 #include "app/numeric_field.hpp"
 #include "app/page_widgets.hpp"
-#include "app/services.hpp"
 #include "app/project_commands.hpp"
 #include "app/project_export.hpp"
 #include "app/project_load.hpp"
 #include "app/project_table.hpp"
+#include "app/services.hpp"
 #include "app/theme.hpp"
 #include "core/number.hpp"
 #include "core/resource_folder.hpp"
@@ -51,7 +51,7 @@ const char* page_of(Calculator calculator) {
 }
 
 QString page_title(Calculator calculator) {
-    return calculator == Calculator::co2 ? "CO2" : "Clean Agent";
+    return QString::fromStdString(system_type(calculator));
 }
 
 // A name from outside as a dialog quotes it: escaped, so that it can neither break the
@@ -141,14 +141,11 @@ void ProjectPage::build() {
         row->addWidget(button);
         return button;
     };
-    project_open_btn = add_button("Open Room", "project_open_btn", [this] {
-        open_room(project_table->currentIndex().row());
-    });
-    project_remove_btn =
-        add_button("Remove", "project_remove_btn", [this] { remove_rooms(); });
+    project_open_btn = add_button("Open Room", "project_open_btn",
+                                  [this] { open_room(project_table->currentIndex().row()); });
+    project_remove_btn = add_button("Remove", "project_remove_btn", [this] { remove_rooms(); });
     project_up_btn = add_button("Move Up", "project_up_btn", [this] { move_room(-1); });
-    project_down_btn =
-        add_button("Move Down", "project_down_btn", [this] { move_room(1); });
+    project_down_btn = add_button("Move Down", "project_down_btn", [this] { move_room(1); });
     stack(column, buttons, 0, 10);
 
     project_totals = new QLabel(this);
@@ -175,14 +172,10 @@ void ProjectPage::build() {
     stack(column, project_progress, 0, 10);
     column->addStretch(1);
 
-    connect(project_rows, &QAbstractItemModel::modelReset, this,
-            [this] { update_buttons(); });
-    connect(project_rows, &QAbstractItemModel::rowsInserted, this,
-            [this] { update_buttons(); });
-    connect(project_rows, &QAbstractItemModel::rowsRemoved, this,
-            [this] { update_buttons(); });
-    connect(project_rows, &QAbstractItemModel::dataChanged, this,
-            [this] { update_buttons(); });
+    connect(project_rows, &QAbstractItemModel::modelReset, this, [this] { update_buttons(); });
+    connect(project_rows, &QAbstractItemModel::rowsInserted, this, [this] { update_buttons(); });
+    connect(project_rows, &QAbstractItemModel::rowsRemoved, this, [this] { update_buttons(); });
+    connect(project_rows, &QAbstractItemModel::dataChanged, this, [this] { update_buttons(); });
     update_buttons();
 }
 
@@ -214,9 +207,8 @@ void ProjectPage::ensure_built() {
 // The name belongs to the project from the start, whether or not its page was opened.
 void ProjectPage::watch_project_name() {
     connect(&project_name_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        undo_stack_->push(
-            new RenameProject(project_->name, to_utf8(text),
-                              [this](const std::string& name) { set_name(name); }));
+        undo_stack_->push(new RenameProject(project_->name, to_utf8(text),
+                                            [this](const std::string& name) { set_name(name); }));
     });
 }
 
@@ -232,8 +224,7 @@ ProjectPage::PageOrigin& ProjectPage::page_origin(Calculator calculator) {
 
 bool ProjectPage::page_edited(Calculator calculator) {
     const PageOrigin& origin = page_origin(calculator);
-    if (origin.row < 0 || origin.row >= static_cast<int>(project_->rooms.size()))
-        return false;
+    if (origin.row < 0 || origin.row >= static_cast<int>(project_->rooms.size())) return false;
     // The project's room changed under the page (an undo) or the page's inputs did.
     return project_->rooms[static_cast<std::size_t>(origin.row)] != *origin.room ||
            shell_.page(calculator).room() != *origin.filled;
@@ -242,8 +233,7 @@ bool ProjectPage::page_edited(Calculator calculator) {
 void ProjectPage::tie_page(Calculator calculator, int row) {
     PageOrigin& origin = page_origin(calculator);
     origin.row = row;
-    origin.room =
-        std::make_unique<ProjectRoom>(project_->rooms[static_cast<std::size_t>(row)]);
+    origin.room = std::make_unique<ProjectRoom>(project_->rooms[static_cast<std::size_t>(row)]);
     origin.filled = std::make_unique<ProjectRoom>(shell_.page(calculator).room());
     update_modified();
 }
@@ -313,8 +303,7 @@ void ProjectPage::add_room(Calculator calculator) {
     }
     const int row = static_cast<int>(rooms.size());
     undo_stack_->push(new ProjectEdit(
-        "Add Room " + QString::number(row + 1),
-        [this, row, room] { insert_room(row, room); },
+        "Add Room " + QString::number(row + 1), [this, row, room] { insert_room(row, room); },
         [this, row] { take_room(row); }));
     shell_.show_status(room_label(row) + " added to the project");
     select_rows({row});
@@ -386,8 +375,7 @@ void ProjectPage::remove_rooms() {
         "Remove " + what,
         [this, rows] {
             take_rooms(rows);
-            const int next =
-                std::min(rows.front(), static_cast<int>(project_->rooms.size()) - 1);
+            const int next = std::min(rows.front(), static_cast<int>(project_->rooms.size()) - 1);
             if (next >= 0) select_rows({next});
         },
         [this, rows, removed] {
@@ -466,8 +454,7 @@ std::vector<ProjectRoom> ProjectPage::take_rooms(const std::vector<int>& rows) {
     return taken;
 }
 
-void ProjectPage::insert_rooms(const std::vector<int>& rows,
-                                      std::vector<ProjectRoom> inserted) {
+void ProjectPage::insert_rooms(const std::vector<int>& rows, std::vector<ProjectRoom> inserted) {
     if (rows.size() == 1) return insert_room(rows.front(), std::move(inserted.front()));
     auto& rooms = project_->rooms;
     const std::size_t total = rooms.size() + inserted.size();
@@ -583,7 +570,8 @@ void ProjectPage::generate_report() {
             project_report_btn->setEnabled(!project_->rooms.empty());
             if (written) {
                 services_.dialogs->file_used(QString::fromStdU16String(target.u16string()));
-                shell_.show_status("Report written to " + QString::fromStdU16String(target.u16string()));
+                shell_.show_status("Report written to " +
+                                   QString::fromStdU16String(target.u16string()));
                 services_.dialogs->show_info(window(), "Success", "PDF Exported Successfully");
             } else
                 show_error("Failed to export PDF: " + written.message());
@@ -599,15 +587,15 @@ void ProjectPage::update_modified() {
 
 bool ProjectPage::confirm_unsaved_changes() {
     if (!modified_) return true;
-    const QString name = path_.empty()
-                             ? QString("The new project")
-                             : "\"" + shown(QFileInfo(path_).fileName()) + "\"";
+    const QString name = path_.empty() ? QString("The new project")
+                                       : "\"" + shown(QFileInfo(path_).fileName()) + "\"";
     QString text = name + " has unsaved changes.";
     for (const Calculator calculator : kCalculators)
         if (page_edited(calculator))
             text += " " + room_label(page_origin(calculator).row) + " was changed on the " +
                     page_title(calculator) + " page.";
-    switch (services_.dialogs->ask_unsaved_changes(window(), text + " Save them before going on?")) {
+    switch (
+        services_.dialogs->ask_unsaved_changes(window(), text + " Save them before going on?")) {
         case UnsavedChoice::save:
             return apply_page_edits() && save();
         case UnsavedChoice::discard:
@@ -637,7 +625,7 @@ bool ProjectPage::apply_page_edits() {
 }
 
 void ProjectPage::replace_project(Project project, std::filesystem::path path,
-                              std::vector<RoomRow>* rows) {
+                                  std::vector<RoomRow>* rows) {
     *project_ = std::move(project);
     path_ = std::move(path);
     fm_origin_.row = co2_origin_.row = -1;
@@ -691,7 +679,7 @@ void ProjectPage::open_project() {
             shell_.show_frame("project");
             const auto rooms = project_->rooms.size();
             shell_.show_status("Opened " + file_name + ": " + QString::number(rooms) +
-                        (rooms == 1 ? " room" : " rooms"));
+                               (rooms == 1 ? " room" : " rooms"));
         });
 }
 

@@ -11,15 +11,14 @@
 namespace brisane {
 
 void brisaneApp::generate_pdf(Calculator calculator) {
-    // The system's name in the report and its file's default name.
-    const std::string system_type = calculator == Calculator::co2 ? "CO2" : "Clean Agent";
-    const QString initial_name = QString::fromStdString(default_report_file_name(system_type));
+    const QString initial_name =
+        QString::fromStdString(default_report_file_name(system_type(calculator)));
     const QString chosen =
         services.dialogs->ask_save_path(this, initial_name, "pdf", "PDF files (*.pdf)");
     if (chosen.isEmpty()) return;
 
     ReportRequest request;
-    request.system_type = system_type;
+    request.system_type = system_type(calculator);
     const CalculatorPage& shown = page(calculator);
     request.calculation = shown.record();
     request.space_tag = shown.space_tag().toStdString();

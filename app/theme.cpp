@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QHash>
 #include <QFontInfo>
+#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPalette>
@@ -18,7 +18,6 @@
 #include <QStyleOption>
 #include <QWidget>
 #include <memory>
-
 
 namespace brisane {
 

@@ -94,13 +94,14 @@ Round update_through_window(brisane::testing::TlsServer& server, const std::stri
     services.update = {server.url("/version.json"), key_b64, server.ca_file()};
     brisane::brisaneApp window(services);
     window.show();
+    auto* const update_btn = window.findChild<QPushButton*>("update_btn");
     Round round;
     QElapsedTimer wait;
     wait.start();
-    while (!window.update_btn->isVisible() && wait.elapsed() < 15000) {
+    while (!update_btn->isVisible() && wait.elapsed() < 15000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
-    if (!window.update_btn->isVisible()) {
+    if (!update_btn->isVisible()) {
         round.failure = "no offer";
         return round;
     }
@@ -119,7 +120,7 @@ Round update_through_window(brisane::testing::TlsServer& server, const std::stri
     const auto start = Clock::now();
     since_tick.start();
     ticker.start(5);
-    window.update_btn->click();
+    update_btn->click();
     bool full = false;
     // Sleeps until the next event, as the window's own loop does. QCoreApplication's
     // processEvents with a time drops WaitForMoreEvents and would spin here, taking from
@@ -127,7 +128,8 @@ Round update_through_window(brisane::testing::TlsServer& server, const std::stri
     QEventLoop events;
     while (world.handovers.empty() && world.dialogs->shown.empty()) {
         events.processEvents(QEventLoop::WaitForMoreEvents);
-        if (!full && window.upd_progress->value() == window.upd_progress->maximum()) {
+        const auto* bar = window.findChild<QProgressBar*>("upd_progress");
+        if (!full && bar != nullptr && bar->value() == bar->maximum()) {
             full = true;
             round.download_seconds = seconds(Clock::now() - start);
         }

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <optional>
+#include <utility>
 
 namespace brisane {
 namespace {
@@ -84,29 +85,29 @@ class Transfer : public QObject {
     void start_timers() {
         QTimer* connecting = single_shot(this, settings_.connect_timeout);
         connect(connecting, &QTimer::timeout, this, [this] {
-            if (!encrypted_) fail(Failure{"no secure connection within " +
+            if (!encrypted_) end(Failure{"no secure connection within " +
                                           seconds_text(settings_.connect_timeout)});
         });
         connecting->start();
         if (settings_.overall_timeout.count() > 0) {
             QTimer* overall = single_shot(this, settings_.overall_timeout);
             connect(overall, &QTimer::timeout, this, [this] {
-                fail(Failure{"the server took longer than " +
+                end(Failure{"the server took longer than " +
                              seconds_text(settings_.overall_timeout) + " to answer"});
             });
             overall->start();
         }
     }
 
-    // The rate floor counts from the secure connection on, one window after another.
+    // The rate floor counts from the first secure connection on, one window after another
+    // (a redirect's new connection is encrypted again).
     void encrypted() {
-        encrypted_ = true;
-        if (settings_.rate_window.count() <= 0) return;
+        if (std::exchange(encrypted_, true) || settings_.rate_window.count() <= 0) return;
         auto* rate = new QTimer(this);
         rate->setInterval(settings_.rate_window);
         connect(rate, &QTimer::timeout, this, [this] {
             if (received_ - received_at_window_start_ < settings_.min_bytes_per_window) {
-                return fail(Failure{"the server sends too slowly (under " +
+                return end(Failure{"the server sends too slowly (under " +
                                     std::to_string(settings_.min_bytes_per_window) +
                                     " bytes in " + seconds_text(settings_.rate_window) + ")"});
             }
@@ -128,7 +129,7 @@ class Transfer : public QObject {
 
     void head() {
         if (answered_ || ended_ || head_pending()) return;
-        if (auto answered = answer(); !answered) fail(answered.failure());
+        if (auto answered = answer(); !answered) end(answered.failure());
     }
 
     // Hands the final answer's head to the receiver once; an answer that is not 2xx fails.
@@ -160,14 +161,14 @@ class Transfer : public QObject {
     // Hashing and writing happen here, a piece at a time, as Qt hands the body over.
     void read_body() {
         if (ended_ || head_pending()) return;
-        if (auto answered = answer(); !answered) return fail(answered.failure());
+        if (auto answered = answer(); !answered) return end(answered.failure());
         char piece[kHttpPieceBytes];
         while (!ended_) {
             const qint64 got = reply_->read(piece, sizeof piece);
             if (got <= 0) break;
             received_ += static_cast<std::uint64_t>(got);
             auto handed = receiver_.on_body(std::string_view(piece, static_cast<std::size_t>(got)));
-            if (!handed) return fail(handed.failure());
+            if (!handed) return end(handed.failure());
         }
     }
 
@@ -212,12 +213,7 @@ class Transfer : public QObject {
         return origin_.resolved(QUrl::fromEncoded(location)).toString().toStdString();
     }
 
-    // Records the first failure and ends the transfer.
-    void fail(Failure failure) {
-        if (ended_) return;
-        end(std::move(failure));
-    }
-
+    // Only the first end counts: the first failure, or the whole answer.
     void end(const Outcome<std::monostate>& outcome) {
         if (ended_) return;
         ended_ = true;

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFrame>
 #include <QObject>
+#include <QProgressBar>
+#include <QVBoxLayout>
 #include <QString>
 #include <optional>
 #include <string>
@@ -39,6 +42,16 @@ inline std::optional<CalculationRecord> fm_record(const brisaneApp& window) {
 }
 inline std::optional<CalculationRecord> co_record(const brisaneApp& window) {
     return calculator_page(window, Calculator::co2).record();
+}
+
+// The navigation panel's stack, where the update area stands below the version label.
+inline QVBoxLayout* nav_layout(const brisaneApp& window) {
+    return qobject_cast<QVBoxLayout*>(named<QFrame>(window, "nav_frame")->layout());
+}
+
+// The download's bar, or nullptr before a download began.
+inline QProgressBar* upd_progress(const brisaneApp& window) {
+    return window.findChild<QProgressBar*>("upd_progress");
 }
 
 // The project the window holds, with its file and unsaved state.

@@ -33,7 +33,7 @@ TEST_F(HelpMenu, ComesLastWithTheGuideAboutAndCheckForUpdates) {
                                     "Check for &Updates"}));
     EXPECT_EQ(last->menu()->actions().at(0), named<QAction>(*window, "guide_action"));
     EXPECT_EQ(last->menu()->actions().at(2), named<QAction>(*window, "about_action"));
-    EXPECT_EQ(last->menu()->actions().at(3), window->check_updates_action);
+    EXPECT_EQ(last->menu()->actions().at(3), named<QAction>(*window, "check_updates_action"));
 }
 
 TEST_F(HelpMenu, AboutShowsTheRunningVersion) {
@@ -47,11 +47,11 @@ TEST_F(HelpMenu, AboutShowsTheRunningVersion) {
 
 // Without a built-in address there is nothing to ask: the check says so at once.
 TEST_F(HelpMenu, ACheckWithoutAnAddressSaysWhy) {
-    window->check_updates_action->trigger();
+    named<QAction>(*window, "check_updates_action")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs().empty(); }, 5000));
     EXPECT_EQ(dialogs()[0].kind, "error");
     EXPECT_EQ(dialogs()[0].text, "Could not check for updates: this build has no update address");
-    EXPECT_TRUE(window->check_updates_action->isEnabled());
+    EXPECT_TRUE(named<QAction>(*window, "check_updates_action")->isEnabled());
 }
 
 struct Licence {

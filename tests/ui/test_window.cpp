@@ -34,8 +34,8 @@ TEST_F(WindowShell, TitleSizeAndNavigationPanel) {
     EXPECT_EQ(named<QLineEdit>(*window, "project_name")->width(), 160);
     EXPECT_EQ(window->CURRENT_VERSION, "1.0.1");
     EXPECT_EQ(named<QLabel>(*window, "ver_label")->text(), "Version: 1.0.1");
-    EXPECT_FALSE(window->new_ver_label->isVisible());
-    EXPECT_FALSE(window->update_btn->isVisible());
+    EXPECT_FALSE(named<QLabel>(*window, "new_ver_label")->isVisible());
+    EXPECT_FALSE(named<QPushButton>(*window, "update_btn")->isVisible());
     // The panel stacks from the top in the order of creation.
     EXPECT_LT(named<QPushButton>(*window, "btn_fm")->y(),
               named<QPushButton>(*window, "btn_co2")->y());

@@ -40,6 +40,8 @@ using testing::TlsServer;
 using Clock = std::chrono::steady_clock;
 using testing::named;
 using testing::project_page;
+using testing::nav_layout;
+using testing::upd_progress;
 
 const release::SigningKey& maker_key() {
     static const release::SigningKey key = *release::SigningKey::generate();
@@ -137,19 +139,19 @@ class UpdateWindow : public ::testing::Test {
     }
 
     void wait_for_offer() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window_->update_btn->isVisible(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return named<QPushButton>(*window_, "update_btn")->isVisible(); }, 10000));
     }
 
     bool panel_hidden() const {
-        return !window_->new_ver_label->isVisible() && !window_->update_btn->isVisible() &&
-               window_->upd_progress == nullptr;
+        return !named<QLabel>(*window_, "new_ver_label")->isVisible() && !named<QPushButton>(*window_, "update_btn")->isVisible() &&
+               upd_progress(*window_) == nullptr;
     }
 
     std::vector<testing::ShownDialog>& dialogs() { return world_.dialogs->shown; }
 
     double bar_share() const {
-        return static_cast<double>(window_->upd_progress->value()) /
-               window_->upd_progress->maximum();
+        return static_cast<double>(upd_progress(*window_)->value()) /
+               upd_progress(*window_)->maximum();
     }
 
     fs::path previous_folder_;
@@ -165,30 +167,30 @@ TEST_F(UpdateWindow, ANewerSignedVersionIsOfferedBelowTheVersionLabel) {
     open_window();
     wait_for_offer();
     brisaneApp& w = *window_;
-    EXPECT_EQ(w.new_ver_label->text(), "Version 1.0.2 available!");
-    EXPECT_TRUE(w.new_ver_label->isVisible());
+    EXPECT_EQ(named<QLabel>(w, "new_ver_label")->text(), "Version 1.0.2 available!");
+    EXPECT_TRUE(named<QLabel>(w, "new_ver_label")->isVisible());
     EXPECT_EQ(w.download_url, server_->url("/p.zip"));
 
-    EXPECT_NE(w.new_ver_label->styleSheet().indexOf("#2ecc71"), -1);
+    EXPECT_NE(named<QLabel>(w, "new_ver_label")->styleSheet().indexOf("#2ecc71"), -1);
     // Segoe UI where it is installed, else the nearest family the system has.
-    EXPECT_EQ(w.new_ver_label->font().family(), ui_font("Segoe UI", 11).family());
-    EXPECT_EQ(w.new_ver_label->font().pixelSize(), 11);
-    EXPECT_TRUE(w.new_ver_label->font().bold());
-    EXPECT_EQ(w.update_btn->text(), "Update Now");
-    EXPECT_EQ(w.update_btn->width(), 120);
-    EXPECT_NE(w.update_btn->styleSheet().indexOf("#2ecc71"), -1);
-    EXPECT_NE(w.update_btn->styleSheet().indexOf(":hover { background-color: #27ae60"), -1);
+    EXPECT_EQ(named<QLabel>(w, "new_ver_label")->font().family(), ui_font("Segoe UI", 11).family());
+    EXPECT_EQ(named<QLabel>(w, "new_ver_label")->font().pixelSize(), 11);
+    EXPECT_TRUE(named<QLabel>(w, "new_ver_label")->font().bold());
+    EXPECT_EQ(named<QPushButton>(w, "update_btn")->text(), "Update Now");
+    EXPECT_EQ(named<QPushButton>(w, "update_btn")->width(), 120);
+    EXPECT_NE(named<QPushButton>(w, "update_btn")->styleSheet().indexOf("#2ecc71"), -1);
+    EXPECT_NE(named<QPushButton>(w, "update_btn")->styleSheet().indexOf(":hover { background-color: #27ae60"), -1);
 
     // Stacked: version label, then the notice, then the button, all before the stretch.
-    const int version_at = w.nav_layout->indexOf(named<QLabel>(w, "ver_label"));
-    const int notice_at = w.nav_layout->indexOf(w.new_ver_label);
-    const int button_at = w.nav_layout->indexOf(w.update_btn);
+    const int version_at = nav_layout(w)->indexOf(named<QLabel>(w, "ver_label"));
+    const int notice_at = nav_layout(w)->indexOf(named<QLabel>(w, "new_ver_label"));
+    const int button_at = nav_layout(w)->indexOf(named<QPushButton>(w, "update_btn"));
     EXPECT_LT(version_at, notice_at);
     EXPECT_LT(notice_at, button_at);
-    EXPECT_LT(button_at, w.nav_layout->count() - 1);
-    EXPECT_GT(w.new_ver_label->y(),
+    EXPECT_LT(button_at, nav_layout(w)->count() - 1);
+    EXPECT_GT(named<QLabel>(w, "new_ver_label")->y(),
               named<QLabel>(w, "ver_label")->y() + named<QLabel>(w, "ver_label")->height());
-    EXPECT_GE(w.update_btn->y(), w.new_ver_label->y() + w.new_ver_label->height() + 10);
+    EXPECT_GE(named<QPushButton>(w, "update_btn")->y(), named<QLabel>(w, "new_ver_label")->y() + named<QLabel>(w, "new_ver_label")->height() + 10);
     EXPECT_TRUE(dialogs().empty());
 }
 
@@ -208,8 +210,8 @@ TEST_P(AnnouncedVersion, IsOfferedOnlyWhenNewer) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->download_url.empty(); }, 15000));
     EXPECT_EQ(window_->download_url, server_->url("/p.zip"));
     if (GetParam().offered) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window_->update_btn->isVisible(); }, 15000));
-        EXPECT_EQ(window_->new_ver_label->text().toStdString(),
+        EXPECT_TRUE(QTest::qWaitFor([&] { return named<QPushButton>(*window_, "update_btn")->isVisible(); }, 15000));
+        EXPECT_EQ(named<QLabel>(*window_, "new_ver_label")->text().toStdString(),
                   std::string("Version ") + GetParam().version + " available!");
     } else {
         EXPECT_TRUE(panel_hidden());
@@ -254,7 +256,7 @@ class RefusedAnnouncement : public UpdateWindow,
 TEST_P(RefusedAnnouncement, ShowsNothingAndKeepsNoAddress) {
     const std::string good = manifest("1.0.2");
     const std::string old_signature =
-        nlohmann::json::parse(manifest("1.0.1"))["brisane"]["signature"];
+        nlohmann::json::parse(manifest("1.0.1"))["brisane"]["full_signature"];
     serve_manifest(GetParam().body(good, old_signature));
     open_window();
     wait_for_check_to_end();
@@ -272,11 +274,16 @@ INSTANTIATE_TEST_SUITE_P(
                     [](auto& g, auto&) { return with_member(g, "version", 1.02); }},
         BadManifest{"no_url", [](auto& g, auto&) { return with_member(g, "url", nullptr); }},
         BadManifest{"no_signature",
-                    [](auto& g, auto&) { return with_member(g, "signature", nullptr); }},
+                    [](auto& g, auto&) { return with_member(g, "full_signature", nullptr); }},
         BadManifest{"bad_signature",
-                    [](auto& g, auto&) { return with_member(g, "signature", "AAAA"); }},
+                    [](auto& g, auto&) { return with_member(g, "full_signature", "AAAA"); }},
         BadManifest{"signature_for_another_version",
-                    [](auto& g, auto& old) { return with_member(g, "signature", old); }}),
+                    [](auto& g, auto& old) { return with_member(g, "full_signature", old); }},
+        BadManifest{"another_address",
+                    [](auto& g, auto&) {
+                        return with_member(g, "url", "https://127.0.0.1:1/elsewhere.zip");
+                    }},
+        BadManifest{"no_expiry", [](auto& g, auto&) { return with_member(g, "expires", nullptr); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class DistrustedServer : public UpdateWindow,
@@ -407,7 +414,7 @@ class UpdateNow : public UpdateWindow {
         server_->set("/p.zip", package_answer);
         open_window();
         wait_for_offer();
-        QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(*window_, "update_btn"), Qt::LeftButton);
     }
 
     bool wait_for_end() {
@@ -420,11 +427,11 @@ class UpdateNow : public UpdateWindow {
         EXPECT_EQ(dialogs()[0].title, "Error");
         EXPECT_EQ(dialogs()[0].text.rfind("Update failed: ", 0), 0u) << dialogs()[0].text;
         EXPECT_GT(dialogs()[0].text.size(), std::string("Update failed: ").size());
-        EXPECT_TRUE(window_->new_ver_label->isVisible());
-        EXPECT_FALSE(window_->update_btn->isVisible());
-        EXPECT_EQ(window_->nav_layout->indexOf(window_->update_btn), -1);
-        ASSERT_NE(window_->upd_progress, nullptr);
-        EXPECT_TRUE(window_->upd_progress->isVisible());
+        EXPECT_TRUE(named<QLabel>(*window_, "new_ver_label")->isVisible());
+        EXPECT_FALSE(named<QPushButton>(*window_, "update_btn")->isVisible());
+        EXPECT_EQ(nav_layout(*window_)->indexOf(named<QPushButton>(*window_, "update_btn")), -1);
+        ASSERT_NE(upd_progress(*window_), nullptr);
+        EXPECT_TRUE(upd_progress(*window_)->isVisible());
         EXPECT_EQ(world_.quits, 0);
         EXPECT_TRUE(world_.handovers.empty());
     }
@@ -434,16 +441,16 @@ TEST_F(UpdateNow, TheButtonMakesWayForAnEmptyBarAndCannotStartTwice) {
     CannedResponse slow = serving(package_);
     slow.delay_before_answer = std::chrono::milliseconds(500);
     offer_and_press(slow);
-    ASSERT_NE(window_->upd_progress, nullptr);
-    window_->nav_layout->activate();
-    EXPECT_EQ(window_->upd_progress->objectName(), "upd_progress");
-    EXPECT_EQ(window_->upd_progress->value(), 0);
-    EXPECT_EQ(window_->upd_progress->width(), 150);
-    EXPECT_FALSE(window_->update_btn->isVisible());
-    EXPECT_EQ(window_->nav_layout->indexOf(window_->upd_progress),
-              window_->nav_layout->indexOf(window_->new_ver_label) + 2);
-    EXPECT_GE(window_->upd_progress->y(),
-              window_->new_ver_label->y() + window_->new_ver_label->height() + 10);
+    ASSERT_NE(upd_progress(*window_), nullptr);
+    nav_layout(*window_)->activate();
+    EXPECT_EQ(upd_progress(*window_)->objectName(), "upd_progress");
+    EXPECT_EQ(upd_progress(*window_)->value(), 0);
+    EXPECT_EQ(upd_progress(*window_)->width(), 150);
+    EXPECT_FALSE(named<QPushButton>(*window_, "update_btn")->isVisible());
+    EXPECT_EQ(nav_layout(*window_)->indexOf(upd_progress(*window_)),
+              nav_layout(*window_)->indexOf(named<QLabel>(*window_, "new_ver_label")) + 2);
+    EXPECT_GE(upd_progress(*window_)->y(),
+              named<QLabel>(*window_, "new_ver_label")->y() + named<QLabel>(*window_, "new_ver_label")->height() + 10);
 
     window_->start_update();  // nothing else may start a second download
     ASSERT_TRUE(wait_for_end());
@@ -474,7 +481,7 @@ TEST_F(UpdateNow, WithoutContentLengthTheBarStaysEmptyUntilTheHandOver) {
     offer_and_press(r);
     ASSERT_TRUE(wait_for_end());
     EXPECT_EQ(world_.quits, 1);
-    EXPECT_EQ(window_->upd_progress->value(), 0);
+    EXPECT_EQ(upd_progress(*window_)->value(), 0);
 }
 
 TEST_F(UpdateNow, AnnouncingLessThanTheBodyFillsTheBarAndTheShortPackageFails) {
@@ -500,11 +507,11 @@ TEST_F(UpdateNow, TheBarFollowsATransferThatFallsSilentAndEndsAtTheBytesReceived
     server_->set("/p.zip", silent);
     open_window();
     wait_for_offer();
-    QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window_, "update_btn"), Qt::LeftButton);
 
-    const int scale = window_->upd_progress->maximum();
+    const int scale = upd_progress(*window_)->maximum();
     const double arrived = std::round(static_cast<double>(kArrived) / kTotal * scale) / scale;
-    const double pixel = 1.0 / window_->upd_progress->width();
+    const double pixel = 1.0 / upd_progress(*window_)->width();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar_share() >= arrived - pixel; }, 15000))
         << bar_share();
     QTest::qWait(200);
@@ -604,7 +611,7 @@ TEST_F(UpdateNow, OnlyTheSignedAddressIsDownloadedWhateverTheWindowHolds) {
     open_window();
     wait_for_offer();
     window_->download_url = server_->url("/other.zip");
-    QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window_, "update_btn"), Qt::LeftButton);
     ASSERT_TRUE(wait_for_end());
     EXPECT_TRUE(dialogs().empty()) << dialogs()[0].text;
     EXPECT_EQ(world_.quits, 1);
@@ -620,7 +627,7 @@ TEST_F(UpdateNow, WithoutASignedAnnouncementNothingIsDownloaded) {
     wait_for_check_to_end();
     window_->show_update_ui("1.0.2");
     window_->download_url = server_->url("/p.zip");
-    QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window_, "update_btn"), Qt::LeftButton);
     ASSERT_TRUE(wait_for_end());
     expect_failed_state();
     EXPECT_NE(dialogs()[0].text.find("no signed announcement"), std::string::npos);
@@ -701,7 +708,7 @@ TEST_F(UpdateNow, AHandOverThatCannotStartSaysWhyAndTheProgramStays) {
     EXPECT_EQ(world_.quits, 0);
     EXPECT_TRUE(fs::exists(folder() / "update.bat"));
     EXPECT_TRUE(fs::exists(folder() / "temp_update/Brisane.exe"));
-    EXPECT_TRUE(window_->new_ver_label->isVisible());
+    EXPECT_TRUE(named<QLabel>(*window_, "new_ver_label")->isVisible());
 }
 
 // A link planted at "update.bat" is replaced, never written through.
@@ -730,7 +737,7 @@ class UpdateNowWithUnsavedChanges : public UpdateNow {
         QTest::keyClicks(named<QLineEdit>(*window_, "project_name"), "Plant room");
         ASSERT_TRUE(project_page(*window_).modified());
         wait_for_offer();
-        QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+        QTest::mouseClick(named<QPushButton>(*window_, "update_btn"), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs().empty(); }, 10000));
         EXPECT_EQ(dialogs()[0].kind, "unsaved");
     }
@@ -746,23 +753,23 @@ TEST_F(UpdateNowWithUnsavedChanges, CancelKeepsTheStagedUpdateAndTheProgram) {
     EXPECT_TRUE(fs::exists(folder() / "temp_update/Brisane.exe"));
     EXPECT_TRUE(project_page(*window_).modified());
     // Offered again below the full bar: pressed, it asks again and hands the same update over.
-    ASSERT_TRUE(window_->update_btn->isVisible());
-    const int bar = window_->nav_layout->indexOf(window_->upd_progress);
-    EXPECT_EQ(window_->nav_layout->indexOf(window_->update_btn), bar + 2);  // 10 px between
-    ASSERT_NE(window_->nav_layout->itemAt(bar + 1)->spacerItem(), nullptr);
-    EXPECT_EQ(window_->nav_layout->itemAt(bar + 1)->spacerItem()->sizeHint().height(), 10);
+    ASSERT_TRUE(named<QPushButton>(*window_, "update_btn")->isVisible());
+    const int bar = nav_layout(*window_)->indexOf(upd_progress(*window_));
+    EXPECT_EQ(nav_layout(*window_)->indexOf(named<QPushButton>(*window_, "update_btn")), bar + 2);  // 10 px between
+    ASSERT_NE(nav_layout(*window_)->itemAt(bar + 1)->spacerItem(), nullptr);
+    EXPECT_EQ(nav_layout(*window_)->itemAt(bar + 1)->spacerItem()->sizeHint().height(), 10);
     // Called off once more, it comes back in the same place, with one space above it.
-    const int items = window_->nav_layout->count();
-    QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+    const int items = nav_layout(*window_)->count();
+    QTest::mouseClick(named<QPushButton>(*window_, "update_btn"), Qt::LeftButton);
     EXPECT_EQ(dialogs().size(), 2u);
-    EXPECT_EQ(window_->nav_layout->count(), items);
-    EXPECT_EQ(window_->nav_layout->indexOf(window_->update_btn), bar + 2);
+    EXPECT_EQ(nav_layout(*window_)->count(), items);
+    EXPECT_EQ(nav_layout(*window_)->indexOf(named<QPushButton>(*window_, "update_btn")), bar + 2);
     world_.dialogs->unsaved_choice = UnsavedChoice::discard;
-    QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window_, "update_btn"), Qt::LeftButton);
     EXPECT_EQ(dialogs().size(), 3u);
     EXPECT_EQ(world_.quits, 1);
     EXPECT_EQ(server_->request_count("/p.zip"), 1);
-    EXPECT_FALSE(window_->update_btn->isVisible());
+    EXPECT_FALSE(named<QPushButton>(*window_, "update_btn")->isVisible());
     EXPECT_EQ(testing::read_text(folder() / "update.bat"), handover_script());
 }
 
@@ -781,7 +788,7 @@ TEST_F(UpdateNowWithUnsavedChanges, ASaveThatIsCalledOffHandsNothingOver) {
     EXPECT_EQ(world_.quits, 0);
     EXPECT_FALSE(fs::exists(folder() / "update.bat"));
     EXPECT_TRUE(project_page(*window_).modified());
-    EXPECT_TRUE(window_->update_btn->isVisible());
+    EXPECT_TRUE(named<QPushButton>(*window_, "update_btn")->isVisible());
 }
 
 TEST_F(UpdateNow, AWindowClosedDuringTheDownloadEndsItAndIsNotCalledAfterwards) {
@@ -796,8 +803,8 @@ TEST_F(UpdateNow, AWindowClosedDuringTheDownloadEndsItAndIsNotCalledAfterwards) 
     server_->set("/p.zip", slow);
     open_window();
     wait_for_offer();
-    QTest::mouseClick(window_->update_btn, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window_->upd_progress->value() > 0; }, 15000));
+    QTest::mouseClick(named<QPushButton>(*window_, "update_btn"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return upd_progress(*window_)->value() > 0; }, 15000));
     const auto closed = Clock::now();
     window_.reset();
     EXPECT_LT(Clock::now() - closed, std::chrono::seconds(1));
@@ -829,7 +836,7 @@ TEST_F(UpdateWindow, UpdateNowReplacesTheInstallationAndStartsTheNewProgram) {
         return std::monostate{};
     };
     wait_for_offer();
-    QTest::mouseClick(window_->update_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(*window_, "update_btn"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return world_.quits > 0 || !dialogs().empty(); }, 10000));
     ASSERT_TRUE(dialogs().empty()) << dialogs()[0].text;
     window_.reset();  // the program has quit
@@ -866,13 +873,13 @@ class UpdateOnDemand : public UpdateWindow {
     // Asks, and waits for the check's last closure.
     void check_now() {
         const int fetched = server_->finished_count("/version.json");
-        window_->check_updates_action->trigger();
+        named<QAction>(*window_, "check_updates_action")->trigger();
         // One check at a time: the entry waits for the answer.
-        EXPECT_FALSE(window_->check_updates_action->isEnabled());
+        EXPECT_FALSE(named<QAction>(*window_, "check_updates_action")->isEnabled());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return server_->finished_count("/version.json") > fetched &&
-                       window_->check_updates_action->isEnabled();
+                       named<QAction>(*window_, "check_updates_action")->isEnabled();
             },
             15000));
     }
@@ -883,7 +890,7 @@ TEST_F(UpdateOnDemand, ANewerVersionEndsInTheOffer) {
     serve_manifest(manifest("1.0.2"));
     check_now();
     wait_for_offer();
-    EXPECT_EQ(window_->new_ver_label->text(), "Version 1.0.2 available!");
+    EXPECT_EQ(named<QLabel>(*window_, "new_ver_label")->text(), "Version 1.0.2 available!");
     EXPECT_EQ(window_->download_url, server_->url("/p.zip"));
     EXPECT_TRUE(dialogs().empty());
 }
@@ -936,13 +943,29 @@ INSTANTIATE_TEST_SUITE_P(
                     200, "signature"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A manifest past its signed expiry, which a server could otherwise serve for ever: nothing is
+// offered, at start silently, asked for with the reason.
+TEST_F(UpdateOnDemand, AnExpiredManifestOffersNothing) {
+    open_window_on("1.0.1");
+    ScratchFolder scratch;
+    testing::write_text(scratch.path() / "p.zip", package_);
+    const auto facts = release::measure_package(scratch.path() / "p.zip");
+    serve_manifest(*release::make_manifest(*facts, "1.0.2", server_->url("/p.zip"), maker_key(),
+                                           ManifestClock::now() - std::chrono::minutes(1)));
+    check_now();
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].title, "Error");
+    EXPECT_EQ(dialogs()[0].text, "The update information has expired");
+    EXPECT_TRUE(panel_hidden());
+}
+
 TEST_F(UpdateOnDemand, AServerThatCannotBeReachedEndsInTheMessage) {
     open_window_on("1.0.1");
     server_.reset();  // nobody listens at the address any more
-    window_->check_updates_action->trigger();
+    named<QAction>(*window_, "check_updates_action")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs().empty(); }, 20000));
     EXPECT_EQ(dialogs()[0].text.rfind("Could not check for updates: ", 0), 0u) << dialogs()[0].text;
-    EXPECT_TRUE(window_->check_updates_action->isEnabled());
+    EXPECT_TRUE(named<QAction>(*window_, "check_updates_action")->isEnabled());
 }
 
 }  // namespace

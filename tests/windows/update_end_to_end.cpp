@@ -23,11 +23,14 @@
 #include "app/theme.hpp"
 #include "core/process_end.hpp"
 #include "tests/support/fake_services.hpp"
+#include "tests/support/window_lookup.hpp"
 
 namespace brisane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::named;
+using testing::upd_progress;
 
 std::string required_environment(const char* name) {
     const char* value = std::getenv(name);
@@ -57,14 +60,14 @@ struct Installation {
 
 // Offers the update, presses "Update Now" and follows the bar until `done` holds.
 std::vector<int> press_update_now(brisaneApp& window, const std::function<bool()>& done) {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.update_btn->isVisible(); }, 60000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return named<QPushButton>(window, "update_btn")->isVisible(); }, 60000))
         << "the update was never offered";
     std::vector<int> shown;
-    QTest::mouseClick(window.update_btn, Qt::LeftButton);
+    QTest::mouseClick(named<QPushButton>(window, "update_btn"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        if (window.upd_progress != nullptr &&
-            (shown.empty() || shown.back() != window.upd_progress->value()))
-            shown.push_back(window.upd_progress->value());
+        if (upd_progress(window) != nullptr &&
+            (shown.empty() || shown.back() != upd_progress(window)->value()))
+            shown.push_back(upd_progress(window)->value());
         return done();
     }, 120000));
     return shown;
@@ -80,7 +83,7 @@ TEST(WindowsUpdate, DownloadsVerifiesUnpacksAndHandsOverToCmd) {
     EXPECT_EQ(installation.quits, 1);
     EXPECT_TRUE(installation.script_written_at_quit);
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back(), window.upd_progress->maximum()) << "the bar ends full";
+    EXPECT_EQ(shown.back(), upd_progress(window)->maximum()) << "the bar ends full";
     EXPECT_TRUE(fs::is_directory("temp_update/_internal"));
     EXPECT_EQ(fs::file_size("update.zip"), std::stoull(required_environment("BRISANE_TEST_PACKAGE_SIZE")));
 }
