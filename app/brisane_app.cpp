@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QStyleOptionMenuItem>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -258,6 +259,28 @@ class ElidedLabel : public QLabel {
     }
 };
 
+// The rest of the menus' row, drawn as the menu bar draws the space after its menus.
+class MenuBarRest : public QWidget {
+  public:
+    MenuBarRest(QMenuBar* bar, QWidget* parent) : QWidget(parent), bar_(bar) {}
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QStyleOptionMenuItem option;
+        option.palette = bar_->palette();
+        option.state = QStyle::State_None;
+        option.menuItemType = QStyleOptionMenuItem::EmptyArea;
+        option.checkType = QStyleOptionMenuItem::NotCheckable;
+        option.rect = rect();
+        option.menuRect = rect();
+        bar_->style()->drawControl(QStyle::CE_MenuBarEmptyArea, &option, &painter, bar_);
+    }
+
+  private:
+    QMenuBar* bar_;
+};
+
 }  // namespace
 
 // What the last action did, in one line to the right of the menus: it takes no height
@@ -270,7 +293,7 @@ QWidget* brisaneApp::build_status_line(QMenuBar* bar) {
     row_layout->setSpacing(0);
     bar->setParent(row);
     row_layout->addWidget(bar, 0);
-    auto* area = new QWidget(row);
+    auto* area = new MenuBarRest(bar, row);
     area->setObjectName("status_area");
     auto* status_row = new QHBoxLayout(area);
     status_row->setContentsMargins(10, 0, 10, 0);

@@ -148,7 +148,8 @@ class ProjectPage : public QWidget {
         std::array<std::pair<ProjectRoom, ProjectRoom>, 2> origins;
     };
     UnitsState units_state();
-    void apply_units(const UnitsState& state);
+    // Takes `state`, the project's and pages' as they stood in `from`'s place.
+    void apply_units(const UnitsState& state, const UnitsState& from);
     // The pages' figures converted to the project's units where they are in others.
     void pages_in_project_units();
 

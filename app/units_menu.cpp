@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QUndoStack>
+#include <memory>
 
 #include "app/brisane_app.hpp"
 #include "app/calculator_page.hpp"
@@ -97,19 +98,27 @@ void ProjectPage::switch_units(UnitSystem units) {
         after.origins[index] = {convert_room(room, before.units, units),
                                 convert_room(filled, before.units, units)};
     }
+    // Each side is the other's expected state: a page changed since is converted as it
+    // stands instead, so that undoing the switch keeps what was typed after it.
+    auto states = std::make_shared<std::pair<UnitsState, UnitsState>>(std::move(before),
+                                                                        std::move(after));
     undo_stack_->push(new ProjectEdit(
         "Units: " + QString(units == UnitSystem::us ? "US Customary" : "SI"),
-        [this, after = std::move(after)] { apply_units(after); },
-        [this, before = std::move(before)] { apply_units(before); }));
+        [this, states] { apply_units(states->second, states->first); },
+        [this, states] { apply_units(states->first, states->second); }));
     shell_.show_status("Figures are typed and shown in " + units_words(units));
 }
 
-void ProjectPage::apply_units(const UnitsState& state) {
+void ProjectPage::apply_units(const UnitsState& state, const UnitsState& from) {
     project_->units = state.units;
     project_->rooms = state.rooms;
     for (const Calculator calculator : {Calculator::clean_agent, Calculator::co2}) {
         const auto index = static_cast<std::size_t>(calculator);
-        shell_.page(calculator).restore(state.pages[index]);
+        CalculatorPage& page = shell_.page(calculator);
+        if (page.room() == from.pages[index].room)
+            page.restore(state.pages[index]);  // as it was: the texts as typed
+        else
+            page.restore(page.state_in(state.units));
         PageOrigin& origin = page_origin(calculator);
         if (origin.row >= 0) {
             origin.room = std::make_unique<ProjectRoom>(state.origins[index].first);

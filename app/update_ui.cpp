@@ -8,6 +8,7 @@
 #include "app/update_panel.hpp"
 #include "core/shown_text.hpp"
 #include "update/handover.hpp"
+#include "update/manifest.hpp"
 #include "update/update_controller.hpp"
 
 namespace brisane {
@@ -63,7 +64,9 @@ UpdateController& brisaneApp::update_controller() {
 // that there is nothing newer, or why there was no answer.
 void brisaneApp::report_check(const QString& failure, bool newer) {
     check_updates_action->setEnabled(true);
-    if (!failure.isEmpty()) {
+    if (failure.toStdString() == kExpiredManifest) {  // a whole sentence of its own
+        services.dialogs->show_error(this, "Error", failure);
+    } else if (!failure.isEmpty()) {
         // The description may quote the server: shown escaped, like the download's.
         services.dialogs->show_error(
             this, "Error",

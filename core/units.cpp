@@ -100,9 +100,13 @@ const RowUnit* find_row_unit(std::string_view si_unit) {
 
 double settled(double value) {
     if (!std::isfinite(value) || value == 0) return value;
-    char digits[32];
+    char digits[400];
+    // Four decimals while the double holds them, else its 15 significant digits.
     const auto written =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific, 14);
+        std::fabs(value) < 1e11
+            ? std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 4)
+            : std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific,
+                            14);
     double back = value;
     std::from_chars(digits, written.ptr, back);
     return back;

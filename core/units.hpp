@@ -58,9 +58,10 @@ struct RowUnit {
 };
 const RowUnit* find_row_unit(std::string_view si_unit);
 
-// A figure converted back from SI and written in its shortest form is rounded to the 15
-// significant digits a double holds first, so that 3000 ft, taken to 914.4 m and back,
-// shows "3000.0" and not the last bit the two conversions left.
+// A figure converted back from SI and written in its shortest form is rounded first to the
+// four decimals a converted field holds (15 significant digits where the double holds no
+// four decimals), so that 3000 ft, taken to 914.4 m and back, shows "3000.0" and not the
+// last bit the two conversions left, and 40 m shows "131.2336" ft.
 double settled(double value);
 
 // A figure as a field would hold it once converted: fixed notation with at most four

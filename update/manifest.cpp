@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 
 #include <QByteArray>
+#include <charconv>
+#include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -42,6 +44,50 @@ Outcome<std::uint64_t> member_size(const nlohmann::json& object) {
 }
 
 }  // namespace
+
+std::string full_statement(std::string_view version, std::uint64_t size,
+                           std::string_view sha256_hex, std::string_view url,
+                           std::string_view expires) {
+    std::string text = "brisane-update-2\nversion=";
+    text.append(version).append("\nsize=").append(std::to_string(size)).append("\nsha256=");
+    text.append(sha256_hex).append("\nurl=").append(url).append("\nexpires=").append(expires);
+    text += "\n";
+    return text;
+}
+
+std::string expiry_text(ManifestClock::time_point expires) {
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(expires);
+    const auto day = std::chrono::floor<std::chrono::days>(seconds);
+    const std::chrono::year_month_day date{day};
+    const std::chrono::hh_mm_ss time{seconds - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", int(date.year()),
+                  unsigned(date.month()), unsigned(date.day()), int(time.hours().count()),
+                  int(time.minutes().count()), int(time.seconds().count()));
+    return text;
+}
+
+std::optional<ManifestClock::time_point> read_expiry(std::string_view text) {
+    // YYYY-MM-DDTHH:MM:SSZ, each field its digits exactly.
+    static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != kShape.size()) return std::nullopt;
+    for (std::size_t i = 0; i < kShape.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (kShape[i] == 'd' ? !digit : text[i] != kShape[i]) return std::nullopt;
+    }
+    const auto field = [&](std::size_t at, std::size_t length) {
+        int value = 0;
+        std::from_chars(text.data() + at, text.data() + at + length, value);
+        return value;
+    };
+    const std::chrono::year_month_day date{std::chrono::year(field(0, 4)),
+                                           std::chrono::month(unsigned(field(5, 2))),
+                                           std::chrono::day(unsigned(field(8, 2)))};
+    const int hours = field(11, 2), minutes = field(14, 2), seconds = field(17, 2);
+    if (!date.ok() || hours > 23 || minutes > 59 || seconds > 59) return std::nullopt;
+    return std::chrono::sys_days(date) + std::chrono::hours(hours) +
+           std::chrono::minutes(minutes) + std::chrono::seconds(seconds);
+}
 
 std::string signed_statement(std::string_view version, std::uint64_t size,
                              std::string_view sha256_hex) {
@@ -114,7 +160,8 @@ bool verify_ed25519(const std::vector<std::uint8_t>& public_key,
                             message.size()) == 1;
 }
 
-Outcome<UpdateOffer> read_manifest(std::string_view body, std::string_view public_key_b64) {
+Outcome<UpdateOffer> read_manifest(std::string_view body, std::string_view public_key_b64,
+                                   ManifestClock::time_point now) {
     if (body.size() > kMaxManifestBytes) return Failure{"manifest too large"};
     const auto document = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
     if (document.is_discarded()) return Failure{"manifest is not JSON"};
@@ -133,17 +180,25 @@ Outcome<UpdateOffer> read_manifest(std::string_view body, std::string_view publi
     if (!sha256_hex) return sha256_hex.failure();
     const auto digest = parse_sha256_hex(*sha256_hex);
     if (!digest) return Failure{"\"sha256\" is not 64 lowercase hex digits"};
-    auto signature_b64 = member_string(*entry, "signature");
+    auto expires_text = member_string(*entry, "expires");
+    if (!expires_text) return expires_text.failure();
+    const auto expires = read_expiry(*expires_text);
+    if (!expires) return Failure{"\"expires\" is not a UTC time as 2027-04-05T12:00:00Z"};
+    auto signature_b64 = member_string(*entry, "full_signature");
     if (!signature_b64) return signature_b64.failure();
     const auto signature = decode_base64(*signature_b64);
-    if (!signature) return Failure{"\"signature\" is not base64"};
+    if (!signature) return Failure{"\"full_signature\" is not base64"};
     if (has_control_character(*version)) return Failure{"\"version\" holds a control character"};
+    if (has_control_character(*url)) return Failure{"\"url\" holds a control character"};
 
     const auto public_key = decode_base64(public_key_b64);
     if (!public_key) return Failure{"the built-in update key is not base64"};
-    if (!verify_ed25519(*public_key, *signature, signed_statement(*version, *size, *sha256_hex))) {
+    if (!verify_ed25519(*public_key, *signature,
+                        full_statement(*version, *size, *sha256_hex, *url, *expires_text))) {
         return Failure{"manifest signature does not verify"};
     }
+    // Only a statement the maker signed can say it has expired.
+    if (now >= *expires) return Failure{std::string(kExpiredManifest)};
     return UpdateOffer{*version, PackageReference{*url, *size, *digest}};
 }
 

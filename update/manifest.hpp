@@ -2,13 +2,19 @@
 // The update manifest and the signature that makes its package trustworthy.
 //
 // The maker signs, with Ed25519, the statement
-//   "brisane-update\nversion={version}\nsize={size}\nsha256={sha256}\n"
-// and publishes size, digest and signature beside "version" and "url" in the
-// manifest's "brisane" object. The version is part of the statement so that an
-// old signed package can never be presented as a newer one. The address itself is
-// not signed: whatever it serves must match the signed size and digest.
+//   "brisane-update-2\nversion={version}\nsize={size}\nsha256={sha256}\nurl={url}\n"
+//   "expires={expires}\n"
+// and publishes size, digest, expiry ("expires", UTC as 2027-04-05T12:00:00Z) and that
+// signature ("full_signature") beside "version" and "url" in the manifest's "brisane"
+// object. The version is signed so that an old signed package can never be presented as a
+// newer one, the address so that a server cannot send every client elsewhere, and the expiry
+// so that an old manifest cannot be served for ever. The manifest also carries "signature",
+// of the statement programs before this one verify (version, size and digest only), so that
+// they still take the update that brings them this check; this program ignores it and refuses
+// a manifest without the full signature.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,14 +48,30 @@ inline constexpr std::size_t kMaxManifestBytes = 64 * 1024;
 // 30 s for the whole answer, so that a server trickling bytes cannot hold the check.
 HttpSettings manifest_http_settings(const std::string& ca_file);
 
-// The exact bytes the maker's key signs.
+// The exact bytes the maker's key signs for the programs before this one ("signature").
 std::string signed_statement(std::string_view version, std::uint64_t size,
                              std::string_view sha256_hex);
 
-// Reads the manifest body and verifies its signature with `public_key_b64` (base64
-// of the raw 32-byte Ed25519 key). Fails on anything that is not a complete,
-// correctly signed announcement; the caller treats every failure alike.
-Outcome<UpdateOffer> read_manifest(std::string_view body, std::string_view public_key_b64);
+// The exact bytes the maker's key signs for this program ("full_signature").
+std::string full_statement(std::string_view version, std::uint64_t size,
+                           std::string_view sha256_hex, std::string_view url,
+                           std::string_view expires);
+
+using ManifestClock = std::chrono::system_clock;
+
+// The expiry's text, to the second in UTC ("2027-04-05T12:00:00Z"), and back; nothing for any
+// other text.
+std::string expiry_text(ManifestClock::time_point expires);
+std::optional<ManifestClock::time_point> read_expiry(std::string_view text);
+
+// What a correctly signed manifest whose expiry has passed (at `now`) is.
+inline constexpr std::string_view kExpiredManifest = "The update information has expired";
+
+// Reads the manifest body and verifies its full signature with `public_key_b64` (base64 of
+// the raw 32-byte Ed25519 key). Fails on anything that is not a complete, correctly signed
+// announcement, and with kExpiredManifest on one that has expired at `now`.
+Outcome<UpdateOffer> read_manifest(std::string_view body, std::string_view public_key_b64,
+                                   ManifestClock::time_point now = ManifestClock::now());
 
 // The program's two tests of an announced version before it offers it: no control character
 // (read_manifest refuses the manifest) and readable by release ordering (the check ignores an

@@ -117,7 +117,8 @@ TEST(UsUnits, CleanAgentWorkedExamplesAgreeWithSiConverted) {
         // The JSON figures are in the units shown.
         EXPECT_NEAR(us.at("final_w").get<double>(), si.at("final_w").get<double>() / kPound,
                     1e-9 * si.at("final_w").get<double>());
-        EXPECT_NEAR(us.at("alt").get<double>(), si.at("alt").get<double>() / kFoot, 1e-9);
+        // The altitude as a converted field holds it: four decimals.
+        EXPECT_NEAR(us.at("alt").get<double>(), si.at("alt").get<double>() / kFoot, 0.00005);
         // The same checks, their values per cent in both.
         ASSERT_EQ(us.at("checks").size(), si.at("checks").size());
         for (std::size_t i = 0; i < si.at("checks").size(); ++i) {

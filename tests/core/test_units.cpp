@@ -75,6 +75,8 @@ TEST(Units, ShortestFiguresComeBackAsTyped) {
         EXPECT_EQ(settled(from_si(Quantity::length, kUs, to_si(Quantity::length, kUs, typed))),
                   typed);
     }
+    EXPECT_EQ(settled(from_si(Quantity::length, kUs, 40)), 131.2336);  // 131.23359580...
+    EXPECT_EQ(settled(1e20 / 3), 3.33333333333333e19);
     EXPECT_EQ(settled(0.0), 0.0);
     EXPECT_TRUE(std::signbit(settled(-0.0)));
     EXPECT_TRUE(std::isinf(settled(INFINITY)));

@@ -662,7 +662,7 @@ TEST_F(ProjectEditTest, ALargeFileOpensWhileTheWindowGoesOn) {
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         ++turns;
-        // Made the first time a file takes long to read.
+        // Looked for without failing: the first turns may come before the bar exists.
         const auto* bar = window->findChild<QProgressBar*>("open_progress");
         busy_seen = busy_seen || (bar != nullptr && bar->isVisible());
     });

@@ -87,6 +87,14 @@ TEST_F(UnitsTest, SwitchingConvertsTheTypedFiguresAsOneStepOfUndo) {
     EXPECT_TRUE(action("units_si_action")->isChecked());
     action("redo_action")->trigger();
     EXPECT_EQ(text("fm_l"), "32.8084");
+    // What is typed after the switch stays when the switch is undone, converted.
+    set("fm_h", "12");
+    action("undo_action")->trigger();
+    EXPECT_EQ(text("fm_h"), "3.6576");  // 12 ft
+    EXPECT_EQ(text("fm_l"), "10");      // 32.8084 ft, four decimals
+    action("redo_action")->trigger();
+    EXPECT_EQ(text("fm_h"), "12");
+    set("fm_h", "9.8425");
     // Switching back by the menu converts again: figures of up to two decimals return.
     choose("units_si_action");
     EXPECT_EQ(text("fm_l"), "10");

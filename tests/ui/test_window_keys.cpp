@@ -185,12 +185,18 @@ TEST_F(WindowKeys, ALargerWindowCentresTheFormAndGivesTheHeightToResultsChecksAn
     auto* box = named<QWidget>(*window, "fm_res_box");
     const QRect box_at_900 = designed.at("fm_res_box");
 
-    window->resize(1500, 1050);
+    window->resize(1200, 1000);
     QApplication::processEvents();
+    // As large as the screen lets it be.
+    const int extra_width = window->width() - 900;
+    const int extra_height = window->height() - 850;
+    ASSERT_GT(extra_width, 100);
+    ASSERT_GT(extra_height, 50);
     const QRect box_large(box->mapTo(window.get(), QPoint()), box->size());
-    EXPECT_EQ(box_large.height(), box_at_900.height() + 100);
+    // The result box takes half of the extra height, the design checks the other half.
+    EXPECT_EQ(box_large.height(), box_at_900.height() + extra_height - extra_height / 2);
     EXPECT_EQ(box_large.width(), box_at_900.width());
-    EXPECT_EQ(box_large.left(), box_at_900.left() + 300);  // centred: half the extra width
+    EXPECT_EQ(box_large.left(), box_at_900.left() + extra_width / 2);  // centred
     QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
     auto* table = named<QWidget>(*window, "project_table");
     const int table_large = table->height();
@@ -201,7 +207,7 @@ TEST_F(WindowKeys, ALargerWindowCentresTheFormAndGivesTheHeightToResultsChecksAn
     QApplication::processEvents();
     EXPECT_EQ(layout_of(*window), designed);
     QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
-    EXPECT_EQ(table->height() + 200, table_large);
+    EXPECT_EQ(table->height() + extra_height, table_large);
 }
 
 }  // namespace

@@ -21,9 +21,13 @@ const SigningKey& maker_key() {
     return key;
 }
 
-json signed_manifest(const std::string& version = "1.0.2", std::uint64_t size = 4242) {
-    auto text = release::make_manifest(PackageFacts{size, kDigest}, version,
-                                       "https://updates.example/p.zip", maker_key());
+const ManifestClock::time_point kNow = ManifestClock::now();
+
+json signed_manifest(const std::string& version = "1.0.2", std::uint64_t size = 4242,
+                     const std::string& url = "https://updates.example/p.zip",
+                     ManifestClock::time_point expires = kNow + std::chrono::days(90)) {
+    auto text = release::make_manifest(PackageFacts{size, kDigest}, version, url, maker_key(),
+                                       expires);
     EXPECT_TRUE(text.ok()) << text.message();
     return json::parse(*text);
 }
@@ -40,9 +44,46 @@ TEST(Manifest, ASignedManifestGivesVersionAddressSizeAndDigest) {
     EXPECT_EQ(to_hex(offer->package.sha256), kDigest);
 }
 
-TEST(Manifest, TheSignedStatementIsExactlyTheAgreedText) {
+TEST(Manifest, TheSignedStatementsAreExactlyTheAgreedTexts) {
     EXPECT_EQ(signed_statement("1.0.2", 4242, kDigest),
               "brisane-update\nversion=1.0.2\nsize=4242\nsha256=" + kDigest + "\n");
+    EXPECT_EQ(full_statement("1.0.2", 4242, kDigest, "https://h/p.zip", "2027-04-05T12:00:00Z"),
+              "brisane-update-2\nversion=1.0.2\nsize=4242\nsha256=" + kDigest +
+                  "\nurl=https://h/p.zip\nexpires=2027-04-05T12:00:00Z\n");
+}
+
+// The programs before this one verify "signature" over version, size and digest, and ignore the
+// members they do not know: they still take the update that brings them the full check.
+TEST(Manifest, StillCarriesTheSignatureEarlierProgramsVerify) {
+    const json document = signed_manifest();
+    const auto key = decode_base64(maker_key().public_key_b64());
+    const auto signature = decode_base64(document["brisane"]["signature"].get<std::string>());
+    ASSERT_TRUE(key && signature);
+    EXPECT_TRUE(verify_ed25519(*key, *signature, signed_statement("1.0.2", 4242, kDigest)));
+}
+
+TEST(Manifest, AnExpiredManifestOffersNothingAndSaysSo) {
+    const std::string body = signed_manifest("1.0.2", 4242, "https://updates.example/p.zip",
+                                             kNow + std::chrono::hours(1))
+                                 .dump();
+    EXPECT_TRUE(read_manifest(body, maker_key().public_key_b64(), kNow).ok());
+    const auto late = read_manifest(body, maker_key().public_key_b64(),
+                                    kNow + std::chrono::hours(1) + std::chrono::seconds(1));
+    ASSERT_FALSE(late.ok());
+    EXPECT_EQ(late.message(), "The update information has expired");
+}
+
+TEST(ManifestExpiry, ReadsBackWhatItWritesAndNothingElse) {
+    const auto when = read_expiry("2027-04-05T12:34:56Z");
+    ASSERT_TRUE(when.has_value());
+    EXPECT_EQ(expiry_text(*when), "2027-04-05T12:34:56Z");
+    EXPECT_EQ(expiry_text(std::chrono::sys_days(std::chrono::year(2028) / 2 / 29)),
+              "2028-02-29T00:00:00Z");
+    for (const char* text : {"", "2027-04-05", "2027-04-05T12:34:56", "2027-04-05 12:34:56Z",
+                             "2027-02-30T00:00:00Z", "2027-13-01T00:00:00Z", "2027-04-05T24:00:00Z",
+                             "2027-04-05T12:60:00Z", "+027-04-05T12:34:56Z", "2027-04-05T12:34:56z"}) {
+        EXPECT_EQ(read_expiry(text), std::nullopt) << text;
+    }
 }
 
 struct BadCase {
@@ -56,10 +97,11 @@ std::string with(const std::function<void(json&)>& change) {
     return document.dump();
 }
 
-std::string swap_signature(const std::string& from_version, std::uint64_t from_size) {
+std::string swap_signature(const std::string& from_version, std::uint64_t from_size,
+                           const std::string& from_url = "https://updates.example/p.zip") {
     json document = signed_manifest();
-    document["brisane"]["signature"] =
-        signed_manifest(from_version, from_size)["brisane"]["signature"];
+    document["brisane"]["full_signature"] =
+        signed_manifest(from_version, from_size, from_url)["brisane"]["full_signature"];
     return document.dump();
 }
 
@@ -86,12 +128,44 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"no version", [] { return with([](json& d) { d["brisane"].erase("version"); }); }},
         BadCase{"no url", [] { return with([](json& d) { d["brisane"].erase("url"); }); }},
         BadCase{"url not a string", [] { return with([](json& d) { d["brisane"]["url"] = 7; }); }},
-        BadCase{"no signature",
-                [] { return with([](json& d) { d["brisane"].erase("signature"); }); }},
-        BadCase{"signature not base64",
-                [] { return with([](json& d) { d["brisane"]["signature"] = "%%%%"; }); }},
-        BadCase{"signature too short",
-                [] { return with([](json& d) { d["brisane"]["signature"] = "AAAA"; }); }},
+        BadCase{"no full signature",
+                [] { return with([](json& d) { d["brisane"].erase("full_signature"); }); }},
+        BadCase{"an earlier manifest, its url and expiry unsigned",
+                [] {
+                    return with([](json& d) {
+                        d["brisane"].erase("full_signature");
+                        d["brisane"].erase("expires");
+                    });
+                }},
+        BadCase{"full signature not base64",
+                [] { return with([](json& d) { d["brisane"]["full_signature"] = "%%%%"; }); }},
+        BadCase{"full signature too short",
+                [] { return with([](json& d) { d["brisane"]["full_signature"] = "AAAA"; }); }},
+        BadCase{"the short signature in place of the full one",
+                [] {
+                    return with([](json& d) {
+                        d["brisane"]["full_signature"] = d["brisane"]["signature"];
+                    });
+                }},
+        BadCase{"url changed after signing",
+                [] {
+                    return with([](json& d) { d["brisane"]["url"] = "https://elsewhere.example/p.zip"; });
+                }},
+        BadCase{"signature for another url",
+                [] { return swap_signature("1.0.2", 4242, "https://elsewhere.example/p.zip"); }},
+        BadCase{"expiry moved after signing",
+                [] {
+                    return with([](json& d) { d["brisane"]["expires"] = "2999-01-01T00:00:00Z"; });
+                }},
+        BadCase{"no expiry", [] { return with([](json& d) { d["brisane"].erase("expires"); }); }},
+        BadCase{"expiry not a time",
+                [] { return with([](json& d) { d["brisane"]["expires"] = "in 90 days"; }); }},
+        BadCase{"expired",
+                [] {
+                    return signed_manifest("1.0.2", 4242, "https://updates.example/p.zip",
+                                           kNow - std::chrono::seconds(1))
+                        .dump();
+                }},
         BadCase{"signature of another version", [] { return swap_signature("1.0.1", 4242); }},
         BadCase{"signature over another size", [] { return swap_signature("1.0.2", 4243); }},
         BadCase{"version changed after signing",

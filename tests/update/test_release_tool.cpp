@@ -2,6 +2,8 @@
 // file whole on a full disk, and that it never waits at a prompt.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <poll.h>
@@ -108,6 +110,8 @@ std::vector<std::string> sign_args(const fs::path& package, const fs::path& key,
     return {"sign", package.string(), "--version", version, "--url", url, "--key", key.string()};
 }
 
+const std::string kUrlHere = "https://updates.example/p.zip";
+
 class ReleaseSign : public ::testing::Test {
   protected:
     ScratchFolder sandbox;
@@ -127,6 +131,36 @@ TEST_F(ReleaseSign, SignsAnInstallationPackageWithAManifestTheProgramAccepts) {
     EXPECT_EQ(offer->version, "1.0.2");
     EXPECT_EQ(offer->package.url, "https://updates.example/p.zip");
     EXPECT_EQ(offer->package.size, fs::file_size(package));
+}
+
+// The manifest holds for 90 days unless --expires says otherwise, and not a moment longer.
+TEST_F(ReleaseSign, SignsAnExpiryOfNinetyDaysOrAsMany) {
+    const auto public_key = run_tool({"pubkey", key.string()});
+    const std::string key_b64 = public_key.out.substr(0, public_key.out.find('\n'));
+    for (const auto& [extra, days] :
+         {std::pair{std::vector<std::string>{}, 90}, std::pair{std::vector<std::string>{"--expires", "7"}, 7}}) {
+        std::vector<std::string> args = sign_args(package, key, "1.0.2", kUrlHere);
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto before = ManifestClock::now();
+        const ToolRun run = run_tool(args);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        const auto expires =
+            read_expiry(nlohmann::json::parse(run.out)["brisane"]["expires"].get<std::string>());
+        ASSERT_TRUE(expires.has_value()) << run.out;
+        EXPECT_GE(*expires, std::chrono::floor<std::chrono::seconds>(before) + std::chrono::days(days));
+        EXPECT_LE(*expires, ManifestClock::now() + std::chrono::days(days));
+        EXPECT_TRUE(read_manifest(run.out, key_b64, *expires - std::chrono::seconds(1)).ok());
+        EXPECT_EQ(read_manifest(run.out, key_b64, *expires).message(),
+                  "The update information has expired");
+    }
+    for (const char* days : {"0", "-1", "x", "7.5", "3651", ""}) {
+        std::vector<std::string> args = sign_args(package, key, "1.0.2", kUrlHere);
+        args.insert(args.end(), {"--expires", days});
+        const ToolRun run = run_tool(args);
+        EXPECT_EQ(run.exit_code, 1) << days;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("--expires takes a whole number of days"), std::string::npos) << run.err;
+    }
 }
 
 // A Windows installation hands over through cmd.exe: its package needs no stand-in.

@@ -256,7 +256,7 @@ class RefusedAnnouncement : public UpdateWindow,
 TEST_P(RefusedAnnouncement, ShowsNothingAndKeepsNoAddress) {
     const std::string good = manifest("1.0.2");
     const std::string old_signature =
-        nlohmann::json::parse(manifest("1.0.1"))["brisane"]["signature"];
+        nlohmann::json::parse(manifest("1.0.1"))["brisane"]["full_signature"];
     serve_manifest(GetParam().body(good, old_signature));
     open_window();
     wait_for_check_to_end();
@@ -274,11 +274,16 @@ INSTANTIATE_TEST_SUITE_P(
                     [](auto& g, auto&) { return with_member(g, "version", 1.02); }},
         BadManifest{"no_url", [](auto& g, auto&) { return with_member(g, "url", nullptr); }},
         BadManifest{"no_signature",
-                    [](auto& g, auto&) { return with_member(g, "signature", nullptr); }},
+                    [](auto& g, auto&) { return with_member(g, "full_signature", nullptr); }},
         BadManifest{"bad_signature",
-                    [](auto& g, auto&) { return with_member(g, "signature", "AAAA"); }},
+                    [](auto& g, auto&) { return with_member(g, "full_signature", "AAAA"); }},
         BadManifest{"signature_for_another_version",
-                    [](auto& g, auto& old) { return with_member(g, "signature", old); }}),
+                    [](auto& g, auto& old) { return with_member(g, "full_signature", old); }},
+        BadManifest{"another_address",
+                    [](auto& g, auto&) {
+                        return with_member(g, "url", "https://127.0.0.1:1/elsewhere.zip");
+                    }},
+        BadManifest{"no_expiry", [](auto& g, auto&) { return with_member(g, "expires", nullptr); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class DistrustedServer : public UpdateWindow,
@@ -937,6 +942,22 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string& good) { return with_member(good, "version", "9.9.9"); },
                     200, "signature"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A manifest past its signed expiry, which a server could otherwise serve for ever: nothing is
+// offered, at start silently, asked for with the reason.
+TEST_F(UpdateOnDemand, AnExpiredManifestOffersNothing) {
+    open_window_on("1.0.1");
+    ScratchFolder scratch;
+    testing::write_text(scratch.path() / "p.zip", package_);
+    const auto facts = release::measure_package(scratch.path() / "p.zip");
+    serve_manifest(*release::make_manifest(*facts, "1.0.2", server_->url("/p.zip"), maker_key(),
+                                           ManifestClock::now() - std::chrono::minutes(1)));
+    check_now();
+    ASSERT_EQ(dialogs().size(), 1u);
+    EXPECT_EQ(dialogs()[0].title, "Error");
+    EXPECT_EQ(dialogs()[0].text, "The update information has expired");
+    EXPECT_TRUE(panel_hidden());
+}
 
 TEST_F(UpdateOnDemand, AServerThatCannotBeReachedEndsInTheMessage) {
     open_window_on("1.0.1");

@@ -4,8 +4,9 @@
 //       makes a signing key (owner-only file) and prints its public key
 //   brisane-release pubkey KEYFILE
 //       prints the public key of an existing signing key
-//   brisane-release sign PACKAGE --version V --url URL --key KEYFILE
+//   brisane-release sign PACKAGE --version V --url URL --key KEYFILE [--expires DAYS]
 //       prints the signed manifest announcing PACKAGE
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -21,7 +22,7 @@ using brisane::release::SigningKey;
 constexpr const char* kUsage =
     "usage: brisane-release keygen KEYFILE\n"
     "       brisane-release pubkey KEYFILE\n"
-    "       brisane-release sign PACKAGE --version V --url URL --key KEYFILE\n";
+    "       brisane-release sign PACKAGE --version V --url URL --key KEYFILE [--expires DAYS]\n";
 
 int fail(const std::string& message) {
     std::cerr << "brisane-release: " << message << "\n";
@@ -57,8 +58,15 @@ int sign(const std::string& package, const std::map<std::string, std::string>& o
     if (auto installable = brisane::release::check_package(package); !installable) {
         return fail(installable.message());
     }
-    auto manifest =
-        brisane::release::make_manifest(*facts, options.at("--version"), options.at("--url"), *key);
+    int days = brisane::release::kDefaultExpiryDays;
+    if (options.count("--expires")) {
+        const auto read = brisane::release::read_expiry_days(options.at("--expires"));
+        if (!read) return fail(read.message());
+        days = *read;
+    }
+    const auto expires = brisane::ManifestClock::now() + std::chrono::days(days);
+    auto manifest = brisane::release::make_manifest(*facts, options.at("--version"),
+                                                    options.at("--url"), *key, expires);
     if (!manifest) return fail(manifest.message());
     std::cout << *manifest;
     return 0;
@@ -67,13 +75,15 @@ int sign(const std::string& package, const std::map<std::string, std::string>& o
 int run(const std::vector<std::string>& args) {
     if (args.size() == 2 && args[0] == "keygen") return keygen(args[1]);
     if (args.size() == 2 && args[0] == "pubkey") return pubkey(args[1]);
-    if (args.size() == 8 && args[0] == "sign") {
+    if ((args.size() == 8 || args.size() == 10) && args[0] == "sign") {
         std::map<std::string, std::string> options;
         for (std::size_t i = 2; i + 1 < args.size(); i += 2) {
-            if (args[i] != "--version" && args[i] != "--url" && args[i] != "--key") break;
+            if (args[i] != "--version" && args[i] != "--url" && args[i] != "--key" &&
+                args[i] != "--expires")
+                break;
             options[args[i]] = args[i + 1];
         }
-        if (options.size() == 3) return sign(args[1], options);
+        if (options.size() * 2 + 2 == args.size()) return sign(args[1], options);
     }
     std::cerr << kUsage;
     return 2;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -198,17 +199,34 @@ Outcome<std::monostate> check_package(const std::filesystem::path& package) {
     return std::monostate{};
 }
 
+Outcome<int> read_expiry_days(const std::string& text) {
+    int days = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
+    if (error != std::errc() || end != text.data() + text.size() || days < 1 ||
+        days > kMostExpiryDays) {
+        return Failure{"--expires takes a whole number of days from 1 to " +
+                       std::to_string(kMostExpiryDays)};
+    }
+    return days;
+}
+
 Outcome<std::string> make_manifest(const PackageFacts& facts, const std::string& version,
-                                   const std::string& url, const SigningKey& key) {
+                                   const std::string& url, const SigningKey& key,
+                                   ManifestClock::time_point expires) {
     if (auto usable = check_announcement(version, url); !usable) return usable.failure();
+    const std::string expires_text = expiry_text(expires);
     const std::string signature =
         key.sign_b64(signed_statement(version, facts.size, facts.sha256_hex));
+    const std::string full_signature =
+        key.sign_b64(full_statement(version, facts.size, facts.sha256_hex, url, expires_text));
     const nlohmann::json manifest = {{"brisane",
                                       {{"version", version},
                                        {"url", url},
                                        {"size", facts.size},
                                        {"sha256", facts.sha256_hex},
-                                       {"signature", signature}}}};
+                                       {"signature", signature},
+                                       {"expires", expires_text},
+                                       {"full_signature", full_signature}}}};
     return manifest.dump(2) + "\n";
 }
 

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "core/outcome.hpp"
+#include "update/manifest.hpp"
 
 namespace brisane::release {
 
@@ -52,8 +53,20 @@ Outcome<std::monostate> check_package(const std::filesystem::path& package);
 // of a host, as UTF-8 text without blanks or control characters.
 Outcome<std::monostate> check_announcement(const std::string& version, const std::string& url);
 
-// The manifest JSON for a measured package, signed by `key`; fails where check_announcement does.
+// How long a manifest holds by default, and at most, in days.
+inline constexpr int kDefaultExpiryDays = 90;
+inline constexpr int kMostExpiryDays = 3650;
+
+// The number of days of "--expires DAYS": a whole number from 1 to kMostExpiryDays.
+Outcome<int> read_expiry_days(const std::string& text);
+
+// The manifest JSON for a measured package, signed by `key` twice: the full statement (with the
+// address and the expiry `expires`) for this program, the short one for those before it; fails
+// where check_announcement does.
 Outcome<std::string> make_manifest(const PackageFacts& facts, const std::string& version,
-                                   const std::string& url, const SigningKey& key);
+                                   const std::string& url, const SigningKey& key,
+                                   ManifestClock::time_point expires = ManifestClock::now() +
+                                                                       std::chrono::days(
+                                                                           kDefaultExpiryDays));
 
 }  // namespace brisane::release
