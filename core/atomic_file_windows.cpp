@@ -96,6 +96,14 @@ bool write_all(HANDLE handle, std::string_view bytes) {
     return true;
 }
 
+bool present(const fs::path& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool move_to(const fs::path& from, const fs::path& to) {
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 enum class Existing { replace, refuse };
 
 Outcome<std::monostate> write_atomically(const fs::path& target, std::string_view bytes,
@@ -136,22 +144,68 @@ Outcome<std::monostate> write_atomically(const fs::path& target, std::string_vie
     if (!write_all(file.get(), bytes) || !FlushFileBuffers(file.get()) || !file.close_checked())
         return to.failed("cannot write", system_reason(discard(GetLastError())));
 
-    // ReplaceFileW keeps the replaced file's attributes and access rights, as the
-    // replacement on POSIX systems keeps its mode and owner.
-    const bool placed =
-        exists ? ReplaceFileW(to.file.c_str(), temporary.c_str(), nullptr,
-                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0
-               : MoveFileExW(temporary.c_str(), to.file.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
-    if (!placed) {
-        const char* verb = existing == Existing::refuse ? "cannot create"
-                           : exists                     ? "cannot replace"
-                                                        : "cannot write";
+    if (exists) {
+        std::mt19937_64 random(std::random_device{}());
+        const fs::path backup = folder / (temporary_name(random) + L".old");
+        return atomic_file_detail::place_over(to, temporary, backup,
+                                              atomic_file_detail::system_replace());
+    }
+    if (!move_to(temporary, to.file)) {
+        const char* verb = existing == Existing::refuse ? "cannot create" : "cannot write";
         return to.failed(verb, system_reason(discard(GetLastError())));
     }
     return std::monostate{};
 }
 
 }  // namespace
+
+namespace atomic_file_detail {
+
+// ReplaceFileW keeps the replaced file's attributes and access rights, as the replacement on
+// POSIX systems keeps its mode and owner.
+ReplaceCall system_replace() {
+    return [](const fs::path& target, const fs::path& replacement, const fs::path& backup) {
+        if (ReplaceFileW(target.c_str(), replacement.c_str(), backup.c_str(),
+                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+            return 0ul;
+        return static_cast<unsigned long>(GetLastError());
+    };
+}
+
+// What each documented outcome leaves, with a backup name given:
+// - ERROR_UNABLE_TO_REMOVE_REPLACED, ERROR_UNABLE_TO_MOVE_REPLACEMENT: both files keep their
+//   names; nothing happened.
+// - ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: the old file is at the backup name, the new one still
+//   at its own: the new one is moved in, or else the old one back.
+// - any other error: taken as nothing happened, but only once the target is seen in place.
+Outcome<std::monostate> place_over(const Destination& to, const fs::path& replacement,
+                                   const fs::path& backup, const ReplaceCall& replace) {
+    const unsigned long error = replace(to.file, replacement, backup);
+    if (error == 0) {
+        DeleteFileW(backup.c_str());
+        return std::monostate{};
+    }
+    if (present(to.file)) {  // the old file is still the target
+        DeleteFileW(replacement.c_str());
+        return to.failed("cannot replace", system_reason(error));
+    }
+    // The target is gone: the new bytes are moved in, else the old ones back.
+    if (present(replacement) && move_to(replacement, to.file)) {
+        DeleteFileW(backup.c_str());
+        return std::monostate{};
+    }
+    if (present(backup) && move_to(backup, to.file)) {
+        DeleteFileW(replacement.c_str());
+        return to.failed("cannot replace", system_reason(error));
+    }
+    // Neither could take the name: both are kept, and the message says where the new bytes are.
+    return to.failed("cannot replace", system_reason(error) + "; the new content is kept in " +
+                                           quoted_path(replacement) +
+                                           (present(backup) ? ", the old in " + quoted_path(backup)
+                                                            : std::string()));
+}
+
+}  // namespace atomic_file_detail
 
 Outcome<std::monostate> replace_file(const fs::path& target, std::string_view bytes, fs::perms) {
     return write_atomically(target, bytes, Existing::replace);

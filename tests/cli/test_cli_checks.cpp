@@ -284,6 +284,19 @@ TEST(CliChecks, DesignConditionsReachTheDesignQuantity) {
                                  "0.00 m and adds no compensation"),
               std::string::npos)
         << no_height.out;
+    // In US units a check's value is in the unit its text states: 5 ft² typed, 5.00 ft².
+    const auto us = nlohmann::json::parse(
+        run_tool({"co2", "--units", "us", "--length", "30", "--width", "30", "--height", "10",
+                  "--area", "5", "--json"})
+            .out);
+    bool found = false;
+    for (const auto& check : us["checks"]) {
+        if (check["code"] != "opening-without-height") continue;
+        found = true;
+        EXPECT_NEAR(check["value"].get<double>(), 5.0, 0.005);
+        EXPECT_NE(check["text"].get<std::string>().find("5.00 ft\u00B2"), std::string::npos);
+    }
+    EXPECT_TRUE(found) << us.dump();
     const auto help = run_tool({"co2", "--help"});
     for (const char* text : {"height of the CO2 column above the openings' centre, m",
                              "--required-conc TEXT", "--enclosure-temp TEXT", "--ventilation TEXT"})

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/atomic_file.hpp"
+#include "core/atomic_file_destination.hpp"
 #include "core/text.hpp"
 
 namespace fs = std::filesystem;
@@ -119,3 +121,79 @@ TEST_F(AtomicFileWindows, NonAsciiNamesWork) {
 }
 
 }  // namespace
+
+// --- Each outcome ReplaceFileW documents, given through the writer's seam ---
+
+namespace replace_outcomes {
+
+using brisane::atomic_file_detail::Destination;
+using brisane::atomic_file_detail::place_over;
+
+constexpr unsigned long kUnableToRemoveReplaced = 1175;   // ERROR_UNABLE_TO_REMOVE_REPLACED
+constexpr unsigned long kUnableToMoveReplacement = 1176;  // ERROR_UNABLE_TO_MOVE_REPLACEMENT
+constexpr unsigned long kUnableToMoveReplacement2 = 1177; // ERROR_UNABLE_TO_MOVE_REPLACEMENT_2
+
+struct Outcome {
+    const char* label;
+    // Does to the files what ReplaceFileW reported doing, and returns its error.
+    std::function<unsigned long(const fs::path& target, const fs::path& replacement,
+                                const fs::path& backup)>
+        replace;
+    const char* left;  // "old" or "new": what the target must hold afterwards
+    bool succeeds;
+};
+
+class ReplaceFileOutcomes : public AtomicFileWindows,
+                            public ::testing::WithParamInterface<Outcome> {};
+
+TEST_P(ReplaceFileOutcomes, LeaveTheOldOrTheNewFileAtTheTarget) {
+    const fs::path target = folder_ / "project.brisane";
+    const fs::path replacement = folder_ / ".brisane-new";
+    const fs::path backup = folder_ / ".brisane-new.old";
+    std::ofstream(target, std::ios::binary) << "old";
+    std::ofstream(replacement, std::ios::binary) << "new";
+    const auto placed = place_over(Destination{target, target}, replacement, backup,
+                                   GetParam().replace);
+    EXPECT_EQ(placed.ok(), GetParam().succeeds) << (placed.ok() ? "" : placed.message());
+    EXPECT_EQ(read_bytes(target), GetParam().left);
+    EXPECT_EQ(entries(), 1u) << "a temporary or backup file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documented, ReplaceFileOutcomes,
+    ::testing::Values(
+        Outcome{"Replaced", brisane::atomic_file_detail::system_replace(), "new", true},
+        Outcome{"UnableToRemoveReplaced",
+                [](const fs::path&, const fs::path&, const fs::path&) {
+                    return kUnableToRemoveReplaced;
+                },
+                "old", false},
+        Outcome{"UnableToMoveReplacementWithBackup",
+                [](const fs::path&, const fs::path&, const fs::path&) {
+                    return kUnableToMoveReplacement;
+                },
+                "old", false},
+        // Without a backup name Windows deletes the replaced file first: the replacement is then
+        // the only copy, and must never be deleted.
+        Outcome{"UnableToMoveReplacementTargetGone",
+                [](const fs::path& target, const fs::path&, const fs::path&) {
+                    fs::remove(target);
+                    return kUnableToMoveReplacement;
+                },
+                "new", true},
+        Outcome{"UnableToMoveReplacement2",
+                [](const fs::path& target, const fs::path&, const fs::path& backup) {
+                    fs::rename(target, backup);
+                    return kUnableToMoveReplacement2;
+                },
+                "new", true},
+        Outcome{"UnableToMoveReplacement2ReplacementLost",
+                [](const fs::path& target, const fs::path& replacement, const fs::path& backup) {
+                    fs::rename(target, backup);
+                    fs::remove(replacement);
+                    return kUnableToMoveReplacement2;
+                },
+                "old", false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace replace_outcomes

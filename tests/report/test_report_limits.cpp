@@ -48,8 +48,9 @@ std::size_t count_of(const std::string& text, std::string_view what) {
     return count;
 }
 
-// libharu lists the pages of a document in one array of at most 32,767 entries.
-TEST(ReportLimits, AProjectOfMorePagesThanLibharusPageListIsWrittenWhole) {
+// libharu lists the pages of a document in one array of at most 32,767 entries. It takes a
+// minute: the ctest entry report_many_pages (label "slow") runs it on its own.
+TEST(ReportLimits, DISABLED_AProjectOfMorePagesThanLibharusPageListIsWrittenWhole) {
     ScratchFolder folder("many_pages");
     const ProjectReportRequest request = rooms_request(61000);
     const fs::path target = folder.path() / "campus.pdf";
