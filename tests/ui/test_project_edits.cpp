@@ -662,7 +662,9 @@ TEST_F(ProjectEditTest, ALargeFileOpensWhileTheWindowGoesOn) {
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         ++turns;
-        busy_seen = busy_seen || (named<QProgressBar>(*window, "open_progress") && named<QProgressBar>(*window, "open_progress")->isVisible());
+        // Looked for without failing: the first turns may come before the bar exists.
+        const auto* bar = window->findChild<QProgressBar*>("open_progress");
+        busy_seen = busy_seen || (bar != nullptr && bar->isVisible());
     });
     watch.start(1);
     open_file(*window, world, file);
