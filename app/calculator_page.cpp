@@ -213,9 +213,9 @@ CalculatorPage::State CalculatorPage::state_in(UnitSystem units) const {
         // The same result shown in the new units, of the inputs as they are converted, so
         // that a page whose result was up to date stays so.
         ProjectRoom inputs{{}, record_->inputs, calculator_};
-        state.record = make_calculation_record(
-            calculator_, convert_room(inputs, record_->units, units).texts, record_->result,
-            record_->checks, units);
+        state.record =
+            make_calculation_record(calculator_, convert_room(inputs, record_->units, units).texts,
+                                    record_->result, record_->checks, units, record_->units);
     }
     return state;
 }

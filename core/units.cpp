@@ -112,12 +112,27 @@ double settled(double value) {
     return back;
 }
 
+double echoed_figure(Quantity quantity, double si, UnitSystem units, UnitSystem typed) {
+    if (units != UnitSystem::si) return settled(from_si(quantity, units, si));
+    return typed == UnitSystem::si ? si : settled(si);
+}
+
 std::string figure_text(double value) {
     std::string text = format_fixed(value, 4);
     if (text.find('.') == std::string::npos) return text;  // "inf", "nan"
     while (text.back() == '0') text.pop_back();
     if (text.back() == '.') text.pop_back();
     return text;
+}
+
+void convert_rows(ResultRows& rows, UnitSystem units, UnitSystem typed) {
+    if (units != UnitSystem::si) return convert_rows(rows, units);
+    if (typed == UnitSystem::si) return;
+    for (ResultRow& row : rows.rows) {
+        const RowUnit* unit = find_row_unit(row.unit);
+        if (unit != nullptr && unit->quantity && row.form == RowForm::shortest)
+            row.number = echoed_figure(*unit->quantity, row.number, units, typed);
+    }
 }
 
 void convert_rows(ResultRows& rows, UnitSystem units) {
@@ -132,7 +147,7 @@ void convert_rows(ResultRows& rows, UnitSystem units) {
                 row.number = from_si(*unit->quantity, units, row.number);
                 break;
             case RowForm::shortest:
-                row.number = settled(from_si(*unit->quantity, units, row.number));
+                row.number = echoed_figure(*unit->quantity, row.number, units, units);
                 break;
             case RowForm::text:
             case RowForm::whole:

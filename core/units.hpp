@@ -64,6 +64,11 @@ const RowUnit* find_row_unit(std::string_view si_unit);
 // last bit the two conversions left, and 40 m shows "131.2336" ft.
 double settled(double value);
 
+// A figure typed in `typed` and echoed back in its shortest form (an altitude), from its
+// SI value, as `units` shows it: in the other system settled as a converted field holds
+// it (131.2336 ft is 40.00000128 m, shown 40.0 m), typed and shown in SI untouched.
+double echoed_figure(Quantity quantity, double si, UnitSystem units, UnitSystem typed);
+
 // A figure as a field would hold it once converted: fixed notation with at most four
 // decimals, trailing zeros and a trailing point dropped ("68", "32.8084", "0.5").
 std::string figure_text(double value);
@@ -72,5 +77,10 @@ std::string figure_text(double value);
 // unit converted by its unit (find_row_unit), with the decimals it has in SI. Rows of
 // other units, and every row in SI, are left as they are.
 void convert_rows(ResultRows& rows, UnitSystem units);
+// The same for a calculation whose figures were typed in `typed`: shown in SI, a figure
+// typed in feet and echoed in its shortest form (the altitude) is rounded as a field
+// converted to metres would hold it, so 131.2336 ft shows "40.0 m", not 40.00000128. Rows
+// typed and shown in SI are left as they are.
+void convert_rows(ResultRows& rows, UnitSystem units, UnitSystem typed);
 
 }  // namespace brisane

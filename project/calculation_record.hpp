@@ -25,15 +25,24 @@ struct CalculationRecord {
     DesignChecks checks;  // in SI; their texts are written in `units`
     UnitSystem units = UnitSystem::si;        // what the figures are shown in
     UnitSystem typed_units = UnitSystem::si;  // what `inputs` are typed in
+    // What the figures `result` was computed from were typed in: `typed_units`, unless
+    // the inputs have been converted since.
+    UnitSystem result_units = UnitSystem::si;
 
     // The result summary, written from the rows.
     std::string summary() const { return format_rows_summary(rows); }
 };
 
 // The record of `result`, computed from `inputs` typed in `units`, with its rows.
+// `computed_from` are the units the figures of `result` were typed in, where `inputs`
+// have since been converted (a page's units switched): its rows show them as the
+// converted fields hold them.
 CalculationRecord make_calculation_record(Calculator calculator, const RoomInputs& inputs,
                                           RoomRecord result, const DesignChecks& checks,
                                           UnitSystem units = UnitSystem::si);
+CalculationRecord make_calculation_record(Calculator calculator, const RoomInputs& inputs,
+                                          RoomRecord result, const DesignChecks& checks,
+                                          UnitSystem units, UnitSystem computed_from);
 
 // The record of a computed room, as its page would keep it after Calculate. Checks that
 // fail (a maximum temperature the page would refuse) are left out; compute_room fails

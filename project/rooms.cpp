@@ -476,17 +476,26 @@ Outcome<RoomRecord> compute_room(Calculator id, const RoomTextViews& texts) {
 }
 
 ResultRows result_rows(const RoomRecord& record, UnitSystem units) {
+    return result_rows(record, units, units);
+}
+
+ResultRows result_rows(const RoomRecord& record, UnitSystem units, UnitSystem typed) {
     ResultRows rows;
     if (const auto* fm = std::get_if<FmResult>(&record))
         rows = fm_rows(*fm);
     else
         rows = co2_rows(std::get<Co2Result>(record));
-    convert_rows(rows, units);
+    convert_rows(rows, units, typed);
     return rows;
 }
 
 std::string format_summary(const RoomRecord& record, UnitSystem units) {
-    if (units != UnitSystem::si) return format_rows_summary(result_rows(record, units));
+    return format_summary(record, units, units);
+}
+
+std::string format_summary(const RoomRecord& record, UnitSystem units, UnitSystem typed) {
+    if (units != UnitSystem::si || typed != UnitSystem::si)
+        return format_rows_summary(result_rows(record, units, typed));
     if (const auto* fm = std::get_if<FmResult>(&record)) return format_fm_summary(*fm);
     return format_co2_summary(std::get<Co2Result>(record));
 }

@@ -219,10 +219,13 @@ Outcome<RoomRecord> compute_room(Calculator id, const RoomTextViews& texts);
 Outcome<RoomRecord> compute_room(Calculator id, const RoomTexts& texts);
 RoomTextViews views_of(const RoomTexts& texts);
 
-// The rows of the record's summary, in `units`.
+// The rows of the record's summary, in `units`, of a room whose figures were typed in
+// `typed` (convert_rows).
 ResultRows result_rows(const RoomRecord& record, UnitSystem units = UnitSystem::si);
+ResultRows result_rows(const RoomRecord& record, UnitSystem units, UnitSystem typed);
 
 std::string format_summary(const RoomRecord& record, UnitSystem units = UnitSystem::si);
+std::string format_summary(const RoomRecord& record, UnitSystem units, UnitSystem typed);
 
 // Every field of the result record in its order, then "summary" (written from the
 // record's rows) and "checks", and for CO2 the design quantity, as one JSON object

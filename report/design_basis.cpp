@@ -94,7 +94,7 @@ std::string us_constants(const AgentRecord& agent) {
            " m\u00B3/(kg\u00B7\u00B0C)";
 }
 
-std::string agent_constants(const FmResult& result, UnitSystem units) {
+std::string agent_constants(const FmResult& result, UnitSystem units, UnitSystem typed) {
     for (const AgentEntry& entry : AGENT_DATA) {
         if (entry.name != result.agent) continue;
         if (units == UnitSystem::si)
@@ -102,7 +102,8 @@ std::string agent_constants(const FmResult& result, UnitSystem units) {
                    " m\u00B3/kg, k2 = " + format_shortest(entry.record.kb) +
                    " m\u00B3/(kg\u00B7\u00B0C); altitude correction " +
                    format_shortest(result.cor_factor) + " from the stepped table at " +
-                   format_shortest(result.alt) + " m.";
+                   format_shortest(echoed_figure(Quantity::length, result.alt, units, typed)) +
+                   " m.";
         // The table's steps are in metres: the altitude is stated in both.
         return result.agent + ": " + us_constants(entry.record) + "; altitude correction " +
                format_shortest(result.cor_factor) + " from the stepped table at " +
@@ -152,14 +153,14 @@ std::string mass_text(double kg, UnitSystem units) {
            (units == UnitSystem::us ? " lb" : " kg");
 }
 
-std::vector<std::string> clean_agent_basis(const FmResult& fm, UnitSystem units) {
+std::vector<std::string> clean_agent_basis(const FmResult& fm, UnitSystem units, UnitSystem typed) {
     // 95 % of the agent within 10 s: 0.95 W / 10 s on average.
     const double flow = 0.095 * fm.final_w;
     return {
         "NFPA 2001, total flooding with a halocarbon agent: W = V / s \u00D7 C / (100 - C) "
         "\u00D7 altitude correction \u00D7 (1 + safety factor), with the specific vapour "
         "volume s = k1 + k2 \u00D7 T at the minimum temperature T.",
-        agent_constants(fm, units) +
+        agent_constants(fm, units, typed) +
             " The correction is the table's factor for the step the altitude reaches, not "
             "interpolated between steps.",
         std::string(kGrossVolume) +
@@ -213,7 +214,7 @@ std::vector<std::string> co2_basis(const Co2Result& co2, UnitSystem units) {
 
 std::vector<std::string> design_basis(const CalculationRecord& calculation) {
     if (const auto* fm = std::get_if<FmResult>(&calculation.result))
-        return clean_agent_basis(*fm, calculation.units);
+        return clean_agent_basis(*fm, calculation.units, calculation.result_units);
     return co2_basis(std::get<Co2Result>(calculation.result), calculation.units);
 }
 

@@ -76,5 +76,52 @@ TEST(UsReport, TheProjectReportFollowsTheProjectOrTheUnitsAsked) {
     EXPECT_EQ(text.find(" kg\n"), std::string::npos);
 }
 
+// A US project shown in SI gives each altitude typed in feet as a field converted to
+// metres would hold it (at most four decimals), in the summary, the JSON summary and the
+// report alike; shown in US, as typed. The last case would print 40.00000128 m unrounded.
+TEST(UsReport, FiguresTypedInFeetShowInSiAsAConvertedFieldHoldsThem) {
+    struct Case {
+        const char* feet;
+        const char* metres;  // as the summary, the report's table and design basis show it
+    };
+    const Case cases[] = {
+        {"3000", "914.4 m"},     // 914.4 m exactly
+        {"131", "39.9288 m"},    // 39.9288 m exactly, all four decimals
+        {"0.0001", "0.0 m"},     // 0.00003048 m: below the fourth decimal
+        {"131.2336", "40.0 m"},  // 40.00000128 m
+    };
+    ScratchFolder folder("UsProjectInSi");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.feet);
+        Project project;
+        project.name = "Feet";
+        project.units = UnitSystem::us;
+        project.rooms = {brisane::testing::make_room(
+            Calculator::clean_agent, "A",
+            {{"length", "10"}, {"width", "10"}, {"height", "10"}, {"altitude", c.feet}})};
+        const fs::path file = folder.path() / "feet.brisane";
+        std::ofstream(file, std::ios::binary) << project_file_text(project);
+        const fs::path pdf = folder.path() / "si.pdf";
+        const auto text =
+            run_tool({"project", file.string(), "--units", "si", "--pdf", pdf.string()});
+        ASSERT_EQ(text.code, 0) << text.err;
+        const std::string row = std::string("Altitude            : ") + c.metres + "\n";
+        EXPECT_NE(text.out.find(row), std::string::npos) << text.out;
+        const auto json = run_tool({"project", file.string(), "--units", "si", "--json"});
+        EXPECT_NE(json.out.find(std::string("Altitude            : ") + c.metres + "\\n"),
+                  std::string::npos)
+            << json.out;
+        const std::string report = text_of(pdf);
+        EXPECT_NE(report.find(std::string("Altitude ") + c.metres), std::string::npos) << report;
+        EXPECT_NE(report.find(std::string("from the stepped table at ") + c.metres + "."),
+                  std::string::npos)
+            << report;
+
+        const auto us = run_tool({"project", file.string()});
+        EXPECT_NE(us.out.find(std::string("Altitude            : ") + c.feet), std::string::npos)
+            << us.out;
+    }
+}
+
 }  // namespace
 }  // namespace brisane::cli::testing

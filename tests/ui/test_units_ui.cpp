@@ -128,6 +128,23 @@ TEST_F(UnitsTest, APageCalculatesAndReportsInTheUnitsShown) {
     EXPECT_NE(checks->item(0)->text().indexOf("68.00 \u00B0F"), -1) << checks->item(0)->text().toStdString();
 }
 
+// A result computed from feet and re-shown in SI gives the altitude as the converted field
+// holds it, not the metres of the feet to the last bit (40.00000128 m).
+TEST_F(UnitsTest, AResultComputedInFeetShowsInSiAsTheConvertedFields) {
+    choose("units_us_action");
+    set("fm_l", "30");
+    set("fm_w", "30");
+    set("fm_h", "10");
+    set("fm_alt", "131.2336");
+    ASSERT_TRUE(window->page(Calculator::clean_agent).calculate());
+    choose("units_si_action");
+    EXPECT_EQ(text("fm_alt"), "40");
+    EXPECT_NE(fm_res(*window).find("Altitude            : 40.0 m\n"), std::string::npos)
+        << fm_res(*window);
+    EXPECT_NE(fm_record(*window)->summary().find("Altitude            : 40.0 m\n"),
+              std::string::npos);
+}
+
 TEST_F(UnitsTest, TheProjectKeepsOneSystemAndSavesIt) {
     clean_agent_room("A", "10", "8", "3");
     choose("units_us_action");

@@ -89,7 +89,7 @@ RoomAnswer answer_room(const ProjectRoom& room, const Outcome<RoomRecord>& recor
         answer.failure = checks.message();
         return answer;
     }
-    answer.summary = format_summary(record.value(), shown);
+    answer.summary = format_summary(record.value(), shown, typed);
     answer.checks = checks.value();
     answer.record = &record.value();
     return answer;
