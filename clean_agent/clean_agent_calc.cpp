@@ -86,14 +86,8 @@ Outcome<FmResult> compute_fm_quantity(const FmInputs& in) {
         return failure;
     if (f.conc >= 100) return Failure{"Concentration is too high"};
     if (!read_input(in.safety, f.safety, failure)) return failure;
-    return compute_fm_quantity(in.agent, in.f_class, f);
-}
-
-Outcome<FmResult> compute_fm_quantity(std::string_view agent, std::string_view f_class,
-                                      const FmFigures& figures) {
     FmResult r;
-    Failure failure;
-    if (!compute_fm_quantity(agent, f_class, figures, r, failure)) return failure;
+    if (!compute_fm_quantity(in.agent, in.f_class, f, r, failure)) return failure;
     return r;
 }
 

@@ -107,13 +107,9 @@ struct FmFigures {
 // Reads the texts in the fixed order, stopping at the first failure, whose
 // message is the complete text for the error dialog.
 Outcome<FmResult> compute_fm_quantity(const FmInputs& in);
-// The same calculation on fields already read, for callers that read them while
-// checking them: the same result, and the same failure as texts that read as
-// these figures.
-Outcome<FmResult> compute_fm_quantity(std::string_view agent, std::string_view f_class,
-                                      const FmFigures& figures);
-// The same into `r`, whose texts keep their storage, for callers that compute
-// room after room: false, with `failure` set, where the other fails.
+// The same calculation on fields already read (by callers that read them while checking
+// them), into `r`, whose texts keep their storage from room to room: the same result, and
+// false with the same failure as texts that read as these figures.
 // A failure names its figures in `units` (the figures themselves are SI).
 bool compute_fm_quantity(std::string_view agent, std::string_view f_class, const FmFigures& figures,
                          FmResult& r, Failure& failure, UnitSystem units = UnitSystem::si);

@@ -89,14 +89,8 @@ Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& c
         f.ventilation = ventilation.value_or(0);
     else
         return failure;
-    return compute_co2_quantity(in.hazard, f, co2_factors);
-}
-
-Outcome<Co2Result> compute_co2_quantity(std::string_view hazard, const Co2Figures& figures,
-                                        const Co2Factors& co2_factors) {
     Co2Result r;
-    Failure failure;
-    if (!compute_co2_quantity(hazard, figures, co2_factors, r, failure)) return failure;
+    if (!compute_co2_quantity(in.hazard, f, co2_factors, r, failure)) return failure;
     return r;
 }
 

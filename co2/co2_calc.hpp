@@ -152,12 +152,9 @@ struct Co2Figures {
 };
 
 Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& co2_factors);
-// The same calculation on fields already read, for callers that read them while
-// checking them.
-Outcome<Co2Result> compute_co2_quantity(std::string_view hazard, const Co2Figures& figures,
-                                        const Co2Factors& co2_factors);
-// The same into `r`, whose texts keep their storage, for callers that compute
-// room after room: false, with `failure` set, where the other fails.
+// The same calculation on fields already read (by callers that read them while checking
+// them), into `r`, whose texts keep their storage from room to room: false, with
+// `failure` set, where the other fails.
 // A failure names its figures in `units` (the figures themselves are SI).
 bool compute_co2_quantity(std::string_view hazard, const Co2Figures& figures,
                           const Co2Factors& co2_factors, Co2Result& r, Failure& failure,

@@ -191,6 +191,7 @@ Outcome<std::monostate> remove_leftover(const fs::path& path) {
 }
 
 Outcome<HandoverRepair> repair_folders(const fs::path& folder, const HandoverNames& names) {
+    std::error_code ec;
     const fs::path aside = folder / names.support_aside;
     if (!present(aside)) return HandoverRepair::none;
     const fs::path support = folder / names.support;
@@ -208,6 +209,11 @@ Outcome<HandoverRepair> repair_folders(const fs::path& folder, const HandoverNam
             return moved.failure();
         if (auto moved = move_back(aside, support); !moved) return moved.failure();
         return HandoverRepair::undone;
+    }
+    // The command-line tool comes with the program, as the script moves it in after it.
+    if (fs::is_regular_file(fs::symlink_status(staging / names.tool, ec))) {
+        fs::rename(staging / names.tool, folder / names.tool, ec);
+        if (ec) return Failure{"cannot move " + (staging / names.tool).string() + " in: " + ec.message()};
     }
     for (const fs::path& leftover : {aside, staging, folder / names.staging_file}) {
         if (auto removed = remove_leftover(leftover); !removed) return removed.failure();

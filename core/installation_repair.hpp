@@ -16,6 +16,12 @@ namespace brisane {
 
 inline constexpr std::string_view INSTALLED_EXECUTABLE = "Brisane.exe";
 inline constexpr std::string_view SUPPORT_FOLDER = "_internal";
+// The command-line tool beside the program, which the hand-over replaces with it.
+#ifdef _WIN32
+inline constexpr std::string_view INSTALLED_TOOL = "brisane-calc.exe";
+#else
+inline constexpr std::string_view INSTALLED_TOOL = "brisane-calc";
+#endif
 
 // The names the hand-over script acts on, all directly in the installation folder (the
 // staged ones inside `staging_folder`).
@@ -28,6 +34,7 @@ struct HandoverNames {
     // Held by the program until it has ended, then by the script while it moves and removes;
     // it holds the version being installed and, when the script could not apply it, why.
     std::string lock = "update.lock";
+    std::string tool{INSTALLED_TOOL};
     bool operator==(const HandoverNames&) const = default;
 };
 

@@ -38,8 +38,15 @@ std::string ascii_lower(std::string_view text) {
 namespace {
 
 // U+2028 LINE SEPARATOR and U+2029 PARAGRAPH SEPARATOR, given a valid sequence.
-bool is_line_or_paragraph_separator(const unsigned char* p, std::size_t length) {
-    return length == 3 && p[0] == 0xE2 && p[1] == 0x80 && (p[2] == 0xA8 || p[2] == 0xA9);
+// The code point of the valid sequence at `p` when it is one a JSON string writes escaped: a C1
+// control (U+0080 to U+009F), the line and paragraph separators (U+2028, U+2029), a direction
+// mark (U+202A to U+202E, U+2066 to U+2069); 0 otherwise.
+char32_t invisible_point(const unsigned char* p, std::size_t length) {
+    if (length == 2 && p[0] == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F) return p[1];
+    if (length != 3 || p[0] != 0xE2) return 0;
+    const char32_t point = 0x2000 + ((p[1] & 0x3F) << 6) + (p[2] & 0x3F);
+    const bool marked = (point >= 0x2028 && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+    return marked ? point : 0;
 }
 
 // The escape of an ASCII byte that cannot stand as it is.
@@ -84,7 +91,24 @@ void write_json_string(TextWriter& out, std::string_view text) {
     out.put('"');
 }
 
+namespace {
+void write_json_contents(TextWriter& out, std::string_view text, bool escape_invisible);
+}  // namespace
+
 void write_json_string_contents(TextWriter& out, std::string_view text) {
+    write_json_contents(out, text, false);
+}
+
+void append_json_text(std::string& out, std::string_view text) {
+    append_written(out, [&](TextWriter& writer) {
+        writer.put('"');
+        write_json_contents(writer, text, true);
+        writer.put('"');
+    });
+}
+
+namespace {
+void write_json_contents(TextWriter& out, std::string_view text, bool escape_invisible) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const auto* end = bytes + text.size();
     const auto* run = bytes;  // start of bytes copied unchanged
@@ -100,25 +124,32 @@ void write_json_string_contents(TextWriter& out, std::string_view text) {
         const unsigned char c = *p;
         const std::size_t length = c >= 0x80 ? utf8_sequence_length(p, end) : 1;
         // U+2028 and U+2029 are valid JSON, but line breaks to JavaScript source and
-        // to many viewers: they are escaped like the control characters.
-        const bool separator = is_line_or_paragraph_separator(p, length);
-        if (c >= 0x80 && length > 0 && !separator) {
+        // to many viewers; the C1 controls and the direction marks are valid too, but act on
+        // a terminal or turn the text around them: all are escaped like the control
+        // characters, so that the data stay exact and show as they are.
+        char32_t escaped_point = c >= 0x80 && length > 0 ? invisible_point(p, length) : 0;
+        // Only the separators but where the data must show as they are.
+        if (!escape_invisible && escaped_point != 0x2028 && escaped_point != 0x2029) escaped_point = 0;
+        if (c >= 0x80 && length > 0 && escaped_point == 0) {
             p += length;
             continue;
         }
         plain(p);
         if (c < 0x80) {
             write_ascii_escape(out, c);
-        } else if (separator) {
-            out.put(p[2] == 0xA8 ? "\\u2028" : "\\u2029");
+        } else if (escaped_point != 0) {
+            constexpr char kHex[] = "0123456789abcdef";
+            out.put("\\u");
+            for (int shift = 12; shift >= 0; shift -= 4) out.put(kHex[(escaped_point >> shift) & 0xF]);
         } else {
             out.put("\\ufffd");
         }
-        p += separator ? length : 1;
+        p += escaped_point != 0 ? length : 1;
         run = p;
     }
     plain(end);
 }
+}  // namespace
 
 std::string quoted_path(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();

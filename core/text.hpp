@@ -26,6 +26,11 @@ std::string ascii_lower(std::string_view text);
 // so that the text is safe inside JavaScript and shows no invisible break; bytes
 // that are not valid UTF-8 become U+FFFD so the output is always valid.
 void append_json_string(std::string& out, std::string_view text);
+// The same, the C1 controls (U+0080 to U+009F) and the direction marks (U+202A to U+202E,
+// U+2066 to U+2069) written as \uXXXX escapes too: for a text from outside in JSON a user
+// reads, where they would act on a terminal or turn the text around them, and still read back
+// exactly.
+void append_json_text(std::string& out, std::string_view text);
 // The same through a writer, and without the quotes: the inside of a JSON string,
 // for texts written in parts.
 void write_json_string(TextWriter& out, std::string_view text);

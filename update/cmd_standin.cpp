@@ -286,6 +286,9 @@ void Handover::swap_installation() {
         done("unstage", move(support, staged(support), nofollow::Kind::Missing, false));
         return restore();
     }
+    // The command-line tool comes with the program; one that cannot move stays as it was.
+    if (surely_exists(staged(names_.tool)))
+        done("move tool", move(staged(names_.tool), names_.tool, nofollow::Kind::File, true));
     done("rd aside", remove_tree(names_.support_aside));
     done("rd staging", remove_tree(names_.staging_folder));
     done("del package", delete_file(names_.staging_file));

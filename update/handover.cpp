@@ -57,6 +57,7 @@ constexpr std::string_view kTemplate[] = {
     "if not exist \"{support}\" goto notmoved",
     "move /y \"{staging}\\{exe}\" \"{exe}\" > nul",
     "if exist \"{staging}\\{exe}\" goto unstage",
+    "if exist \"{staging}\\{tool}\" move /y \"{staging}\\{tool}\" \"{tool}\" > nul",
     "",
     ":: 3. مسح المخلفات",
     "rd /s /q \"{aside}\"",
@@ -86,13 +87,14 @@ struct Slot {
     std::string HandoverNames::*name;
 };
 
-constexpr std::array<Slot, 6> kSlots = {{
+constexpr std::array<Slot, 7> kSlots = {{
     {"{exe}", &HandoverNames::executable},
     {"{support}", &HandoverNames::support},
     {"{aside}", &HandoverNames::support_aside},
     {"{staging}", &HandoverNames::staging_folder},
     {"{package}", &HandoverNames::staging_file},
     {"{lock}", &HandoverNames::lock},
+    {"{tool}", &HandoverNames::tool},
 }};
 
 constexpr std::string_view kTriesSlot = "{tries}";

@@ -85,6 +85,18 @@ TEST(Batch, AnswersGoodAndBadLinesInOrderAndGoesOn) {
 // The batch takes its lines by quick paths (plain texts read in place, summaries
 // written into kept buffers); every answer must still be the one the per-room
 // functions give for the same texts, whatever mix of good, odd and bad texts.
+// Notepad writes a byte order mark at the start of a UTF-8 file: the first line is read as the
+// same line without it; a mark further on is no JSON and is refused as before.
+TEST(Batch, AByteOrderMarkAtTheStartIsNoPartOfTheFirstLine) {
+    const std::string room = R"({"calculator":"clean-agent","length":"10","width":"8","height":"3"})";
+    const auto plain = run_batch_text(room + "\n" + room + "\n");
+    const auto marked = run_batch_text("\xEF\xBB\xBF" + room + "\n\xEF\xBB\xBF" + room + "\n");
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_EQ(marked[0], plain[0]);
+    EXPECT_EQ(marked[1]["ok"], false);
+    EXPECT_EQ(marked[1]["line"], 2);
+}
+
 TEST(Batch, AnswersAreThoseOfThePerRoomFunctionsOnRandomRooms) {
     const std::vector<std::string> numbers = {"12.3456",
                                               "0",

@@ -157,6 +157,26 @@ TEST_F(ProjectCommand, AFailingRoomIsReportedInItsPlaceAndTheRunGoesOn) {
                               {"message", "Invalid Input"}}));
 }
 
+// A tag's C1 controls and direction marks act on a terminal or turn the text around them: the
+// text shows them escaped, and JSON as \u escapes, so that the data stay exact.
+TEST_F(ProjectCommand, AFailingRoomsTagIsShownEscapedAndItsJsonStaysExact) {
+    Project project = worked_examples_project();
+    const std::string tag = "A\u0085B\u202EC\u2066D";
+    project.rooms[1].space_tag = tag;
+    project.rooms[1].texts.set(fm_opt::width, "0");
+    const std::string file = saved(project);
+    const auto run = run_tool({"project", file});
+    EXPECT_NE(run.out.find("Room 2 \"A\\xc2\\x85B\\xe2\\x80\\xaeC\\xe2\\x81\\xa6D\" failed: "),
+              std::string::npos)
+        << run.out;
+    for (const char* raw : {"\u0085", "\u202E", "\u2066"})
+        EXPECT_EQ(run.out.find(raw), std::string::npos) << "raw in the text output";
+    const auto json = run_tool({"project", file, "--json"});
+    const std::string line = split_lines(json.out)[1];
+    EXPECT_NE(line.find("\"space_tag\":\"A\\u0085B\\u202eC\\u2066D\""), std::string::npos) << line;
+    EXPECT_EQ(nlohmann::json::parse(line)["space_tag"], tag);  // the data stay exact
+}
+
 TEST_F(ProjectCommand, ABadFileExitsTwoWithTheWindowsMessage) {
     auto project = load_project(kExample);
     ASSERT_TRUE(project);

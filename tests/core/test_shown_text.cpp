@@ -38,6 +38,29 @@ TEST(ShownText, EscapesWhatWouldActOnTheTerminalOrTurnTheText) {
     for (const auto& c : cases) EXPECT_EQ(escaped(c.text), c.shown) << c.text;
 }
 
+// In JSON the C1 controls, the separators and the direction marks are \u escapes: the data
+// read back exactly, and nothing in them acts on a terminal or turns the text around them.
+TEST(JsonString, EscapesWhatActsOnATerminalOrTurnsTheText) {
+    const struct {
+        std::string text;
+        std::string json;
+    } cases[] = {
+        {"Room \u0085 A", "\"Room \\u0085 A\""},
+        {"\u0080\u009F", "\"\\u0080\\u009f\""},
+        {"x\u202Ey", "\"x\\u202ey\""},
+        {"\u2066\u2067\u2068\u2069", "\"\\u2066\\u2067\\u2068\\u2069\""},
+        {"\u202A\u202B\u202C\u202D", "\"\\u202a\\u202b\\u202c\\u202d\""},
+        {"1\u2028" "2\u2029", "\"1\\u20282\\u2029\""},
+        // Their neighbours, and letters beyond ASCII, are written as they are.
+        {"\u00A0\u00E4\u2027\u202F\u2065\u206A", "\"\u00A0\u00E4\u2027\u202F\u2065\u206A\""},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        append_json_text(out, c.text);
+        EXPECT_EQ(out, c.json) << c.text;
+    }
+}
+
 // A message names a path as the user knows it: on Windows with single backslashes.
 TEST(ShownText, APathIsQuotedAsTheUserKnowsIt) {
     EXPECT_EQ(quoted_path("site.brisane"), "\"site.brisane\"");

@@ -36,6 +36,8 @@ inline void make_installation_with_update(const fs::path& root) {
     write_text(root / "temp_update/_internal/version.txt", "new");
     write_text(root / "temp_update/_internal/sub/deep.txt", "new data");
     fs::create_directories(root / "temp_update/_internal/empty");
+    write_text(root / "brisane-calc", "old tool");
+    write_text(root / "temp_update/brisane-calc", "new tool");
     write_text(root / "update.zip", "package");
     write_text(root / "projects/mine.brisane", "the user's own");
 }

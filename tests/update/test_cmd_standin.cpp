@@ -65,6 +65,7 @@ class StandinTest : public ::testing::Test {
 };
 
 const std::set<std::string> kNewInstallation = {"Brisane.exe",
+                                                "brisane-calc",
                                                 "_internal",
                                                 "_internal/empty",
                                                 "_internal/sub",
@@ -85,8 +86,10 @@ TEST_F(StandinTest, RunsHandoverScriptEndToEnd) {
     EXPECT_EQ(starts[0].exe, at("Brisane.exe"));
     EXPECT_EQ(starts[0].cwd, folder.path());
     EXPECT_EQ(steps, (std::vector<std::string>{"lock", "ren support", "move support", "move exe",
-                                               "rd aside", "rd staging", "del package", "unlock",
-                                               "del lock", "start", "del self"}));
+                                               "move tool", "rd aside", "rd staging",
+                                               "del package", "unlock", "del lock", "start",
+                                               "del self"}));
+    EXPECT_EQ(read_text(at("brisane-calc")), "new tool");  // the command-line tool came with it
 }
 
 // The program that wrote the script holds the lock until it has ended: the script waits for
@@ -268,7 +271,9 @@ TEST_P(StandinCutShort, LeavesTheOldOrTheNewInstallationWholeAndStartable) {
         EXPECT_EQ(failed->version, "1.0.2");
     } else {
         EXPECT_FALSE(failed.has_value());
-        // The leftovers go too: the new installation as it is after a whole hand-over.
+        // The leftovers go too: the new installation as it is after a whole hand-over, with
+        // the command-line tool that came with it.
+        EXPECT_EQ(read_text(at("brisane-calc")), "new tool");
         EXPECT_FALSE(fs::exists(at("temp_update")));
         EXPECT_FALSE(fs::exists(at("update.zip")));
     }
@@ -277,8 +282,8 @@ TEST_P(StandinCutShort, LeavesTheOldOrTheNewInstallationWholeAndStartable) {
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, StandinCutShort,
                          ::testing::Values("lock", "ren support", "move support", "move exe",
-                                           "rd aside", "rd staging", "del package", "unlock",
-                                           "del lock", "start", "del self"),
+                                           "move tool", "rd aside", "rd staging", "del package",
+                                           "unlock", "del lock", "start", "del self"),
                          [](const auto& info) {
                              std::string name = info.param;
                              std::replace(name.begin(), name.end(), ' ', '_');

@@ -25,7 +25,8 @@ const std::string kBlanks(12, ' ');
 std::vector<std::string> expected_lines(const std::string& exe, const std::string& support,
                                         const std::string& aside, const std::string& staging,
                                         const std::string& package,
-                                        const std::string& lock = "update.lock") {
+                                        const std::string& lock = "update.lock",
+                                        const std::string& tool = std::string(INSTALLED_TOOL)) {
     const std::string staged_exe = "\"" + staging + "\\" + exe + "\"";
     const std::vector<std::string> lines = {
         "",
@@ -61,6 +62,8 @@ std::vector<std::string> expected_lines(const std::string& exe, const std::strin
         "if not exist \"" + support + "\" goto notmoved",
         "move /y " + staged_exe + " \"" + exe + "\" > nul",
         "if exist " + staged_exe + " goto unstage",
+        "if exist \"" + staging + "\\" + tool + "\" move /y \"" + staging + "\\" + tool + "\" \"" +
+            tool + "\" > nul",
         "",
         ":: 3. مسح المخلفات",
         "rd /s /q \"" + aside + "\"",
@@ -102,26 +105,29 @@ std::vector<std::string> split_at_crlf(const std::string& text) {
 
 TEST(HandoverScript, IsByteExact) {
     const std::string script = handover_script();
-    EXPECT_EQ(script.size(), 1978u);
+    // The command-line tool is "brisane-calc.exe" on Windows, "brisane-calc" elsewhere.
+    EXPECT_EQ(script.size(), 2083u + 3 * (INSTALLED_TOOL.size() - 12));
     EXPECT_EQ(split_at_crlf(script), expected_lines("Brisane.exe", "_internal", "_internal.old",
                                                     "temp_update", "update.zip"));
-    EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 55);
-    EXPECT_EQ(std::count(script.begin(), script.end(), '\r'), 55);
+    EXPECT_EQ(std::count(script.begin(), script.end(), '\n'), 56);
+    EXPECT_EQ(std::count(script.begin(), script.end(), '\r'), 56);
     EXPECT_TRUE(script.ends_with("\r\n" + kBlanks));
     EXPECT_FALSE(script.starts_with("\xEF\xBB\xBF"));
 }
 
 TEST(HandoverScript, NamesTheGivenFoldersAndFiles) {
-    const HandoverNames names{"Other.exe", "support", "support.aside", "staged", "p.zip", "l.lock"};
+    const HandoverNames names{"Other.exe", "support", "support.aside", "staged",
+                              "p.zip",     "l.lock",  "tool"};
     EXPECT_EQ(split_at_crlf(handover_script(names)),
-              expected_lines("Other.exe", "support", "support.aside", "staged", "p.zip", "l.lock"));
+              expected_lines("Other.exe", "support", "support.aside", "staged", "p.zip", "l.lock",
+                             "tool"));
 }
 
 TEST(HandoverScriptNames, ReadsBackTheNamesOfEveryScriptItWrites) {
     for (const HandoverNames& names :
          {HandoverNames{},
-          HandoverNames{"Other.exe", "support", "support.aside", "staged", "p.zip", "l"},
-          HandoverNames{"a", "b", "c", "d", "e", "f"}}) {
+          HandoverNames{"Other.exe", "support", "support.aside", "staged", "p.zip", "l", "t"},
+          HandoverNames{"a", "b", "c", "d", "e", "f", "g"}}) {
         EXPECT_EQ(handover_script_names(handover_script(names)), std::optional(names));
     }
 }
@@ -133,7 +139,7 @@ struct OtherText {
 
 std::string with_names(std::string exe, std::string support, std::string aside = "_internal.old") {
     return handover_script({std::move(exe), std::move(support), std::move(aside), "temp_update",
-                            "update.zip", "update.lock"});
+                            "update.zip", "update.lock", std::string(INSTALLED_TOOL)});
 }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {

@@ -95,7 +95,7 @@ standin_folder=$work/standin
 printf '#!/bin/sh\necho started > started.txt\n' > "$work/started.sh"
 make_installation "$standin_folder" "$work/started.sh"
 (cd "$standin_folder" && "$wine_run" "$launcher" --script-only)
-[ "$(stat -c %s "$standin_folder/update.bat")" = 1978 ] || { echo "FAIL: update.bat is not the 1978-byte script" >&2; status=1; }
+[ "$(stat -c %s "$standin_folder/update.bat")" = 2095 ] || { echo "FAIL: update.bat is not the 2095-byte script" >&2; status=1; }
 (cd "$standin_folder" && "$standin" update.bat)
 wait_for_marker "$standin_folder" || status=1
 check_folder "stand-in" "$standin_folder" "$work/started.sh"

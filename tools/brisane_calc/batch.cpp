@@ -315,6 +315,8 @@ int run_batch(std::istream& in, std::ostream& out, std::ostream& err, BatchLimit
             return 1;
         }
         ++line_number;
+        // Notepad starts a UTF-8 file with a byte order mark: it belongs to no line's JSON.
+        if (line_number == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
         if (status == LineReader::Status::too_long) {
             answerer.answer_too_long(line_number, limits.max_line, pending);
         } else {

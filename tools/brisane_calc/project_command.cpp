@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/text.hpp"
+#include "core/shown_text.hpp"
 #include "core/text.hpp"
 #include "project/project_file.hpp"
 #include "tools/brisane_calc/exit_codes.hpp"
@@ -104,7 +104,7 @@ void append_room_json(std::string& out, std::size_t number, const ProjectRoom& r
     out += "\"room\":";
     out += std::to_string(number);
     out += ",\"space_tag\":";
-    append_json_string(out, room.space_tag);
+    append_json_text(out, room.space_tag);
     if (ok) {
         out += ",\"summary\":";
         append_json_string(out, answer.summary);
@@ -113,7 +113,7 @@ void append_room_json(std::string& out, std::size_t number, const ProjectRoom& r
         append_design_quantity_json(out, *answer.record, units);
     } else {
         out += ",\"message\":";
-        append_json_string(out, answer.failure);
+        append_json_text(out, answer.failure);
     }
     out += "}\n";
 }
@@ -126,8 +126,8 @@ void append_room_text(std::string& out, std::size_t number, const ProjectRoom& r
         out += "\n\n";
         append_checks_text(out, answer.checks, units);
     } else {
-        out += "Room " + std::to_string(number) + " " + quote_for_message(room.space_tag) +
-               " failed: " + answer.failure + "\n";
+        out += "Room " + std::to_string(number) + " " + escaped(quote_for_message(room.space_tag)) +
+               " failed: " + escaped(answer.failure) + "\n";
     }
     out += '\n';
 }
