@@ -237,7 +237,7 @@ void CalculatorPage::label_fields() {
         const QByteArray name = field->objectName().toUtf8();
         if (const FieldHelp* help =
                 find_field_help({name.constData(), static_cast<std::size_t>(name.size())}))
-            field->setToolTip(field_tooltip(*help, unit_symbol(*quantity, units_)));
+            field->setToolTip(field_tooltip(*help, units_));
     }
 }
 

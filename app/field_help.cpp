@@ -2,6 +2,9 @@
 
 #include <QWidget>
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <optional>
 
 namespace brisane {
 
@@ -42,7 +45,7 @@ constexpr std::array<FieldHelp, 25> kFields{{
      "a number, below zero too: a temperature so low that the agent's vapour would take no "
      "volume is refused by the calculation"},
     {"fm_alt", "Altitude (m)",
-     "The site's elevation above sea level: the quantity is corrected in steps up to 2130 m", "m",
+     "The site's elevation above sea level: the quantity is corrected in steps up to {2130 m}", "m",
      "a number of zero or more: a site below sea level is calculated as sea level"},
     {"fm_conc_entry", "Design Conc (%)",
      "The design concentration by volume; picking an agent or a class writes its default", "%",
@@ -77,8 +80,8 @@ constexpr std::array<FieldHelp, 25> kFields{{
      "m\u00B2", "a number of zero or more: 0 when every opening can be closed"},
     {"co2_height", "Opening Height (m)",
      "Height of the CO2 column above the openings' centre, not the opening's height above the "
-     "floor: the room height less the height of the openings' centre (a floor grille in a 3 m "
-     "room: about 2.7 m); the leakage curves end at 5 m",
+     "floor: the room height less the height of the openings' centre (a floor grille in a {3 m} "
+     "room: about {2.7 m}); the leakage curves end at {5 m}",
      "m", "a number of zero or more"},
     {"co2_occupied", "Normally occupied",
      "Whether people work in the space: the life-safety check is then a warning, otherwise a note",
@@ -88,7 +91,7 @@ constexpr std::array<FieldHelp, 25> kFields{{
      "the material; empty, the 40 % the summary shows. The summary stays as it is",
      "%", "a number from 34 to 75, or nothing; a surface fire only"},
     {"co2_enclosure_temp", "Enclosure Temp (\u00B0C)",
-     "The enclosure's normal temperature: above 93 \u00B0C or below -18 \u00B0C NFPA 12 adds "
+     "The enclosure's normal temperature: above {93 \u00B0C} or below {-18 \u00B0C} NFPA 12 adds "
      "to the design quantity; empty, within that range",
      "\u00B0C", "a number, below zero too, or nothing"},
     {"co2_ventilation", "Ventilation (m\u00B3/min)",
@@ -96,6 +99,37 @@ constexpr std::array<FieldHelp, 25> kFields{{
      "minute of it; a deep-seated hazard's must be shut down",
      "m\u00B3/min", "a number of zero or more, or nothing"},
 }};
+
+// The quantity whose SI unit is `symbol` ("m", "\u00B0C", "m\u00B3/min"), or none (a per
+// cent).
+std::optional<Quantity> si_quantity(std::string_view symbol) {
+    for (const Quantity quantity :
+         {Quantity::length, Quantity::area, Quantity::volume, Quantity::temperature, Quantity::mass,
+          Quantity::specific_volume, Quantity::density, Quantity::leakage_rate,
+          Quantity::volume_flow})
+        if (unit_symbol(quantity, UnitSystem::si) == symbol) return quantity;
+    return std::nullopt;
+}
+
+// "2130 m" (a figure, a blank, its SI unit) in `units`: in SI as written; in US
+// converted exactly and rounded for reading, to one decimal below 1000 and whole from
+// 1000 up, trailing zeros dropped ("6988 ft", "16.4 ft", "-0.4 \u00B0F").
+QString prose_figure(std::string_view figure, UnitSystem units) {
+    const auto blank = figure.find(' ');
+    if (units == UnitSystem::si || blank == std::string_view::npos) return text_of(figure);
+    const auto quantity = si_quantity(figure.substr(blank + 1));
+    double si = 0;
+    const auto [end, error] = std::from_chars(figure.data(), figure.data() + blank, si);
+    if (!quantity || error != std::errc() || end != figure.data() + blank) return text_of(figure);
+    const double shown = from_si(*quantity, units, si);
+    char digits[400];
+    const auto written = std::to_chars(digits, digits + sizeof digits, shown,
+                                       std::chars_format::fixed, std::fabs(shown) < 1000 ? 1 : 0);
+    std::string text(digits, written.ptr);
+    if (text.ends_with(".0")) text.resize(text.size() - 2);
+    if (text == "-0") text = "0";
+    return QString::fromStdString(text) + ' ' + text_of(unit_symbol(*quantity, units));
+}
 
 }  // namespace
 
@@ -109,13 +143,35 @@ const FieldHelp* find_field_help(std::string_view object_name) {
     return nullptr;
 }
 
-QString field_tooltip(const FieldHelp& help) {
-    return field_tooltip(help, help.unit);
+QString field_text(std::string_view text, UnitSystem units) {
+    QString out;
+    for (;;) {
+        const auto open = text.find('{');
+        const auto close = text.find('}', open);
+        if (open == std::string_view::npos || close == std::string_view::npos) break;
+        out += text_of(text.substr(0, open));
+        out += prose_figure(text.substr(open + 1, close - open - 1), units);
+        text.remove_prefix(close + 1);
+    }
+    return out + text_of(text);
 }
 
-QString field_tooltip(const FieldHelp& help, std::string_view unit) {
-    QString tip = text_of(help.meaning) + '.';
-    if (!unit.empty()) tip += " Unit: " + text_of(unit) + '.';
+QString field_caption(const FieldHelp& help, UnitSystem units) {
+    const auto quantity = si_quantity(help.unit);
+    QString caption = text_of(help.caption);
+    if (!quantity || units == UnitSystem::si) return caption;
+    return caption.replace("(" + text_of(help.unit) + ")",
+                           "(" + text_of(unit_symbol(*quantity, units)) + ")");
+}
+
+QString field_unit(const FieldHelp& help, UnitSystem units) {
+    const auto quantity = si_quantity(help.unit);
+    return text_of(quantity ? unit_symbol(*quantity, units) : help.unit);
+}
+
+QString field_tooltip(const FieldHelp& help, UnitSystem units) {
+    QString tip = field_text(help.meaning, units) + '.';
+    if (!help.unit.empty()) tip += " Unit: " + field_unit(help, units) + '.';
     tip += " Takes " + text_of(help.takes) + '.';
     return tip;
 }

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 
 #include "app/brisane_app.hpp"
+#include "app/project_page.hpp"
 #include "app/user_guide.hpp"
 
 namespace brisane {
@@ -33,7 +34,7 @@ void brisaneApp::build_help_menu(QMenuBar* bar) {
 // Beside the window, not over it: the guide stays open while the user works.
 void brisaneApp::show_user_guide() {
     if (user_guide_ == nullptr) {
-        user_guide_ = make_user_guide(this).release();
+        user_guide_ = make_user_guide(this, project_page_->project().units).release();
         user_guide_->setAttribute(Qt::WA_DeleteOnClose);
         user_guide_->setWindowFlag(Qt::Window);
     }

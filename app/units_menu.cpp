@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include "app/project_commands.hpp"
 #include "app/project_page.hpp"
 #include "app/project_table.hpp"
+#include "app/user_guide.hpp"
 #include "project/project.hpp"
 
 namespace brisane {
@@ -65,6 +67,8 @@ void brisaneApp::show_units() {
     units_us_action->setChecked(units == UnitSystem::us);
     units_label->setText(units == UnitSystem::us ? "Units: US" : "Units: SI");
     units_label->setToolTip("Every figure is typed and shown in " + units_words(units));
+    // The guide's field table quotes its figures in the units shown.
+    if (user_guide_ != nullptr) show_user_guide_in(*user_guide_, units);
 }
 
 ProjectPage::UnitsState ProjectPage::units_state() {

@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <array>
@@ -146,11 +147,14 @@ QString table(std::initializer_list<QString> headings, const QString& rows) {
     return out + "</tr>\n" + rows + "</table>\n";
 }
 
-QString fields_html() {
+QString fields_html(UnitSystem units) {
     QString rows;
     for (const FieldHelp& help : field_help_table())
-        rows += row({html(help.caption), html(help.meaning),
-                     help.unit.empty() ? QString("&ndash;") : html(help.unit), html(help.takes)});
+        rows +=
+            row({field_caption(help, units).toHtmlEscaped(),
+                 field_text(help.meaning, units).toHtmlEscaped(),
+                 help.unit.empty() ? QString("&ndash;") : field_unit(help, units).toHtmlEscaped(),
+                 html(help.takes)});
     return table({"Field", "Meaning", "Unit", "Takes"}, rows);
 }
 
@@ -260,18 +264,18 @@ QString builtin_tables_html() {
            number(CYLINDER_SIZE_KG) + " kg.</p>" + leakage_html();
 }
 
-QString user_guide_html() {
+QString user_guide_html(UnitSystem units) {
     register_guide_resources();
     QFile file(":/guide/user_guide.html");
     if (!file.open(QIODevice::ReadOnly)) return {};
     QString html = QString::fromUtf8(file.readAll());
-    html.replace("{{FIELDS}}", fields_html());
+    html.replace("{{FIELDS}}", fields_html(units));
     html.replace("{{CHECKS}}", checks_html());
     html.replace("{{TABLES}}", builtin_tables_html());
     return html;
 }
 
-std::unique_ptr<QDialog> make_user_guide(QWidget* parent) {
+std::unique_ptr<QDialog> make_user_guide(QWidget* parent, UnitSystem units) {
     auto dialog = std::make_unique<QDialog>(parent);
     dialog->setObjectName("user_guide");
     dialog->setWindowTitle(USER_GUIDE_TITLE);
@@ -282,7 +286,7 @@ std::unique_ptr<QDialog> make_user_guide(QWidget* parent) {
     browser->setAccessibleName("User guide");
     // Only the guide's own anchors are followed; nothing is fetched from outside.
     browser->setOpenExternalLinks(false);
-    browser->setHtml(user_guide_html());
+    browser->setHtml(user_guide_html(units));
     column->addWidget(browser, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog.get());
     buttons->button(QDialogButtonBox::Close)->setText("&Close");
@@ -290,6 +294,14 @@ std::unique_ptr<QDialog> make_user_guide(QWidget* parent) {
     column->addWidget(buttons);
     browser->setFocus();
     return dialog;
+}
+
+void show_user_guide_in(QDialog& guide, UnitSystem units) {
+    auto* browser = guide.findChild<QTextBrowser*>("user_guide_browser");
+    if (browser == nullptr) return;
+    const int at = browser->verticalScrollBar()->value();
+    browser->setHtml(user_guide_html(units));
+    browser->verticalScrollBar()->setValue(at);
 }
 
 }  // namespace brisane

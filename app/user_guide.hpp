@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "core/units.hpp"
+
 class QDialog;
 class QWidget;
 
@@ -28,12 +30,15 @@ const CheckHelp* find_check_help(std::string_view code);
 // About box and the guide show the same.
 QString builtin_tables_html();
 
-// The whole guide as HTML.
-QString user_guide_html();
+// The whole guide as HTML, its field table in `units` (captions, units and the figures
+// the meanings quote); the built-in tables stay in SI, as the standards' tables are.
+QString user_guide_html(UnitSystem units = UnitSystem::si);
 
 inline constexpr const char* USER_GUIDE_TITLE = "Brisane Design Tool User Guide";
 
 // The guide's window, objectName "user_guide", its browser "user_guide_browser".
-std::unique_ptr<QDialog> make_user_guide(QWidget* parent);
+std::unique_ptr<QDialog> make_user_guide(QWidget* parent, UnitSystem units = UnitSystem::si);
+// Writes the open guide anew in `units`, where it was read.
+void show_user_guide_in(QDialog& guide, UnitSystem units);
 
 }  // namespace brisane

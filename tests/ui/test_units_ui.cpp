@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
+#include <QTextBrowser>
 #include <QUndoStack>
 
 #include "project/project_file.hpp"
@@ -143,6 +144,28 @@ TEST_F(UnitsTest, AResultComputedInFeetShowsInSiAsTheConvertedFields) {
         << fm_res(*window);
     EXPECT_NE(fm_record(*window)->summary().find("Altitude            : 40.0 m\n"),
               std::string::npos);
+}
+
+// A switch of units gives the tooltips and the open user guide their figures in the new
+// units.
+TEST_F(UnitsTest, TooltipsAndTheOpenGuideFollowTheUnits) {
+    auto* altitude = named<NumericEntry>(*window, "fm_alt");
+    EXPECT_TRUE(altitude->toolTip().contains("up to 2130 m. Unit: m."))
+        << altitude->toolTip().toStdString();
+    choose("units_us_action");
+    EXPECT_TRUE(altitude->toolTip().contains("up to 6988 ft. Unit: ft."))
+        << altitude->toolTip().toStdString();
+    EXPECT_TRUE(named<NumericEntry>(*window, "co2_enclosure_temp")
+                    ->toolTip()
+                    .contains("above 199.4 \u00B0F or below -0.4 \u00B0F"));
+    action("guide_action")->trigger();
+    auto* guide = named<QTextBrowser>(*window, "user_guide_browser");
+    EXPECT_TRUE(guide->toPlainText().contains("up to 6988 ft"));
+    EXPECT_TRUE(guide->toPlainText().contains("Length (ft)"));
+    choose("units_si_action");
+    EXPECT_TRUE(guide->toPlainText().contains("up to 2130 m"));
+    EXPECT_FALSE(guide->toPlainText().contains("6988"));
+    EXPECT_TRUE(altitude->toolTip().contains("up to 2130 m. Unit: m."));
 }
 
 TEST_F(UnitsTest, TheProjectKeepsOneSystemAndSavesIt) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBrowser>
 #include <variant>
@@ -52,6 +53,50 @@ TEST(UserGuide, HoldsEveryFieldTheFirstCalculationAndTheLimits) {
     EXPECT_TRUE(guide.contains(
         QString::fromStdString(default_concentration_text(AGENT_DATA[2].name, "Class B"))));
     EXPECT_TRUE(builtin_tables_html().contains("2130"));
+}
+
+// The figures the fields' meanings quote follow the units shown, in the tooltips and in
+// the guide's field table alike; in SI as written.
+TEST(UserGuide, FieldTextsQuoteTheirFiguresInTheUnitsShown) {
+    struct Case {
+        const char* field;
+        const char* si;
+        const char* us;  // converted exactly, rounded for reading
+    };
+    const Case cases[] = {
+        {"fm_alt", "up to 2130 m", "up to 6988 ft"},  // 6988.19 ft
+        {"co2_height", "in a 3 m room: about 2.7 m", "in a 9.8 ft room: about 8.9 ft"},
+        {"co2_height", "curves end at 5 m", "curves end at 16.4 ft"},
+        // 93 °C and -18 °C, the limits the calculation uses, are 199.4 °F and -0.4 °F
+        {"co2_enclosure_temp", "above 93 \u00B0C or below -18 \u00B0C",
+         "above 199.4 \u00B0F or below -0.4 \u00B0F"},
+    };
+    const QString si_guide = user_guide_html(UnitSystem::si);
+    const QString us_guide = user_guide_html(UnitSystem::us);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const FieldHelp* help = find_field_help(c.field);
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(field_tooltip(*help).contains(QString::fromUtf8(c.si)))
+            << field_tooltip(*help).toStdString();
+        EXPECT_TRUE(field_tooltip(*help, UnitSystem::us).contains(QString::fromUtf8(c.us)))
+            << field_tooltip(*help, UnitSystem::us).toStdString();
+        EXPECT_TRUE(si_guide.contains(QString::fromUtf8(c.si).toHtmlEscaped()));
+        EXPECT_TRUE(us_guide.contains(QString::fromUtf8(c.us).toHtmlEscaped()));
+    }
+    // No field's text in US units quotes a metre or a degree Celsius, and no marker shows.
+    const QRegularExpression si_unit("[0-9] m\\b|\\(m\\)|m\u00B2|m\u00B3|\u00B0C");
+    for (const FieldHelp& help : field_help_table()) {
+        SCOPED_TRACE(std::string(help.object_name));
+        const QString us =
+            field_tooltip(help, UnitSystem::us) + field_caption(help, UnitSystem::us);
+        EXPECT_FALSE(us.contains(si_unit)) << us.toStdString();
+        EXPECT_TRUE(us_guide.contains(field_caption(help, UnitSystem::us).toHtmlEscaped()));
+        for (const QString& text : {us, field_tooltip(help)}) {
+            EXPECT_FALSE(text.contains('{')) << text.toStdString();
+            EXPECT_FALSE(text.contains('}')) << text.toStdString();
+        }
+    }
 }
 
 TEST(UserGuide, OpensInABrowserThatFollowsOnlyItsOwnAnchors) {
