@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/number.hpp"
+#include "core/shown_text.hpp"
 
 namespace brisane {
 
@@ -60,12 +61,18 @@ struct Input {
     std::string_view what;
     double value;
     std::string_view unit;
+    std::string_view typed;  // the text the value was read from, when known
 };
 
-// The first of `inputs` that is not finite, blamed for `result`; else `result` itself.
+// The first of `inputs` that is not finite, blamed for `result` as it was typed; else
+// `result` itself.
 Failure unusable_from(std::initializer_list<Input> inputs, Failure result) {
-    for (const Input& input : inputs)
-        if (!std::isfinite(input.value)) return unusable(input.what, input.value, 2, input.unit);
+    for (const Input& input : inputs) {
+        if (std::isfinite(input.value)) continue;
+        if (input.typed.empty()) return unusable(input.what, input.value, 2, input.unit);
+        return Failure{"Invalid Inputs: " + std::string(input.what) + " " + as_typed(input.typed) +
+                       " " + std::string(input.unit) + " is not a usable number"};
+    }
     return result;
 }
 
@@ -86,6 +93,11 @@ Outcome<FmResult> compute_fm_quantity(const FmInputs& in) {
         return failure;
     if (f.conc >= 100) return Failure{"Concentration is too high"};
     if (!read_input(in.safety, f.safety, failure)) return failure;
+    f.length_text = in.length;
+    f.width_text = in.width;
+    f.height_text = in.height;
+    f.temp_text = in.temp;
+    f.safety_text = in.safety;
     FmResult r;
     if (!compute_fm_quantity(in.agent, in.f_class, f, r, failure)) return failure;
     return r;
@@ -113,20 +125,19 @@ bool compute_fm_quantity(std::string_view agent, std::string_view f_class, const
     r.s_factor = safety / 100;
     r.vol = (l * w) * h;
     if (!is_held(r.vol, 2))
-        return fail(
-            unusable_from({{"the length", in(Quantity::length, l), unit(Quantity::length)},
-                           {"the width", in(Quantity::length, w), unit(Quantity::length)},
-                           {"the height", in(Quantity::length, h), unit(Quantity::length)}},
-                          unusable("the volume", in(Quantity::volume, r.vol), 2,
-                                   unit(Quantity::volume))));
+        return fail(unusable_from(
+            {{"the length", in(Quantity::length, l), unit(Quantity::length), f.length_text},
+             {"the width", in(Quantity::length, w), unit(Quantity::length), f.width_text},
+             {"the height", in(Quantity::length, h), unit(Quantity::length), f.height_text}},
+            unusable("the volume", in(Quantity::volume, r.vol), 2, unit(Quantity::volume))));
     r.s = record->ka + (record->kb * temp);
     // Below zero the linear vapour volume has left the range it describes.
     if (!(r.s > 0) || !is_held(r.s, 4))
-        return fail(unusable_from(
-            {{"the minimum temperature", in(Quantity::temperature, temp),
-              unit(Quantity::temperature)}},
-            unusable("the specific volume", in(Quantity::specific_volume, r.s), 4,
-                     unit(Quantity::specific_volume))));
+        return fail(
+            unusable_from({{"the minimum temperature", in(Quantity::temperature, temp),
+                            unit(Quantity::temperature), f.temp_text}},
+                          unusable("the specific volume", in(Quantity::specific_volume, r.s), 4,
+                                   unit(Quantity::specific_volume))));
     r.conc = conc;
     r.temp = temp;
     r.alt = alt;
@@ -137,9 +148,9 @@ bool compute_fm_quantity(std::string_view agent, std::string_view f_class, const
     const double corrected = r.weight * r.cor_factor;
     r.final_w = corrected * (1 + r.s_factor);
     if (!is_held(r.final_w, 2))
-        return fail(unusable_from({{"the safety factor", safety, "%"}},
-                                  unusable("the total weight", in(Quantity::mass, r.final_w), 2,
-                                           unit(Quantity::mass))));
+        return fail(unusable_from(
+            {{"the safety factor", safety, "%", f.safety_text}},
+            unusable("the total weight", in(Quantity::mass, r.final_w), 2, unit(Quantity::mass))));
     return true;
 }
 

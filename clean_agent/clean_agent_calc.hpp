@@ -102,6 +102,14 @@ struct FmFigures {
     double altitude;
     double conc;
     double safety;
+    // The texts the figures were read from, where a failure may blame them: a figure beyond
+    // the double's range is infinite, and the failure shows what was typed instead. Empty
+    // where not known; the failure then shows the figure.
+    std::string_view length_text = {};
+    std::string_view width_text = {};
+    std::string_view height_text = {};
+    std::string_view temp_text = {};
+    std::string_view safety_text = {};
 };
 
 // Reads the texts in the fixed order, stopping at the first failure, whose

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/number.hpp"
+#include "core/shown_text.hpp"
 
 namespace brisane {
 
@@ -63,12 +64,14 @@ const Co2Hazard& hazard_row(std::string_view hazard) {
 bool checked_required_conc(const Co2Figures& f, Failure& failure) {
     if (!f.required_conc) return true;
     if (*f.required_conc < SURFACE_MINIMUM_CONC) {
-        failure = {"Check Inputs: NFPA 12's minimum design concentration for surface fires is 34 %"};
+        failure = {
+            "Check Inputs: NFPA 12's minimum design concentration for surface fires is 34 %"};
         return false;
     }
     if (*f.required_conc > HIGHEST_CURVE_CONC) {
-        failure = {"Check Inputs: a required concentration above 75 % lies beyond NFPA 12's "
-                   "leakage curves"};
+        failure = {
+            "Check Inputs: a required concentration above 75 % lies beyond NFPA 12's "
+            "leakage curves"};
         return false;
     }
     return true;
@@ -89,6 +92,11 @@ Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& c
         f.ventilation = ventilation.value_or(0);
     else
         return failure;
+    f.length_text = in.length;
+    f.width_text = in.width;
+    f.height_text = in.height;
+    f.area_text = in.area;
+    f.opening_height_text = in.opening_height;
     Co2Result r;
     if (!compute_co2_quantity(in.hazard, f, co2_factors, r, failure)) return failure;
     return r;
@@ -99,16 +107,22 @@ namespace {
 // An input beyond the double's range, such as a length of 1e400, makes every result
 // from it unusable: the failure names the first such input rather than the result.
 bool blame_an_input(const Co2Figures& f, Failure& failure, UnitSystem units) {
-    const std::pair<std::string_view, double> inputs[] = {{"the length", f.length},
-                                                          {"the width", f.width},
-                                                          {"the height", f.height},
-                                                          {"the opening area", f.area},
-                                                          {"the opening height", f.opening_height}};
-    for (const auto& [what, value] : inputs) {
+    struct Input {
+        std::string_view what;
+        double value;
+        std::string_view typed;
+    };
+    const Input inputs[] = {{"the length", f.length, f.length_text},
+                            {"the width", f.width, f.width_text},
+                            {"the height", f.height, f.height_text},
+                            {"the opening area", f.area, f.area_text},
+                            {"the opening height", f.opening_height, f.opening_height_text}};
+    for (const auto& [what, value, typed] : inputs) {
         if (std::isfinite(value)) continue;
         const Quantity quantity = what == "the opening area" ? Quantity::area : Quantity::length;
-        failure = {"Check Inputs: " + std::string(what) + " " +
-                   format_shortest(from_si(quantity, units, value)) + " " +
+        const std::string shown =
+            typed.empty() ? format_shortest(from_si(quantity, units, value)) : as_typed(typed);
+        failure = {"Check Inputs: " + std::string(what) + " " + shown + " " +
                    std::string(unit_symbol(quantity, units)) + " is not a usable number"};
         return true;
     }
@@ -149,7 +163,8 @@ bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
             break;
         }
         case Co2HazardKind::electrical:
-            r.factor = r.vol < ELECTRICAL_VOLUME_BOUND ? CO2_HAZARDS[1].factor : CO2_HAZARDS[2].factor;
+            r.factor =
+                r.vol < ELECTRICAL_VOLUME_BOUND ? CO2_HAZARDS[1].factor : CO2_HAZARDS[2].factor;
             break;
         case Co2HazardKind::listed:
             r.factor = row.factor;

@@ -149,6 +149,14 @@ struct Co2Figures {
     std::optional<double> required_conc = {};
     std::optional<double> enclosure_temp = {};
     double ventilation = 0;
+    // The texts the dimensions were read from: a figure beyond the double's range is
+    // infinite, and the failure that blames it shows what was typed instead. Empty where not
+    // known; the failure then shows the figure.
+    std::string_view length_text = {};
+    std::string_view width_text = {};
+    std::string_view height_text = {};
+    std::string_view area_text = {};
+    std::string_view opening_height_text = {};
 };
 
 Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& co2_factors);

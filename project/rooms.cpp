@@ -161,6 +161,12 @@ bool given_figure(const RoomTextViews& texts, std::size_t option, double& out) {
 
 bool known_fm_figures(const RoomTextViews& texts, std::string_view agent, std::string_view f_class,
                       FmFigures& f) {
+    // A failure blames what was typed (absent options are the pages' defaults, never blamed).
+    f.length_text = text_or(texts, fm_opt::length, "");
+    f.width_text = text_or(texts, fm_opt::width, "");
+    f.height_text = text_or(texts, fm_opt::height, "");
+    f.temp_text = text_or(texts, fm_opt::temp, "");
+    f.safety_text = text_or(texts, fm_opt::safety, "");
     return given_figure(texts, fm_opt::length, f.length) &&
            given_figure(texts, fm_opt::width, f.width) &&
            given_figure(texts, fm_opt::height, f.height) &&
@@ -186,8 +192,7 @@ bool compute_clean_agent(const RoomTextViews& texts, FmResult& r, Failure& failu
     in.agent = fm_text(texts, fm_opt::agent);
     in.f_class = fm_text(texts, fm_opt::f_class);
     if (FmFigures figures; known_fm_figures(texts, in.agent, in.f_class, figures))
-        return compute_fm_quantity(in.agent, in.f_class, figures, r, failure,
-                                   texts.message_units);
+        return compute_fm_quantity(in.agent, in.f_class, figures, r, failure, texts.message_units);
     in.length = text_or(texts, fm_opt::length, "");
     in.width = text_or(texts, fm_opt::width, "");
     in.height = text_or(texts, fm_opt::height, "");
@@ -235,6 +240,11 @@ bool known_ventilation(const RoomTextViews& texts, double& out) {
 }
 
 bool known_co2_figures(const RoomTextViews& texts, Co2Figures& f) {
+    f.length_text = text_or(texts, co2_opt::length, "");
+    f.width_text = text_or(texts, co2_opt::width, "");
+    f.height_text = text_or(texts, co2_opt::height, "");
+    f.area_text = text_or(texts, co2_opt::area, "");
+    f.opening_height_text = text_or(texts, co2_opt::opening_height, "");
     return given_figure(texts, co2_opt::length, f.length) &&
            given_figure(texts, co2_opt::width, f.width) &&
            given_figure(texts, co2_opt::height, f.height) &&
@@ -531,8 +541,8 @@ void write_design_quantity_json(TextWriter& out, const Co2Result& r, UnitSystem 
 
 void append_design_quantity_json(std::string& out, const RoomRecord& record, UnitSystem units) {
     if (const auto* co2 = std::get_if<Co2Result>(&record))
-        append_written(out,
-                       [&](TextWriter& writer) { write_design_quantity_json(writer, *co2, units); });
+        append_written(
+            out, [&](TextWriter& writer) { write_design_quantity_json(writer, *co2, units); });
 }
 
 namespace {
