@@ -108,15 +108,10 @@ double standard_pressure_ratio(double altitude) {
     return base > 0 ? std::pow(base, 5.25588) : 0.0;
 }
 
-Outcome<DesignChecks> check_fm_design(const FmResult& r, const FmCheckInputs& extra) {
-    std::optional<double> max_temp;
-    if (!extra.max_temp.empty()) {
-        double read = 0;
-        Failure failure;
-        if (!read_field_input(extra.max_temp, "Invalid Inputs: ", read, failure)) return failure;
-        max_temp = read;
-    }
-    const bool occupied = extra.occupied;
+namespace {
+
+// The checks of a calculation, with the maximum temperature read.
+DesignChecks fm_checks(const FmResult& r, std::optional<double> max_temp, bool occupied) {
     const double min_temp = r.temp;
     DesignChecks checks;
     const std::size_t agent = agent_index(r.agent);
@@ -138,6 +133,19 @@ Outcome<DesignChecks> check_fm_design(const FmResult& r, const FmCheckInputs& ex
         checks.add(CheckLevel::note, std::nullopt,
                    AltitudeBeyondTable{r.alt, top.level, top.factor});
     return checks;
+}
+
+}  // namespace
+
+Outcome<DesignChecks> check_fm_design(const FmResult& r, const FmCheckInputs& extra) {
+    std::optional<double> max_temp;
+    if (!extra.max_temp.empty()) {
+        double read = 0;
+        Failure failure;
+        if (!read_field_input(extra.max_temp, "Invalid Inputs: ", read, failure)) return failure;
+        max_temp = read;
+    }
+    return fm_checks(r, max_temp, extra.occupied);
 }
 
 }  // namespace brisane
