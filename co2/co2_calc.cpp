@@ -39,15 +39,27 @@ double get_leakage_rate(int concentration, double height) {
 
 namespace {
 
-bool read_input(std::string_view text, double& out, Failure& failure) {
-    return read_field(text, "Check Inputs: ", out, failure);
+bool read_input(const FieldInput& input, double& out, Failure& failure) {
+    return read_field_input(input, "Check Inputs: ", out, failure);
 }
 
+// The numbers of the fields of Co2Inputs, once read.
+struct Co2Figures {
+    double length;
+    double width;
+    double height;
+    double area;
+    double opening_height;
+    std::optional<double> required_conc = {};
+    std::optional<double> enclosure_temp = {};
+    double ventilation = 0;
+};
+
 // A condition of the design quantity: read where given, none where empty.
-bool read_condition(std::string_view text, std::optional<double>& out, Failure& failure) {
-    if (text.empty()) return true;
+bool read_condition(const FieldInput& input, std::optional<double>& out, Failure& failure) {
+    if (input.empty()) return true;
     double value = 0;
-    if (!read_input(text, value, failure)) return false;
+    if (!read_input(input, value, failure)) return false;
     out = value;
     return true;
 }
@@ -79,44 +91,22 @@ bool checked_required_conc(const Co2Figures& f, Failure& failure) {
 
 }  // namespace
 
-Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& co2_factors) {
-    Failure failure;
-    Co2Figures f;
-    if (!read_input(in.length, f.length, failure) || !read_input(in.width, f.width, failure) ||
-        !read_input(in.height, f.height, failure) || !read_input(in.area, f.area, failure) ||
-        !read_input(in.opening_height, f.opening_height, failure) ||
-        !read_condition(in.required_conc, f.required_conc, failure) ||
-        !read_condition(in.enclosure_temp, f.enclosure_temp, failure))
-        return failure;
-    if (std::optional<double> ventilation; read_condition(in.ventilation, ventilation, failure))
-        f.ventilation = ventilation.value_or(0);
-    else
-        return failure;
-    f.length_text = in.length;
-    f.width_text = in.width;
-    f.height_text = in.height;
-    f.area_text = in.area;
-    f.opening_height_text = in.opening_height;
-    Co2Result r;
-    if (!compute_co2_quantity(in.hazard, f, co2_factors, r, failure)) return failure;
-    return r;
-}
-
 namespace {
 
 // An input beyond the double's range, such as a length of 1e400, makes every result
-// from it unusable: the failure names the first such input rather than the result.
-bool blame_an_input(const Co2Figures& f, Failure& failure, UnitSystem units) {
+// from it unusable: the failure names the first such input, as it was typed, rather than
+// the result.
+bool blame_an_input(const Co2Inputs& in, const Co2Figures& f, Failure& failure, UnitSystem units) {
     struct Input {
         std::string_view what;
         double value;
-        std::string_view typed;
+        std::string_view typed;  // empty where the figure came without a text
     };
-    const Input inputs[] = {{"the length", f.length, f.length_text},
-                            {"the width", f.width, f.width_text},
-                            {"the height", f.height, f.height_text},
-                            {"the opening area", f.area, f.area_text},
-                            {"the opening height", f.opening_height, f.opening_height_text}};
+    const Input inputs[] = {{"the length", f.length, in.length.text},
+                            {"the width", f.width, in.width.text},
+                            {"the height", f.height, in.height.text},
+                            {"the opening area", f.area, in.area.text},
+                            {"the opening height", f.opening_height, in.opening_height.text}};
     for (const auto& [what, value, typed] : inputs) {
         if (std::isfinite(value)) continue;
         const Quantity quantity = what == "the opening area" ? Quantity::area : Quantity::length;
@@ -129,11 +119,10 @@ bool blame_an_input(const Co2Figures& f, Failure& failure, UnitSystem units) {
     return false;
 }
 
-}  // namespace
-
-bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
-                          const Co2Factors& co2_factors, Co2Result& r, Failure& failure,
-                          UnitSystem units) {
+// The quantity of fields read.
+bool compute_from_figures(const Co2Inputs& in, const Co2Figures& f, const Co2Factors& co2_factors,
+                          Co2Result& r, Failure& failure, UnitSystem units) {
+    const std::string_view hazard = in.hazard;
     const double l = f.length, w = f.width, h = f.height, area_open = f.area,
                  h_open = f.opening_height;
     r.hazard.assign(hazard);
@@ -153,7 +142,7 @@ bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
                 }
             }
             if (!found) {
-                if (blame_an_input(f, failure, units)) return false;
+                if (blame_an_input(in, f, failure, units)) return false;
                 failure = {"Check Inputs: the volume " +
                            format_fixed(from_si(Quantity::volume, units, r.vol), 2) + " " +
                            std::string(unit_symbol(Quantity::volume, units)) +
@@ -180,7 +169,7 @@ bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
     r.total_weight = r.base_weight + r.extra_weight;
     const double cylinders = r.total_weight / CYLINDER_SIZE_KG;
     if (!std::isfinite(cylinders)) {
-        if (blame_an_input(f, failure, units)) return false;
+        if (blame_an_input(in, f, failure, units)) return false;
         failure = {"Check Inputs: the total weight " +
                    format_fixed(from_si(Quantity::mass, units, r.total_weight), 2) + " " +
                    std::string(unit_symbol(Quantity::mass, units)) +
@@ -194,6 +183,27 @@ bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
     r.enclosure_temp = f.enclosure_temp;
     r.ventilation = f.ventilation;
     return true;
+}
+
+}  // namespace
+
+Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& co2_factors,
+                                        UnitSystem units) {
+    Failure failure;
+    Co2Figures f;
+    if (!read_input(in.length, f.length, failure) || !read_input(in.width, f.width, failure) ||
+        !read_input(in.height, f.height, failure) || !read_input(in.area, f.area, failure) ||
+        !read_input(in.opening_height, f.opening_height, failure) ||
+        !read_condition(in.required_conc, f.required_conc, failure) ||
+        !read_condition(in.enclosure_temp, f.enclosure_temp, failure))
+        return failure;
+    if (std::optional<double> ventilation; read_condition(in.ventilation, ventilation, failure))
+        f.ventilation = ventilation.value_or(0);
+    else
+        return failure;
+    Co2Result r;
+    if (!compute_from_figures(in, f, co2_factors, r, failure, units)) return failure;
+    return r;
 }
 
 namespace {
