@@ -1,207 +1,37 @@
+// The one atomic writer: a fresh file beside the target, written, flushed, and put in the
+// target's place, through the two calls each system gives it (atomic_file_destination.hpp).
+
 #include "core/atomic_file.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <random>
+#include <memory>
 #include <string>
-#include <system_error>
 
 #include "core/atomic_file_destination.hpp"
-#include "core/regular_file.hpp"
-#include "core/text.hpp"
 
 namespace brisane {
 namespace {
 
 using atomic_file_detail::Destination;
+using atomic_file_detail::Existing;
+using atomic_file_detail::FreshFile;
 
 namespace fs = std::filesystem;
-
-// The kernel follows at most 40 links in one lookup; a longer chain is taken for a loop.
-constexpr int kMaxLinkHops = 40;
-// One write call moves at most this much, well below what any system refuses.
-constexpr std::size_t kWriteChunk = std::size_t{1} << 30;
-
-std::string reason(int error_number) {
-    return std::generic_category().message(error_number);
-}
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // A network file system may report a failed write only when the file is closed.
-    bool close_checked() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-  private:
-    int fd_;
-};
-
-// Only the last component's links are followed here; the kernel resolves the folders.
-Outcome<fs::path> follow_links(fs::path path) {
-    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
-            if (errno == ENOENT) return path;  // a new file, or the name a dangling link holds
-            return Failure{reason(errno)};
-        }
-        if (!S_ISLNK(st.st_mode)) return path;
-        std::error_code error;
-        const fs::path link = fs::read_symlink(path, error);
-        if (error) return Failure{error.message()};
-        path = link.is_absolute() ? link : path.parent_path() / link;
-    }
-    return Failure{reason(ELOOP)};
-}
-
-Failure not_regular(const Destination& to, mode_t mode) {
-    return to.failed("cannot write",
-                     std::string("it is ") + file_kind_of_mode(mode) + ", not a regular file");
-}
-
-// A file the user may not write is not replaced, though the rename would need only the folder:
-// no write permission for anyone (as a read-only file shows in any file manager, and which even
-// root is held to here), or none for this user.
-bool is_read_only(int folder, const std::string& name, const struct stat& st) {
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
-    return ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS) != 0 &&
-           (errno == EACCES || errno == EPERM || errno == EROFS);
-}
-
-// "reports/", "reports/." and "/" name a folder, never a file; say what is there.
-Failure refuse_folder_name(const Destination& to) {
-    struct stat st {};
-    if (::stat(to.file.c_str(), &st) != 0) return to.failed("cannot write", reason(errno));
-    return not_regular(to, S_ISDIR(st.st_mode) ? st.st_mode : S_IFDIR);
-}
-
-// Short and of one fixed length, so that it fits wherever the target's own name fits;
-// random, so that two writers in one folder do not meet.
-std::string temporary_name(std::mt19937_64& random, long name_max) {
-    static constexpr char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string name = ".brisane-";
-    for (int i = 0; i < 10; ++i) name += kAlphabet[random() % 36];
-    if (name_max > 1 && name.size() > static_cast<std::size_t>(name_max))
-        name.erase(1, name.size() - static_cast<std::size_t>(name_max));
-    return name;
-}
-
-// A fresh file in `folder` that no one else has opened; -1 with errno on failure.
-int open_temporary(int folder, mode_t mode, std::string& name) {
-    std::random_device entropy;
-    std::mt19937_64 random((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy());
-    const long name_max = ::fpathconf(folder, _PC_NAME_MAX);
-    for (int attempt = 0; attempt < 32; ++attempt) {
-        name = temporary_name(random, name_max);
-        const int fd = ::openat(folder, name.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    return -1;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), std::min(bytes.size(), kWriteChunk));
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-// Only root may give a file away and a group only to its members: both are best effort.
-// The mode comes after them, since a change of owner clears the set-ID bits; should it
-// fail, the file keeps the owner-only mode it was made with, never a looser one.
-void take_over_identity(int fd, const struct stat& old) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
-        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-    }
-    if (::fchmod(fd, old.st_mode & 07777) != 0) {
-    }
-}
-
-enum class Existing { replace, refuse };
-
-int rename_into_place(int folder, const std::string& from, const fs::path& to, Existing existing) {
-    if (existing == Existing::replace) return ::renameat(folder, from.c_str(), folder, to.c_str());
-    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -1;
-    // Without RENAME_NOREPLACE a hard link fails alike on a name that exists.
-    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0) return -1;
-    ::unlinkat(folder, from.c_str(), 0);
-    return 0;
-}
 
 Outcome<std::monostate> write_atomically(const fs::path& target, std::string_view bytes,
                                          fs::perms perms, Existing existing) {
     Destination to{target, target};
-    if (target.native().find('\0') != std::string::npos)
+    if (target.native().find(fs::path::value_type{}) != fs::path::string_type::npos)
         return to.failed("cannot write", "the file name holds a NUL byte");
-    if (existing == Existing::replace) {
-        Outcome<fs::path> file = follow_links(target);
-        if (!file) return to.failed("cannot write", file.message());
-        to.file = file.value();
+    std::unique_ptr<FreshFile> fresh;
+    if (auto made = atomic_file_detail::make_fresh_file(to, existing, perms, fresh); !made)
+        return made;
+    // Until the fresh file has taken the target's name, a failure leaves the target as it was.
+    if (!fresh->write(bytes) || !fresh->finish()) {
+        const std::string why = fresh->reason();
+        fresh->discard();
+        return to.failed("cannot write", why);
     }
-    const fs::path name = to.file.filename();
-    if (name.empty() || name == "." || name == "..") return refuse_folder_name(to);
-
-    const fs::path folder_path = to.file.has_parent_path() ? to.file.parent_path() : fs::path(".");
-    Descriptor folder(::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.valid()) return to.failed("cannot write", reason(errno));
-    struct stat old {};
-    const bool exists = ::fstatat(folder.get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT) return to.failed("cannot write", reason(errno));
-    if (exists && existing == Existing::refuse) return to.failed("cannot create", reason(EEXIST));
-    if (exists && !S_ISREG(old.st_mode)) return not_regular(to, old.st_mode);
-    if (exists && is_read_only(folder.get(), name.string(), old))
-        return to.failed("cannot write", "it is read-only");
-
-    // A replacement starts owner-only so that its bytes are never more widely readable
-    // than the old file's; a new file takes the caller's permissions and the umask.
-    const mode_t mode = exists ? S_IRUSR | S_IWUSR : static_cast<mode_t>(perms) & 07777;
-    std::string temporary;
-    Descriptor file(open_temporary(folder.get(), mode, temporary));
-    if (!file.valid()) return to.failed("cannot write", reason(errno));
-    const auto discard = [&](int error_number) {
-        ::unlinkat(folder.get(), temporary.c_str(), 0);
-        return error_number;
-    };
-    if (!write_all(file.get(), bytes)) return to.failed("cannot write", reason(discard(errno)));
-    if (exists) take_over_identity(file.get(), old);
-    if (::fsync(file.get()) != 0 || !file.close_checked())
-        return to.failed("cannot write", reason(discard(errno)));
-
-    if (rename_into_place(folder.get(), temporary, name, existing) != 0) {
-        const char* verb = existing == Existing::refuse ? "cannot create"
-                           : exists                     ? "cannot replace"
-                                                        : "cannot write";
-        return to.failed(verb, reason(discard(errno)));
-    }
-    // Until the folder is synced a power cut may bring back the old file, or none.
-    if (::fsync(folder.get()) != 0)
-        return Failure{"cannot make the new " + to.describe() +
-                       " durable: the folder could not be synced: " + reason(errno)};
-    return std::monostate{};
+    return atomic_file_detail::replace_with_fresh_file(to, *fresh, existing);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The atomic writer on Windows: the same promises as on POSIX systems, kept with the
-// calls Windows offers. The fresh file is flushed to the disk before it takes the
+// The atomic writer's two calls on Windows: the same promises as on POSIX systems, kept with
+// the calls Windows offers. The fresh file is flushed to the disk before it takes the
 // target's name, and the rename itself is written through, which stands in for the
 // folder sync that Windows has no call for.
 
@@ -8,18 +8,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <system_error>
 
-#include "core/atomic_file.hpp"
 #include "core/atomic_file_destination.hpp"
 #include "core/text.hpp"
 
-namespace brisane {
+namespace brisane::atomic_file_detail {
 namespace {
-
-using atomic_file_detail::Destination;
 
 namespace fs = std::filesystem;
 
@@ -104,15 +102,46 @@ bool move_to(const fs::path& from, const fs::path& to) {
     return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-enum class Existing { replace, refuse };
+class WindowsFreshFile final : public FreshFile {
+  public:
+    WindowsFreshFile(fs::path folder, fs::path temporary, HANDLE handle, bool replaces)
+        : folder_(std::move(folder)),
+          temporary_(std::move(temporary)),
+          file_(handle),
+          replaces_(replaces) {}
 
-Outcome<std::monostate> write_atomically(const fs::path& target, std::string_view bytes,
-                                         Existing existing) {
-    Destination to{target, target};
-    if (target.native().find(L'\0') != std::wstring::npos)
-        return to.failed("cannot write", "the file name holds a NUL byte");
+    bool write(std::string_view bytes) override { return kept(write_all(file_.get(), bytes)); }
+    bool finish() override { return kept(FlushFileBuffers(file_.get()) && file_.close_checked()); }
+    // The fresh file is opened without sharing: it can be deleted only once it is closed.
+    void discard() override {
+        if (file_.valid()) file_.close_checked();
+        DeleteFileW(temporary_.c_str());
+    }
+    std::string reason() const override { return system_reason(error_); }
+
+    const fs::path& folder() const { return folder_; }
+    const fs::path& temporary() const { return temporary_; }
+    bool replaces() const { return replaces_; }
+    // GetLastError() of the last failure, kept before the clean-up can change it.
+    bool kept(bool ok) {
+        if (!ok) error_ = GetLastError();
+        return ok;
+    }
+
+  private:
+    fs::path folder_;
+    fs::path temporary_;
+    Handle file_;
+    bool replaces_;
+    DWORD error_ = 0;
+};
+
+}  // namespace
+
+Outcome<std::monostate> make_fresh_file(Destination& to, Existing existing, fs::perms,
+                                        std::unique_ptr<FreshFile>& fresh) {
     if (existing == Existing::replace) {
-        Outcome<fs::path> file = follow_links(target);
+        Outcome<fs::path> file = follow_links(to.given);
         if (!file) return to.failed("cannot write", file.message());
         to.file = file.value();
     }
@@ -133,33 +162,29 @@ Outcome<std::monostate> write_atomically(const fs::path& target, std::string_vie
 
     const fs::path folder = to.file.has_parent_path() ? to.file.parent_path() : fs::path(".");
     fs::path temporary;
-    Handle file(create_temporary(folder, temporary));
-    if (!file.valid()) return to.failed("cannot write", system_reason(GetLastError()));
-    // The fresh file is opened without sharing: it can be deleted only once it is closed.
-    const auto discard = [&](DWORD code) {
-        if (file.valid()) file.close_checked();
-        DeleteFileW(temporary.c_str());
-        return code;
-    };
-    if (!write_all(file.get(), bytes) || !FlushFileBuffers(file.get()) || !file.close_checked())
-        return to.failed("cannot write", system_reason(discard(GetLastError())));
-
-    if (exists) {
-        std::mt19937_64 random(std::random_device{}());
-        const fs::path backup = folder / (temporary_name(random) + L".old");
-        return atomic_file_detail::place_over(to, temporary, backup,
-                                              atomic_file_detail::system_replace());
-    }
-    if (!move_to(temporary, to.file)) {
-        const char* verb = existing == Existing::refuse ? "cannot create" : "cannot write";
-        return to.failed(verb, system_reason(discard(GetLastError())));
-    }
+    const HANDLE handle = create_temporary(folder, temporary);
+    if (handle == INVALID_HANDLE_VALUE)
+        return to.failed("cannot write", system_reason(GetLastError()));
+    fresh = std::make_unique<WindowsFreshFile>(folder, std::move(temporary), handle, exists);
     return std::monostate{};
 }
 
-}  // namespace
-
-namespace atomic_file_detail {
+Outcome<std::monostate> replace_with_fresh_file(const Destination& to, FreshFile& fresh,
+                                                Existing existing) {
+    auto& file = static_cast<WindowsFreshFile&>(fresh);
+    if (file.replaces()) {
+        std::mt19937_64 random(std::random_device{}());
+        const fs::path backup = file.folder() / (temporary_name(random) + L".old");
+        return place_over(to, file.temporary(), backup, system_replace());
+    }
+    if (!move_to(file.temporary(), to.file)) {
+        const char* verb = existing == Existing::refuse ? "cannot create" : "cannot write";
+        file.kept(false);
+        file.discard();
+        return to.failed(verb, file.reason());
+    }
+    return std::monostate{};
+}
 
 // ReplaceFileW keeps the replaced file's attributes and access rights, as the replacement on
 // POSIX systems keeps its mode and owner.
@@ -199,20 +224,10 @@ Outcome<std::monostate> place_over(const Destination& to, const fs::path& replac
         return to.failed("cannot replace", system_reason(error));
     }
     // Neither could take the name: both are kept, and the message says where the new bytes are.
-    return to.failed("cannot replace", system_reason(error) + "; the new content is kept in " +
-                                           quoted_path(replacement) +
-                                           (present(backup) ? ", the old in " + quoted_path(backup)
-                                                            : std::string()));
+    return to.failed("cannot replace",
+                     system_reason(error) + "; the new content is kept in " +
+                         quoted_path(replacement) +
+                         (present(backup) ? ", the old in " + quoted_path(backup) : std::string()));
 }
 
-}  // namespace atomic_file_detail
-
-Outcome<std::monostate> replace_file(const fs::path& target, std::string_view bytes, fs::perms) {
-    return write_atomically(target, bytes, Existing::replace);
-}
-
-Outcome<std::monostate> create_new_file(const fs::path& target, std::string_view bytes, fs::perms) {
-    return write_atomically(target, bytes, Existing::refuse);
-}
-
-}  // namespace brisane
+}  // namespace brisane::atomic_file_detail
