@@ -50,7 +50,7 @@ constexpr std::array<CheckHelp, 17> kChecks{{
      "temperature expected in the enclosure."},
     {"altitude-shortfall", "Clean agent",
      "The stepped altitude correction is below the standard atmosphere's pressure ratio at the "
-     "site (just above each step, e.g. 0.78 against 0.80 at 1830 m): the agent supplied "
+     "site (just above each step, e.g. 0.78 against 0.80 at {1830 m}): the agent supplied "
      "reaches less than the design concentration before the safety factor. A note where the "
      "safety factor makes up for it, a warning where it does not.",
      "Keep a safety factor that covers the shortfall, or raise the design concentration by "
@@ -73,26 +73,26 @@ constexpr std::array<CheckHelp, 17> kChecks{{
      "Enter the concentration the hazard's material needs in Required Conc (%) (34 % to "
      "75 %) and design with the design quantity shown under the result."},
     {"electrical-minimum", "CO2",
-     "A dry electrical hazard of 56.6 m\u00B3 or more needs at least 91 kg (200 lb) of CO2; "
+     "A dry electrical hazard of {56.6 m\u00B3} or more needs at least 91 kg (200 lb) of CO2; "
      "the base weight is below it.",
      "Design with the minimum and the total and cylinders the check gives."},
     {"hazard-label-volume", "CO2",
-     "The electrical hazard picked names the other side of 56.6 m\u00B3 than the room's "
+     "The electrical hazard picked names the other side of {56.6 m\u00B3} than the room's "
      "volume: the flooding factor follows the volume, not the label.",
      "Pick the electrical hazard that matches the volume, so that the report names it "
      "rightly."},
     {"opening-without-height", "CO2",
      "An opening area is given with an opening height of 0: the leakage curve gives no rate "
-     "at 0 m, so the opening adds no compensation at all.",
+     "at {0 m}, so the opening adds no compensation at all.",
      "Enter the height of the CO2 column above the openings' centre: the room height less the "
      "height of the openings' centre above the floor."},
     {"opening-column", "CO2",
      "Whenever there is an opening area: the leakage rate used and the CO2 column it is read "
      "at, the height of the CO2 above the openings' centre.",
      "Check that the opening height is that column, not the opening's height above the floor: "
-     "a grille at floor level in a 3 m room has a column of about 2.7 m."},
+     "a grille at floor level in a {3 m} room has a column of about {2.7 m}."},
     {"opening-beyond-curve", "CO2",
-     "The opening height is above the last point of the leakage curve (5 m): the curve's last "
+     "The opening height is above the last point of the leakage curve ({5 m}): the curve's last "
      "rate is used, without extrapolation.",
      "Check the leakage for such a column by other means, or close the opening."},
     {"opening-above-room", "CO2",
@@ -106,8 +106,9 @@ constexpr std::array<CheckHelp, 17> kChecks{{
      "warning.",
      "Close the openings, or add compensation for the whole holding time."},
     {"temperature-correction", "CO2",
-     "The enclosure's normal temperature is above 93 \u00B0C or below -18 \u00B0C: NFPA 12 "
-     "adds 1 % of the quantity for each 2.78 \u00B0C above, or each 0.55 \u00B0C below, and "
+     "The enclosure's normal temperature is above {93 \u00B0C} or below {-18 \u00B0C}: NFPA 12 "
+     "adds 1 % of the quantity for each 2.78 \u00B0C (5 \u00B0F) above, or each 0.55 \u00B0C "
+     "(1 \u00B0F) below, and "
      "the design quantity includes it.",
      "Design with the design quantity shown under the result."},
     {"ventilation", "CO2",
@@ -158,11 +159,12 @@ QString fields_html(UnitSystem units) {
     return table({"Field", "Meaning", "Unit", "Takes"}, rows);
 }
 
-QString checks_html() {
+QString checks_html(UnitSystem units) {
     QString rows;
     for (const CheckHelp& help : check_help_table())
-        rows += row({"<tt>" + html(help.code) + "</tt>", html(help.calculator), html(help.meaning),
-                     html(help.what_to_do)});
+        rows += row({"<tt>" + html(help.code) + "</tt>", html(help.calculator),
+                     field_text(help.meaning, units).toHtmlEscaped(),
+                     field_text(help.what_to_do, units).toHtmlEscaped()});
     return table({"Check", "Page", "What it means", "What to do"}, rows);
 }
 
@@ -270,7 +272,7 @@ QString user_guide_html(UnitSystem units) {
     if (!file.open(QIODevice::ReadOnly)) return {};
     QString html = QString::fromUtf8(file.readAll());
     html.replace("{{FIELDS}}", fields_html(units));
-    html.replace("{{CHECKS}}", checks_html());
+    html.replace("{{CHECKS}}", checks_html(units));
     html.replace("{{TABLES}}", builtin_tables_html());
     return html;
 }

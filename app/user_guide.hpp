@@ -15,7 +15,8 @@ class QWidget;
 
 namespace brisane {
 
-// What a design check means and what to do about it, by the check's code.
+// What a design check means and what to do about it, by the check's code. A figure with
+// a unit stands in braces, in SI, as in the fields' texts (field_text).
 struct CheckHelp {
     std::string_view code;
     std::string_view calculator;  // "Clean agent" or "CO2"
@@ -30,8 +31,8 @@ const CheckHelp* find_check_help(std::string_view code);
 // About box and the guide show the same.
 QString builtin_tables_html();
 
-// The whole guide as HTML, its field table in `units` (captions, units and the figures
-// the meanings quote); the built-in tables stay in SI, as the standards' tables are.
+// The whole guide as HTML, its field and check tables in `units` (captions, units and the
+// figures they quote); the built-in tables stay in SI, as the standards' tables are.
 QString user_guide_html(UnitSystem units = UnitSystem::si);
 
 inline constexpr const char* USER_GUIDE_TITLE = "Brisane Design Tool User Guide";

@@ -44,7 +44,7 @@ constexpr std::array<RoomOption, co2_opt::count> CO2_OPTIONS{{
      "concentration the design quantity delivers, % (surface fire, 34 to 75; default: the 40 "
      "% shown)"},
     {"--enclosure-temp", RoomKey::enclosure_temp, ValueKind::signed_text,
-     "the enclosure's normal temperature, \u00B0C (default: within -18 to 93)"},
+     "the enclosure's normal temperature, \u00B0C (default: within -18 to 93 \u00B0C)"},
     {"--ventilation", RoomKey::ventilation, ValueKind::field_text,
      "forced ventilation that cannot be shut down, m\u00B3/min (default: none)"},
 }};

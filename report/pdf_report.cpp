@@ -827,6 +827,10 @@ Outcome<std::monostate> write_report(const std::filesystem::path& target,
 Outcome<std::monostate> write_project_report(const std::filesystem::path& target,
                                              const ProjectReportRequest& request,
                                              const ReportProgress& progress, std::stop_token stop) {
+    if (const std::size_t rooms = request.project.rooms.size(); rooms > kMaxReportRooms) {
+        return Failure{"the project report holds at most 40,000 rooms; this project has " +
+                       std::to_string(rooms)};
+    }
     return build_and_replace(
         target, [&] { return build_project_report(request, progress, std::move(stop)); });
 }

@@ -60,10 +60,18 @@ using ReportProgress = std::function<bool(std::size_t rooms_done, std::size_t ro
 // A stop requested through `stop` ends the export the same way within a room, between two
 // of its lines, so that no room, however long its texts, holds up the one who asked.
 
+// The most rooms a project report holds. The report is built whole in memory before it is
+// written (complete or not at all), about 20 KiB a room: 40,000 rooms take some 0.8 GB; a
+// project of more is refused before any work, so that the largest project file (447,391 rooms)
+// cannot take 9 GB.
+inline constexpr std::size_t kMaxReportRooms = 40'000;
+
 // The project report: the list of rooms (a failed room with its message in place of its
 // figures), the totals per agent, then each computed room's section exactly as its own
 // report holds it. Written like write_report: complete or not at all. Everything it uses
-// belongs to this call, so it may run on a worker thread while the window goes on.
+// belongs to this call, so it may run on a worker thread while the window goes on. A project
+// of more than kMaxReportRooms rooms fails at once: "the project report holds at most 40,000
+// rooms; this project has N".
 Outcome<std::monostate> write_project_report(const std::filesystem::path& target,
                                              const ProjectReportRequest& request,
                                              const ReportProgress& progress = {},

@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "project/project_file.hpp"
+#include "tools/brisane_calc/project_command.hpp"
 #include "tests/cli/cli_run.hpp"
 #include "tests/support/build_paths.hpp"
 #include "tests/support/worked_examples.hpp"
@@ -175,6 +177,16 @@ TEST_F(ProjectCommand, AFailingRoomsTagIsShownEscapedAndItsJsonStaysExact) {
     const std::string line = split_lines(json.out)[1];
     EXPECT_NE(line.find("\"space_tag\":\"A\\u0085B\\u202eC\\u2066D\""), std::string::npos) << line;
     EXPECT_EQ(nlohmann::json::parse(line)["space_tag"], tag);  // the data stay exact
+}
+
+// The output goes out room by room; once it cannot be written the run stops and says so.
+TEST_F(ProjectCommand, AnOutputThatCannotBeWrittenEndsTheRunWithExitOne) {
+    const std::string file = saved(worked_examples_project());
+    std::ostream closed(nullptr);  // every write fails, as on a closed stdout
+    std::ostringstream err;
+    const std::vector<std::string> args{file};
+    EXPECT_EQ(brisane::cli::run_project_command(args, closed, err), 1);
+    EXPECT_EQ(err.str(), "brisane-calc: project: the output could not be written\n");
 }
 
 TEST_F(ProjectCommand, ABadFileExitsTwoWithTheWindowsMessage) {

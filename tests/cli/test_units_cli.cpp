@@ -288,6 +288,36 @@ TEST(UsUnits, FailuresAreTheSameAsInSi) {
               "brisane-calc: co2: option --units: \"imperial\" is neither si nor us\n");
 }
 
+// Each option with a unit states it in both systems, and a default that differs between
+// them in both.
+TEST(UsUnits, HelpStatesEachOptionsUnitInBothSystems) {
+    struct Case {
+        const char* command;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"clean-agent", "  --length TEXT           room length, m or ft\n"},
+        {"clean-agent", "  --altitude TEXT         site altitude, m or ft (default: 0)\n"},
+        {"clean-agent",
+         "  --temp TEXT             minimum design temperature, \u00B0C or \u00B0F (default: 20 "
+         "\u00B0C, 68 \u00B0F)\n"},
+        {"clean-agent", "maximum temperature, \u00B0C or \u00B0F, for the peak concentration"},
+        {"clean-agent", "safety factor, % (default: 10)\n"},
+        {"co2", "  --height TEXT           room height, m or ft\n"},
+        {"co2", "cannot be closed, m\u00B2 or ft\u00B2 (default: 0)\n"},
+        {"co2", "above the openings' centre, m or ft (default: 0)\n"},
+        {"co2", "normal temperature, \u00B0C or \u00B0F (default: within -18 to 93 \u00B0C)\n"},
+        {"co2", "cannot be shut down, m\u00B3/min or ft\u00B3/min (default: none)\n"},
+        {"co2", "and in the second with --units us"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const auto run = run_tool({c.command, "--help"});
+        EXPECT_EQ(run.code, 0);
+        EXPECT_NE(run.out.find(c.line), std::string::npos) << run.out;
+    }
+}
+
 TEST(UsUnits, BatchLinesTakeTheirUnits) {
     const std::string input =
         "{\"calculator\":\"co2\",\"units\":\"us\",\"length\":\"" + feet(10) +

@@ -76,6 +76,48 @@ TEST(UsReport, TheProjectReportFollowsTheProjectOrTheUnitsAsked) {
     EXPECT_EQ(text.find(" kg\n"), std::string::npos);
 }
 
+// The header row of the project report's list of rooms, read back: its words from "No." to
+// "Checks" on the first page.
+std::vector<brisane::testing::Word> list_header(const fs::path& pdf) {
+    std::vector<brisane::testing::Word> header;
+    for (const auto& word : brisane::testing::words_of(pdf)) {
+        if (word.page != 1 || (header.empty() && word.text != "No.")) continue;
+        header.push_back(word);
+        if (word.text == "Checks") break;
+    }
+    return header;
+}
+
+// In US units the list's header cells break where the SI ones do: "(ft³)" on the line of
+// "(m³)", "(lb)" on that of "(kg)", and the first room's row where it stands in SI.
+TEST(UsReport, TheRoomListsHeaderLaysOutAsInSi) {
+    ScratchFolder folder("UsListHeader");
+    const fs::path file = folder.path() / "si.brisane";
+    std::ofstream(file, std::ios::binary)
+        << project_file_text(brisane::testing::worked_examples_project());
+    const fs::path si_pdf = folder.path() / "si.pdf";
+    const fs::path us_pdf = folder.path() / "us.pdf";
+    ASSERT_EQ(run_tool({"project", file.string(), "--pdf", si_pdf.string()}).code, 0);
+    ASSERT_EQ(run_tool({"project", file.string(), "--units", "us", "--pdf", us_pdf.string()}).code,
+              0);
+    const auto si = list_header(si_pdf);
+    const auto us = list_header(us_pdf);
+    ASSERT_FALSE(si.empty());
+    ASSERT_EQ(us.size(), si.size());
+    EXPECT_EQ(us.back().text, "Checks");
+    for (std::size_t i = 0; i < si.size(); ++i) {
+        SCOPED_TRACE(si[i].text + " / " + us[i].text);
+        EXPECT_NEAR(us[i].y_min, si[i].y_min, 0.5);
+    }
+    const auto first_row = [](const fs::path& pdf) {
+        for (const auto& word : brisane::testing::words_of(pdf))
+            if (word.page == 1 && word.text == "Server") return word.y_min;
+        return 0.0;
+    };
+    EXPECT_NEAR(first_row(us_pdf), first_row(si_pdf), 0.5);
+    EXPECT_GT(first_row(si_pdf), 0.0);
+}
+
 // A US project shown in SI gives each altitude typed in feet as a field converted to
 // metres would hold it (at most four decimals), in the summary, the JSON summary and the
 // report alike; shown in US, as typed. The last case would print 40.00000128 m unrounded.

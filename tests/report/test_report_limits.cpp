@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <stop_token>
 
 #include "report/pdf_report.hpp"
@@ -48,18 +50,39 @@ std::size_t count_of(const std::string& text, std::string_view what) {
     return count;
 }
 
-// libharu lists the pages of a document in one array of at most 32,767 entries. It takes a
-// minute: the ctest entry report_many_pages (label "slow") runs it on its own.
+// libharu lists the pages of a document in one array of at most 32,767 entries; the largest
+// project a report holds has more pages than that. It takes a while: the ctest entry
+// report_many_pages (label "slow") runs it on its own.
 TEST(ReportLimits, DISABLED_AProjectOfMorePagesThanLibharusPageListIsWrittenWhole) {
     ScratchFolder folder("many_pages");
-    const ProjectReportRequest request = rooms_request(61000);
+    const ProjectReportRequest request = rooms_request(kMaxReportRooms);
     const fs::path target = folder.path() / "campus.pdf";
     const auto written = write_project_report(target, request);
     ASSERT_TRUE(written) << written.message();
     const int pages = page_count(target);
     EXPECT_GT(pages, 32767);
-    EXPECT_NE(page_text(target, pages).find("Space Tag : Room 61000"), std::string::npos);
+    EXPECT_NE(page_text(target, pages).find("Space Tag : Room 40000"), std::string::npos);
     EXPECT_NE(page_text(target, 1).find("Room 1 "), std::string::npos);
+}
+
+// A project of more rooms than a report holds is refused before any work: no page is built and
+// whatever stood at the target stays.
+TEST(ReportLimits, AProjectOfMoreRoomsThanAReportHoldsIsRefusedAtOnce) {
+    ScratchFolder folder("too_many_rooms");
+    const fs::path target = folder.path() / "campus.pdf";
+    std::ofstream(target) << "kept";
+    std::size_t progress_calls = 0;
+    const auto written = write_project_report(target, rooms_request(kMaxReportRooms + 1),
+                                              [&](std::size_t, std::size_t) {
+                                                  ++progress_calls;
+                                                  return true;
+                                              });
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.message(),
+              "the project report holds at most 40,000 rooms; this project has 40001");
+    EXPECT_EQ(progress_calls, 0u);
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept");
 }
 
 // One letter with 33,000 marks on it is narrow enough for one line, and longer in bytes

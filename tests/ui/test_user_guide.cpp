@@ -84,6 +84,21 @@ TEST(UserGuide, FieldTextsQuoteTheirFiguresInTheUnitsShown) {
         EXPECT_TRUE(si_guide.contains(QString::fromUtf8(c.si).toHtmlEscaped()));
         EXPECT_TRUE(us_guide.contains(QString::fromUtf8(c.us).toHtmlEscaped()));
     }
+    // The checks' explanations alike.
+    const std::pair<const char*, const char*> checks[] = {
+        {"at 1830 m)", "at 6004 ft)"},  // 6003.94 ft
+        {"hazard of 56.6 m\u00B3 or more", "hazard of 1999 ft\u00B3 or more"},
+        {"in a 3 m room has a column of about 2.7 m.",
+         "in a 9.8 ft room has a column of about 8.9 ft."},
+        {"above 93 \u00B0C or below -18 \u00B0C: NFPA 12",
+         "above 199.4 \u00B0F or below -0.4 \u00B0F: NFPA 12"},
+    };
+    for (const auto& [si, us] : checks) {
+        EXPECT_TRUE(si_guide.contains(QString::fromUtf8(si).toHtmlEscaped())) << si;
+        EXPECT_TRUE(us_guide.contains(QString::fromUtf8(us).toHtmlEscaped())) << us;
+    }
+    for (const QString& guide : {si_guide, us_guide})
+        EXPECT_FALSE(guide.contains(QRegularExpression("\\{[-0-9]")));
     // No field's text in US units quotes a metre or a degree Celsius, and no marker shows.
     const QRegularExpression si_unit("[0-9] m\\b|\\(m\\)|m\u00B2|m\u00B3|\u00B0C");
     for (const FieldHelp& help : field_help_table()) {

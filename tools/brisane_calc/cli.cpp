@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -73,15 +74,45 @@ struct CalculatorCommand {
     }
 };
 
+// The option's help with its unit in both systems: the help names the SI unit after a
+// comma ("room length, m"), and the US one follows it ("room length, m or ft").
+std::string option_help(const RoomOption& option) {
+    std::string help(option.help);
+    const auto quantity = option_quantity(option.id);
+    if (!quantity) return help;
+    const std::string si = ", " + std::string(unit_symbol(*quantity, UnitSystem::si));
+    for (auto at = help.find(si); at != std::string::npos; at = help.find(si, at + 1)) {
+        const auto end = at + si.size();
+        if (end == help.size() || help[end] == ' ' || help[end] == ',') {
+            help.insert(end, " or " + std::string(unit_symbol(*quantity, UnitSystem::us)));
+            break;
+        }
+    }
+    return help;
+}
+
+// "20" as it stands; a default that differs between the systems in both ("20 °C, 68 °F").
+std::string default_help(const RoomOption& option) {
+    const std::string text(option.default_text);
+    const auto quantity = option_quantity(option.id);
+    double si = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), si);
+    if (!quantity || error != std::errc() || end != text.data() + text.size()) return text;
+    const std::string us = figure_text(from_si(*quantity, UnitSystem::us, si));
+    if (us == text) return text;
+    return text + ' ' + std::string(unit_symbol(*quantity, UnitSystem::si)) + ", " + us + ' ' +
+           std::string(unit_symbol(*quantity, UnitSystem::us));
+}
+
 void write_calculator_usage(std::ostream& out, const CalculatorForm& form) {
     out << "Usage: " << kProgram << ' ' << form.name << " [options]\n\nRoom options:\n";
     for (const auto& option : form.options) {
         std::string left(option.flag);
         if (option.kind != ValueKind::occupancy) left += " TEXT";
         left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
-        out << "  " << left << option.help;
+        out << "  " << left << option_help(option);
         if (takes_number(option) && !option.default_text.empty())
-            out << " (default: " << option.default_text << ')';
+            out << " (default: " << default_help(option) << ')';
         out << '\n';
     }
     out << "\nOther options:\n";
@@ -94,9 +125,9 @@ void write_calculator_usage(std::ostream& out, const CalculatorForm& form) {
     out << "\nEach TEXT is taken as the page's field would hold it; a text that the field\n"
            "would refuse is an error. --length, --width and --height are required; any\n"
            "other absent option takes the page's default.\n"
-           "\nWith --units us every figure is typed and shown in US customary units: ft,\n"
-           "ft\u00B2, \u00B0F, and ft\u00B3, lb, ft\u00B3/lb, lb/min/ft\u00B2 in the results; the\n"
-           "defaults are the same (20 \u00B0C is 68 \u00B0F).\n"
+           "\nA figure is typed in the first of the units above with --units si, the\n"
+           "default, and in the second with --units us, which shows the results in US\n"
+           "customary units too (ft\u00B3, lb, ft\u00B3/lb, lb/min/ft\u00B2).\n"
            "\nWith --pdf the report is written before anything is printed: when it cannot be\n"
            "written, \"Failed to export PDF: ...\" goes to standard error, nothing to standard\n"
            "output, and the exit code is 1. A failed calculation writes no report. Without\n"

@@ -132,25 +132,30 @@ void append_room_text(std::string& out, std::size_t number, const ProjectRoom& r
     out += '\n';
 }
 
-// The output, and the number of rooms that failed.
-std::pair<std::string, std::size_t> answer(const Project& project, const ProjectResults& results,
-                                           bool json, UnitSystem shown) {
-    std::string out;
+// Writes the output room by room, so that a project of any size takes no more memory for it
+// than its largest room; returns the number of rooms that failed, or nothing once `out` fails.
+std::optional<std::size_t> answer(const Project& project, const ProjectResults& results, bool json,
+                                  UnitSystem shown, std::ostream& out) {
+    std::string text;
     std::size_t failed = 0;
     for (std::size_t i = 0; i < project.rooms.size(); ++i) {
         const RoomAnswer room =
             answer_room(project.rooms[i], results.rooms[i], project.units, shown);
         if (!room.failure.empty()) ++failed;
+        text.clear();
         if (json) {
-            append_room_json(out, i + 1, project.rooms[i], room, shown);
+            append_room_json(text, i + 1, project.rooms[i], room, shown);
         } else {
-            append_room_text(out, i + 1, project.rooms[i], room, shown);
+            append_room_text(text, i + 1, project.rooms[i], room, shown);
         }
+        if (!out.write(text.data(), static_cast<std::streamsize>(text.size()))) return std::nullopt;
     }
-    out += json ? json_project_totals(results.totals, shown)
+    text = json ? json_project_totals(results.totals, shown)
                 : format_project_totals(results.totals, shown);
-    out += '\n';
-    return {std::move(out), failed};
+    text += '\n';
+    if (!out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush())
+        return std::nullopt;
+    return failed;
 }
 
 }  // namespace
@@ -195,10 +200,14 @@ int run_project_command(std::span<const std::string> args, std::ostream& out, st
             return kExitFailed;
         }
     }
-    const auto [text, failed] = answer(project.value(), results, command.json, shown);
-    out << text;
-    if (failed == 0) return kExitOk;
-    err << kCommand << failed << " of " << results.totals.rooms
+    const std::optional<std::size_t> failed =
+        answer(project.value(), results, command.json, shown, out);
+    if (!failed) {
+        err << kCommand << "the output could not be written\n";
+        return kExitFailed;
+    }
+    if (*failed == 0) return kExitOk;
+    err << kCommand << *failed << " of " << results.totals.rooms
         << (results.totals.rooms == 1 ? " room" : " rooms") << " failed\n";
     return kExitFailed;
 }
