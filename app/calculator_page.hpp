@@ -33,12 +33,6 @@ struct FieldRules {
     NumericRule* with_sign = nullptr;
 };
 
-// The calculator's system type as the report, its file name and the window's questions
-// name it: "Clean Agent" or "CO2".
-inline std::string system_type(Calculator calculator) {
-    return calculator == Calculator::co2 ? "CO2" : "Clean Agent";
-}
-
 class CalculatorPage : public QWidget {
     Q_OBJECT
 

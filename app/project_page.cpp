@@ -51,7 +51,8 @@ const char* page_of(Calculator calculator) {
 }
 
 QString page_title(Calculator calculator) {
-    return QString::fromStdString(system_type(calculator));
+    const std::string_view name = system_type(calculator);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 // A name from outside as a dialog quotes it: escaped, so that it can neither break the

@@ -116,7 +116,7 @@ QVariant ProjectTableModel::display(const ProjectRoom& room, const RoomRow& row,
         case tag:
             return from_utf8(room.space_tag);
         case calculator:
-            return room.calculator == Calculator::co2 ? QString("CO2") : QString("Clean Agent");
+            return from_utf8(system_type(room.calculator));
         case hazard: {
             const RoomFigures figures = requested_figures(room);
             if (room.calculator == Calculator::co2) return from_utf8(figures.hazard);

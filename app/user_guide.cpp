@@ -28,7 +28,7 @@ namespace brisane {
 namespace {
 
 constexpr std::array<CheckHelp, 17> kChecks{{
-    {"peak-concentration", "Clean agent",
+    {"peak-concentration", Calculator::clean_agent,
      "The concentration the supplied agent (the design quantity with the safety factor) reaches "
      "at the maximum temperature, or at the minimum where no maximum is given, against the "
      "agent's NOAEL and LOAEL. Where the stepped altitude correction gives more agent than the "
@@ -38,86 +38,86 @@ constexpr std::array<CheckHelp, 17> kChecks{{
      "factor where the standard allows, enter the true maximum temperature, or limit the "
      "exposure as NFPA 2001 requires (egress time, pre-discharge alarm). Above the LOAEL the "
      "space must not be normally occupied."},
-    {"below-default-concentration", "Clean agent",
+    {"below-default-concentration", Calculator::clean_agent,
      "The design concentration typed is below the agent's and class's default, NFPA 2001's "
      "minimum design concentration.",
      "Use at least the default (pick the agent or the class again to write it), unless a "
      "listed design concentration for the actual fuel justifies a lower one."},
-    {"temperature-order", "Clean agent",
+    {"temperature-order", Calculator::clean_agent,
      "The maximum temperature is below the minimum: the peak concentration is then taken at "
      "the minimum.",
      "Check both temperatures: Min Temp is the lowest and Max Temp the highest ambient "
      "temperature expected in the enclosure."},
-    {"altitude-shortfall", "Clean agent",
+    {"altitude-shortfall", Calculator::clean_agent,
      "The stepped altitude correction is below the standard atmosphere's pressure ratio at the "
      "site (just above each step, e.g. 0.78 against 0.80 at {1830 m}): the agent supplied "
      "reaches less than the design concentration before the safety factor. A note where the "
      "safety factor makes up for it, a warning where it does not.",
      "Keep a safety factor that covers the shortfall, or raise the design concentration by "
      "the ratio the check states."},
-    {"altitude-beyond-table", "Clean agent",
+    {"altitude-beyond-table", Calculator::clean_agent,
      "The altitude is above the top of the altitude correction table: the correction stays at "
      "the last step and does not follow the thinner air further.",
      "Work out the atmospheric correction for the site's actual pressure by hand and check the "
      "quantity against it."},
-    {"surface-minimum", "CO2",
+    {"surface-minimum", Calculator::co2,
      "The base weight of a surface fire is below NFPA 12's minimum quantity for the volume's "
      "step: the design takes the minimum, and the check states the total and the cylinders "
      "with it.",
      "Design with the design quantity shown in the check and under the result (the project "
      "totals add the line \"CO2 with NFPA 12 minimums\")."},
-    {"conversion-factor", "CO2",
+    {"conversion-factor", Calculator::co2,
      "The surface-fire flooding factors give NFPA 12's 34 % concentration, while the summary "
      "shows 40 %; the check states the quantity the concentration delivered needs (material "
      "conversion factor): the 40 % shown, or the Required Conc (%) typed.",
      "Enter the concentration the hazard's material needs in Required Conc (%) (34 % to "
      "75 %) and design with the design quantity shown under the result."},
-    {"electrical-minimum", "CO2",
+    {"electrical-minimum", Calculator::co2,
      "A dry electrical hazard of {56.6 m\u00B3} or more needs at least 91 kg (200 lb) of CO2; "
      "the base weight is below it.",
      "Design with the minimum and the total and cylinders the check gives."},
-    {"hazard-label-volume", "CO2",
+    {"hazard-label-volume", Calculator::co2,
      "The electrical hazard picked names the other side of {56.6 m\u00B3} than the room's "
      "volume: the flooding factor follows the volume, not the label.",
      "Pick the electrical hazard that matches the volume, so that the report names it "
      "rightly."},
-    {"opening-without-height", "CO2",
+    {"opening-without-height", Calculator::co2,
      "An opening area is given with an opening height of 0: the leakage curve gives no rate "
      "at {0 m}, so the opening adds no compensation at all.",
      "Enter the height of the CO2 column above the openings' centre: the room height less the "
      "height of the openings' centre above the floor."},
-    {"opening-column", "CO2",
+    {"opening-column", Calculator::co2,
      "Whenever there is an opening area: the leakage rate used and the CO2 column it is read "
      "at, the height of the CO2 above the openings' centre.",
      "Check that the opening height is that column, not the opening's height above the floor: "
      "a grille at floor level in a {3 m} room has a column of about {2.7 m}."},
-    {"opening-beyond-curve", "CO2",
+    {"opening-beyond-curve", Calculator::co2,
      "The opening height is above the last point of the leakage curve ({5 m}): the curve's last "
      "rate is used, without extrapolation.",
      "Check the leakage for such a column by other means, or close the opening."},
-    {"opening-above-room", "CO2",
+    {"opening-above-room", Calculator::co2,
      "The opening height is above the room's height. The leakage curve takes the height of the "
      "CO2 column above the opening's centre, which the room cannot exceed.",
      "Enter the height of the CO2 column above the opening's centre, not the opening's "
      "elevation."},
-    {"leakage-duration", "CO2",
+    {"leakage-duration", Calculator::co2,
      "A deep-seated hazard with openings: the compensation covers one minute of leakage, while "
      "NFPA 12 requires the design concentration to be held for the whole holding time. A "
      "warning.",
      "Close the openings, or add compensation for the whole holding time."},
-    {"temperature-correction", "CO2",
+    {"temperature-correction", Calculator::co2,
      "The enclosure's normal temperature is above {93 \u00B0C} or below {-18 \u00B0C}: NFPA 12 "
      "adds 1 % of the quantity for each 2.78 \u00B0C (5 \u00B0F) above, or each 0.55 \u00B0C "
      "(1 \u00B0F) below, and "
      "the design quantity includes it.",
      "Design with the design quantity shown under the result."},
-    {"ventilation", "CO2",
+    {"ventilation", Calculator::co2,
      "Forced ventilation that cannot be shut down. For a surface fire one minute of it at the "
      "flooding factor and conversion factor is added to the design quantity (a note); in a "
      "deep-seated hazard the concentration cannot be held with it (a warning).",
      "Surface fire: design with the design quantity shown. Deep-seated hazard: interlock the "
      "ventilation to shut down before discharge."},
-    {"life-safety", "CO2",
+    {"life-safety", Calculator::co2,
      "CO2 at its design concentration is lethal. Always listed: a warning in a normally "
      "occupied space, a note otherwise.",
      "Provide what NFPA 12 requires: a lock-out, a pre-discharge alarm with a time delay, and "
@@ -159,10 +159,15 @@ QString fields_html(UnitSystem units) {
     return table({"Field", "Meaning", "Unit", "Takes"}, rows);
 }
 
+// The page a check belongs to, as the guide's table names it.
+QString page_name(Calculator calculator) {
+    return calculator == Calculator::co2 ? "CO2" : "Clean agent";
+}
+
 QString checks_html(UnitSystem units) {
     QString rows;
     for (const CheckHelp& help : check_help_table())
-        rows += row({"<tt>" + html(help.code) + "</tt>", html(help.calculator),
+        rows += row({"<tt>" + html(help.code) + "</tt>", page_name(help.calculator),
                      field_text(help.meaning, units).toHtmlEscaped(),
                      field_text(help.what_to_do, units).toHtmlEscaped()});
     return table({"Check", "Page", "What it means", "What to do"}, rows);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/units.hpp"
+#include "project/rooms.hpp"
 
 class QDialog;
 class QWidget;
@@ -19,7 +20,7 @@ namespace brisane {
 // a unit stands in braces, in SI, as in the fields' texts (field_text).
 struct CheckHelp {
     std::string_view code;
-    std::string_view calculator;  // "Clean agent" or "CO2"
+    Calculator calculator;  // the page the check belongs to
     std::string_view meaning;
     std::string_view what_to_do;
 };

@@ -35,9 +35,20 @@ double get_altitude_factor(double alt) {
 
 namespace {
 
-bool read_input(std::string_view text, double& out, Failure& failure) {
-    return read_field(text, "Invalid Inputs: ", out, failure);
+bool read_input(const FieldInput& input, double& out, Failure& failure) {
+    return read_field_input(input, "Invalid Inputs: ", out, failure);
 }
+
+// The numbers of the fields of FmInputs, once read.
+struct FmFigures {
+    double length;
+    double width;
+    double height;
+    double temp;
+    double altitude;
+    double conc;
+    double safety;
+};
 
 // A double always holds 15 significant digits. A figure the summary prints with
 // `decimals` decimals is a result only while all of those digits are held; past
@@ -71,8 +82,60 @@ Failure unusable_from(std::initializer_list<Input> inputs, Failure result) {
 
 }  // namespace
 
-Outcome<FmResult> compute_fm_quantity(const FmInputs& in) {
-    if (find_agent(in.agent) == nullptr)
+namespace {
+
+// The quantity of fields read and found within what the calculation takes.
+bool compute_from_figures(const AgentRecord& record, const FmInputs& inputs, const FmFigures& f,
+                          FmResult& r, Failure& failure, UnitSystem units) {
+    // A figure as the failure names it: in the units the inputs were typed in.
+    const auto in = [units](Quantity quantity, double si) { return from_si(quantity, units, si); };
+    const auto unit = [units](Quantity quantity) { return unit_symbol(quantity, units); };
+    const auto fail = [&failure](Failure why) {
+        failure = std::move(why);
+        return false;
+    };
+    const double l = f.length, w = f.width, h = f.height, temp = f.temp, alt = f.altitude,
+                 conc = f.conc, safety = f.safety;
+
+    r.agent.assign(inputs.agent);
+    r.f_class.assign(inputs.f_class);
+    r.s_factor = safety / 100;
+    r.vol = (l * w) * h;
+    if (!is_held(r.vol, 2))
+        return fail(unusable_from(
+            {{"the length", in(Quantity::length, l), unit(Quantity::length)},
+             {"the width", in(Quantity::length, w), unit(Quantity::length)},
+             {"the height", in(Quantity::length, h), unit(Quantity::length)}},
+            unusable("the volume", in(Quantity::volume, r.vol), 2, unit(Quantity::volume))));
+    r.s = record.ka + (record.kb * temp);
+    // Below zero the linear vapour volume has left the range it describes.
+    if (!(r.s > 0) || !is_held(r.s, 4))
+        return fail(
+            unusable_from({{"the minimum temperature", in(Quantity::temperature, temp),
+                            unit(Quantity::temperature)}},
+                          unusable("the specific volume", in(Quantity::specific_volume, r.s), 4,
+                                   unit(Quantity::specific_volume))));
+    r.conc = conc;
+    r.temp = temp;
+    r.alt = alt;
+    const double per_volume = r.vol / r.s;
+    const double ratio = conc / (100 - conc);
+    r.weight = per_volume * ratio;
+    r.cor_factor = get_altitude_factor(alt);
+    const double corrected = r.weight * r.cor_factor;
+    r.final_w = corrected * (1 + r.s_factor);
+    if (!is_held(r.final_w, 2))
+        return fail(unusable_from(
+            {{"the safety factor", safety, "%"}},
+            unusable("the total weight", in(Quantity::mass, r.final_w), 2, unit(Quantity::mass))));
+    return true;
+}
+
+}  // namespace
+
+Outcome<FmResult> compute_fm_quantity(const FmInputs& in, UnitSystem units) {
+    const AgentRecord* record = find_agent(in.agent);
+    if (record == nullptr)
         return Failure{"Invalid Inputs: unknown agent \"" + std::string(in.agent) + "\""};
 
     Failure failure;
@@ -87,60 +150,8 @@ Outcome<FmResult> compute_fm_quantity(const FmInputs& in) {
     if (f.conc >= 100) return Failure{"Concentration is too high"};
     if (!read_input(in.safety, f.safety, failure)) return failure;
     FmResult r;
-    if (!compute_fm_quantity(in.agent, in.f_class, f, r, failure)) return failure;
+    if (!compute_from_figures(*record, in, f, r, failure, units)) return failure;
     return r;
-}
-
-bool compute_fm_quantity(std::string_view agent, std::string_view f_class, const FmFigures& f,
-                         FmResult& r, Failure& failure, UnitSystem units) {
-    // A figure as the failure names it: in the units the inputs were typed in.
-    const auto in = [units](Quantity quantity, double si) { return from_si(quantity, units, si); };
-    const auto unit = [units](Quantity quantity) { return unit_symbol(quantity, units); };
-    const auto fail = [&failure](Failure why) {
-        failure = std::move(why);
-        return false;
-    };
-    const AgentRecord* record = find_agent(agent);
-    if (record == nullptr)
-        return fail({"Invalid Inputs: unknown agent \"" + std::string(agent) + "\""});
-    if (f.length == 0.0 || f.width == 0.0 || f.height == 0.0) return fail({"Invalid Input"});
-    if (f.conc >= 100) return fail({"Concentration is too high"});
-    const double l = f.length, w = f.width, h = f.height, temp = f.temp, alt = f.altitude,
-                 conc = f.conc, safety = f.safety;
-
-    r.agent.assign(agent);
-    r.f_class.assign(f_class);
-    r.s_factor = safety / 100;
-    r.vol = (l * w) * h;
-    if (!is_held(r.vol, 2))
-        return fail(
-            unusable_from({{"the length", in(Quantity::length, l), unit(Quantity::length)},
-                           {"the width", in(Quantity::length, w), unit(Quantity::length)},
-                           {"the height", in(Quantity::length, h), unit(Quantity::length)}},
-                          unusable("the volume", in(Quantity::volume, r.vol), 2,
-                                   unit(Quantity::volume))));
-    r.s = record->ka + (record->kb * temp);
-    // Below zero the linear vapour volume has left the range it describes.
-    if (!(r.s > 0) || !is_held(r.s, 4))
-        return fail(unusable_from(
-            {{"the minimum temperature", in(Quantity::temperature, temp),
-              unit(Quantity::temperature)}},
-            unusable("the specific volume", in(Quantity::specific_volume, r.s), 4,
-                     unit(Quantity::specific_volume))));
-    r.conc = conc;
-    r.temp = temp;
-    r.alt = alt;
-    const double per_volume = r.vol / r.s;
-    const double ratio = conc / (100 - conc);
-    r.weight = per_volume * ratio;
-    r.cor_factor = get_altitude_factor(alt);
-    const double corrected = r.weight * r.cor_factor;
-    r.final_w = corrected * (1 + r.s_factor);
-    if (!is_held(r.final_w, 2))
-        return fail(unusable_from({{"the safety factor", safety, "%"}},
-                                  unusable("the total weight", in(Quantity::mass, r.final_w), 2,
-                                           unit(Quantity::mass))));
-    return true;
 }
 
 namespace {

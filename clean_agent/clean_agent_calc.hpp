@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/number.hpp"
 #include "core/outcome.hpp"
 #include "core/result_rows.hpp"
 #include "core/units.hpp"
@@ -70,13 +71,13 @@ double get_altitude_factor(double alt);
 struct FmInputs {
     std::string_view agent;
     std::string_view f_class;
-    std::string_view length;
-    std::string_view width;
-    std::string_view height;
-    std::string_view temp;
-    std::string_view altitude;
-    std::string_view conc;
-    std::string_view safety;
+    FieldInput length;
+    FieldInput width;
+    FieldInput height;
+    FieldInput temp;
+    FieldInput altitude;
+    FieldInput conc;
+    FieldInput safety;
 };
 
 struct FmResult {
@@ -93,26 +94,10 @@ struct FmResult {
     double temp;  // minimum design temperature, °C, as read (not shown in the summary)
 };
 
-// The numbers of the fields of FmInputs, once read.
-struct FmFigures {
-    double length;
-    double width;
-    double height;
-    double temp;
-    double altitude;
-    double conc;
-    double safety;
-};
-
-// Reads the texts in the fixed order, stopping at the first failure, whose
-// message is the complete text for the error dialog.
-Outcome<FmResult> compute_fm_quantity(const FmInputs& in);
-// The same calculation on fields already read (by callers that read them while checking
-// them), into `r`, whose texts keep their storage from room to room: the same result, and
-// false with the same failure as texts that read as these figures.
-// A failure names its figures in `units` (the figures themselves are SI).
-bool compute_fm_quantity(std::string_view agent, std::string_view f_class, const FmFigures& figures,
-                         FmResult& r, Failure& failure, UnitSystem units = UnitSystem::si);
+// Reads the fields in the fixed order, stopping at the first failure, whose
+// message is the complete text for the error dialog. A failure names its figures
+// in `units` (the figures themselves are SI).
+Outcome<FmResult> compute_fm_quantity(const FmInputs& in, UnitSystem units = UnitSystem::si);
 
 // The rows of the result summary, in its order; the summary is written from them.
 ResultRows fm_rows(const FmResult& r);

@@ -70,8 +70,8 @@ void add_altitude_shortfall(DesignChecks& checks, const FmResult& r, double pres
     const double with_safety = concentration_of_ratio(ratio, (1 + r.s_factor) * shortfall);
     const CheckLevel level = with_safety < r.conc ? CheckLevel::warning : CheckLevel::note;
     checks.add(level, with_safety,
-               AltitudeShortfall{r.cor_factor, pressure_ratio, r.alt, r.conc, reached,
-                                 with_safety, r.s_factor * 100});
+               AltitudeShortfall{r.cor_factor, pressure_ratio, r.alt, r.conc, reached, with_safety,
+                                 r.s_factor * 100});
 }
 
 std::size_t class_index(std::string_view f_class) {
@@ -108,18 +108,14 @@ double standard_pressure_ratio(double altitude) {
     return base > 0 ? std::pow(base, 5.25588) : 0.0;
 }
 
-DesignChecks fm_design_checks(const FmResult& r, std::optional<double> max_temp, bool occupied) {
-    DesignChecks checks;
-    fm_design_checks(r, max_temp, occupied, checks);
-    return checks;
-}
+namespace {
 
-void fm_design_checks(const FmResult& r, std::optional<double> max_temp, bool occupied,
-                      DesignChecks& checks) {
+// The checks of a calculation, with the maximum temperature read.
+DesignChecks fm_checks(const FmResult& r, std::optional<double> max_temp, bool occupied) {
     const double min_temp = r.temp;
-    checks.clear();
+    DesignChecks checks;
     const std::size_t agent = agent_index(r.agent);
-    if (agent == AGENT_DATA.size()) return;
+    if (agent == AGENT_DATA.size()) return checks;
     add_peak_check(checks, r, AGENT_DATA[agent], min_temp, max_temp, occupied);
 
     const std::size_t f_class = class_index(r.f_class);
@@ -136,25 +132,20 @@ void fm_design_checks(const FmResult& r, std::optional<double> max_temp, bool oc
     if (r.alt > top.level)
         checks.add(CheckLevel::note, std::nullopt,
                    AltitudeBeyondTable{r.alt, top.level, top.factor});
-}
-
-Outcome<DesignChecks> check_fm_design(const FmResult& r, const FmCheckInputs& extra) {
-    DesignChecks checks;
-    Failure failure;
-    if (!check_fm_design(r, extra, checks, failure)) return failure;
     return checks;
 }
 
-bool check_fm_design(const FmResult& r, const FmCheckInputs& extra, DesignChecks& checks,
-                     Failure& failure) {
+}  // namespace
+
+Outcome<DesignChecks> check_fm_design(const FmResult& r, const FmCheckInputs& extra) {
     std::optional<double> max_temp;
     if (!extra.max_temp.empty()) {
         double read = 0;
-        if (!read_field(extra.max_temp, "Invalid Inputs: ", read, failure)) return false;
+        Failure failure;
+        if (!read_field_input(extra.max_temp, "Invalid Inputs: ", read, failure)) return failure;
         max_temp = read;
     }
-    fm_design_checks(r, max_temp, extra.occupied, checks);
-    return true;
+    return fm_checks(r, max_temp, extra.occupied);
 }
 
 }  // namespace brisane

@@ -38,15 +38,27 @@ double get_leakage_rate(int concentration, double height) {
 
 namespace {
 
-bool read_input(std::string_view text, double& out, Failure& failure) {
-    return read_field(text, "Check Inputs: ", out, failure);
+bool read_input(const FieldInput& input, double& out, Failure& failure) {
+    return read_field_input(input, "Check Inputs: ", out, failure);
 }
 
+// The numbers of the fields of Co2Inputs, once read.
+struct Co2Figures {
+    double length;
+    double width;
+    double height;
+    double area;
+    double opening_height;
+    std::optional<double> required_conc = {};
+    std::optional<double> enclosure_temp = {};
+    double ventilation = 0;
+};
+
 // A condition of the design quantity: read where given, none where empty.
-bool read_condition(std::string_view text, std::optional<double>& out, Failure& failure) {
-    if (text.empty()) return true;
+bool read_condition(const FieldInput& input, std::optional<double>& out, Failure& failure) {
+    if (input.empty()) return true;
     double value = 0;
-    if (!read_input(text, value, failure)) return false;
+    if (!read_input(input, value, failure)) return false;
     out = value;
     return true;
 }
@@ -63,36 +75,20 @@ const Co2Hazard& hazard_row(std::string_view hazard) {
 bool checked_required_conc(const Co2Figures& f, Failure& failure) {
     if (!f.required_conc) return true;
     if (*f.required_conc < SURFACE_MINIMUM_CONC) {
-        failure = {"Check Inputs: NFPA 12's minimum design concentration for surface fires is 34 %"};
+        failure = {
+            "Check Inputs: NFPA 12's minimum design concentration for surface fires is 34 %"};
         return false;
     }
     if (*f.required_conc > HIGHEST_CURVE_CONC) {
-        failure = {"Check Inputs: a required concentration above 75 % lies beyond NFPA 12's "
-                   "leakage curves"};
+        failure = {
+            "Check Inputs: a required concentration above 75 % lies beyond NFPA 12's "
+            "leakage curves"};
         return false;
     }
     return true;
 }
 
 }  // namespace
-
-Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& co2_factors) {
-    Failure failure;
-    Co2Figures f;
-    if (!read_input(in.length, f.length, failure) || !read_input(in.width, f.width, failure) ||
-        !read_input(in.height, f.height, failure) || !read_input(in.area, f.area, failure) ||
-        !read_input(in.opening_height, f.opening_height, failure) ||
-        !read_condition(in.required_conc, f.required_conc, failure) ||
-        !read_condition(in.enclosure_temp, f.enclosure_temp, failure))
-        return failure;
-    if (std::optional<double> ventilation; read_condition(in.ventilation, ventilation, failure))
-        f.ventilation = ventilation.value_or(0);
-    else
-        return failure;
-    Co2Result r;
-    if (!compute_co2_quantity(in.hazard, f, co2_factors, r, failure)) return failure;
-    return r;
-}
 
 namespace {
 
@@ -115,9 +111,8 @@ bool blame_an_input(const Co2Figures& f, Failure& failure, UnitSystem units) {
     return false;
 }
 
-}  // namespace
-
-bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
+// The quantity of fields read.
+bool compute_from_figures(std::string_view hazard, const Co2Figures& f,
                           const Co2Factors& co2_factors, Co2Result& r, Failure& failure,
                           UnitSystem units) {
     const double l = f.length, w = f.width, h = f.height, area_open = f.area,
@@ -149,7 +144,8 @@ bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
             break;
         }
         case Co2HazardKind::electrical:
-            r.factor = r.vol < ELECTRICAL_VOLUME_BOUND ? CO2_HAZARDS[1].factor : CO2_HAZARDS[2].factor;
+            r.factor =
+                r.vol < ELECTRICAL_VOLUME_BOUND ? CO2_HAZARDS[1].factor : CO2_HAZARDS[2].factor;
             break;
         case Co2HazardKind::listed:
             r.factor = row.factor;
@@ -179,6 +175,27 @@ bool compute_co2_quantity(std::string_view hazard, const Co2Figures& f,
     r.enclosure_temp = f.enclosure_temp;
     r.ventilation = f.ventilation;
     return true;
+}
+
+}  // namespace
+
+Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& co2_factors,
+                                        UnitSystem units) {
+    Failure failure;
+    Co2Figures f;
+    if (!read_input(in.length, f.length, failure) || !read_input(in.width, f.width, failure) ||
+        !read_input(in.height, f.height, failure) || !read_input(in.area, f.area, failure) ||
+        !read_input(in.opening_height, f.opening_height, failure) ||
+        !read_condition(in.required_conc, f.required_conc, failure) ||
+        !read_condition(in.enclosure_temp, f.enclosure_temp, failure))
+        return failure;
+    if (std::optional<double> ventilation; read_condition(in.ventilation, ventilation, failure))
+        f.ventilation = ventilation.value_or(0);
+    else
+        return failure;
+    Co2Result r;
+    if (!compute_from_figures(in.hazard, f, co2_factors, r, failure, units)) return failure;
+    return r;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/number.hpp"
 #include "core/outcome.hpp"
 #include "core/result_rows.hpp"
 #include "core/units.hpp"
@@ -103,16 +104,16 @@ double get_leakage_rate(int concentration, double height);
 
 struct Co2Inputs {
     std::string_view hazard;
-    std::string_view length;
-    std::string_view width;
-    std::string_view height;
-    std::string_view area;
-    std::string_view opening_height;
+    FieldInput length;
+    FieldInput width;
+    FieldInput height;
+    FieldInput area;
+    FieldInput opening_height;
     // The design quantity's conditions, each read only when not empty; empty changes
     // nothing. The required concentration is a surface fire's only.
-    std::string_view required_conc = {};   // %, 34 to 75; empty: the 40 % shown
-    std::string_view enclosure_temp = {};  // °C, may be negative; empty: within -18 to 93
-    std::string_view ventilation = {};     // m³/min that cannot be shut down; empty: none
+    FieldInput required_conc = {};   // %, 34 to 75; empty: the 40 % shown
+    FieldInput enclosure_temp = {};  // °C, may be negative; empty: within -18 to 93
+    FieldInput ventilation = {};     // m³/min that cannot be shut down; empty: none
 };
 
 // NFPA 12's limits of the required concentration of a surface fire.
@@ -139,26 +140,11 @@ struct Co2Result {
     double ventilation = 0;                // m³/min
 };
 
-// The numbers of the fields of Co2Inputs, once read.
-struct Co2Figures {
-    double length;
-    double width;
-    double height;
-    double area;
-    double opening_height;
-    std::optional<double> required_conc = {};
-    std::optional<double> enclosure_temp = {};
-    double ventilation = 0;
-};
-
-Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& co2_factors);
-// The same calculation on fields already read (by callers that read them while checking
-// them), into `r`, whose texts keep their storage from room to room: false, with
-// `failure` set, where the other fails.
-// A failure names its figures in `units` (the figures themselves are SI).
-bool compute_co2_quantity(std::string_view hazard, const Co2Figures& figures,
-                          const Co2Factors& co2_factors, Co2Result& r, Failure& failure,
-                          UnitSystem units = UnitSystem::si);
+// Reads the fields in the fixed order, stopping at the first failure, whose
+// message is the complete text for the error dialog. A failure names its figures
+// in `units` (the figures themselves are SI).
+Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& co2_factors,
+                                        UnitSystem units = UnitSystem::si);
 
 // The rows of the result summary, in its order; the summary is written from them.
 ResultRows co2_rows(const Co2Result& r);

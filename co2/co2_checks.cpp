@@ -111,7 +111,8 @@ Design design_of(const Co2Result& r, const Co2Factors& co2_factors) {
     double compensation = r.extra_weight;
     if (surface && curve_for(q.concentration) != r.conc)
         compensation = (r.area_open * get_leakage_rate(curve_for(q.concentration), r.h_open)) * 1.0;
-    if (surface && r.ventilation > 0) q.ventilation = ((r.ventilation * 1.0) * r.factor) * q.conversion;
+    if (surface && r.ventilation > 0)
+        q.ventilation = ((r.ventilation * 1.0) * r.factor) * q.conversion;
     double total = (d.converted + compensation) + q.ventilation;
     if (const auto addition = temperature_addition(r)) {
         q.temperature_percent = addition->percent;
@@ -223,9 +224,10 @@ std::string design_quantity_line(const Co2Result& r, const Co2DesignQuantity& de
     if (design.ventilation > 0) reasons.emplace_back("one minute of ventilation");
     if (design.temperature_percent > 0) reasons.emplace_back("the temperature correction");
     const bool us = units == UnitSystem::us;
-    std::string line = "Design quantity: " + format_fixed(from_si(Quantity::mass, units, design.total), 2) +
-                       (us ? " lb in " : " kg in ") + format_whole(design.cylinders) +
-                       (us ? " x 100 lb cylinders" : " x 45 kg cylinders");
+    std::string line =
+        "Design quantity: " + format_fixed(from_si(Quantity::mass, units, design.total), 2) +
+        (us ? " lb in " : " kg in ") + format_whole(design.cylinders) +
+        (us ? " x 100 lb cylinders" : " x 45 kg cylinders");
     for (std::size_t i = 0; i < reasons.size(); ++i) {
         line += i == 0 ? " (" : i + 1 == reasons.size() ? " and " : ", ";
         line += reasons[i];
@@ -237,13 +239,6 @@ std::string design_quantity_line(const Co2Result& r, const Co2DesignQuantity& de
 DesignChecks check_co2_design(const Co2Result& r, const Co2Factors& co2_factors,
                               const Co2CheckInputs& extra) {
     DesignChecks checks;
-    check_co2_design(r, co2_factors, extra, checks);
-    return checks;
-}
-
-void check_co2_design(const Co2Result& r, const Co2Factors& co2_factors,
-                      const Co2CheckInputs& extra, DesignChecks& checks) {
-    checks.clear();
     const Design design = design_of(r, co2_factors);
     if (r.hazard == SURFACE_FIRE) add_surface_checks(checks, r, design);
     if (const std::string_view* label = electrical_label(r.hazard))
@@ -252,6 +247,7 @@ void check_co2_design(const Co2Result& r, const Co2Factors& co2_factors,
     add_condition_checks(checks, r, design);
     const CheckLevel life_level = extra.occupied ? CheckLevel::warning : CheckLevel::note;
     checks.add(life_level, std::nullopt, LifeSafety{static_cast<double>(r.conc)});
+    return checks;
 }
 
 }  // namespace brisane

@@ -64,8 +64,5 @@ std::string design_quantity_line(const Co2Result& r, const Co2DesignQuantity& de
 // "temperature-correction", "ventilation", then "life-safety" always.
 DesignChecks check_co2_design(const Co2Result& r, const Co2Factors& co2_factors,
                               const Co2CheckInputs& extra);
-// The same into `checks`, for callers that check room after room.
-void check_co2_design(const Co2Result& r, const Co2Factors& co2_factors,
-                      const Co2CheckInputs& extra, DesignChecks& checks);
 
 }  // namespace brisane

@@ -104,6 +104,13 @@ bool read_field(std::string_view text, std::string_view prefix, double& out, Fai
     return false;
 }
 
+bool read_field_input(const FieldInput& input, std::string_view prefix, double& out,
+                      Failure& failure) {
+    if (!input.figure) return read_field(input.text, prefix, out, failure);
+    out = *input.figure;
+    return true;
+}
+
 FieldNumber read_field_number(std::string_view text, bool negatives_allowed) {
     if (text.empty() || text == "." || (negatives_allowed && (text == "-" || text == "-.")))
         return {.accepted = true};  // what a field passes through while it is typed

@@ -2,6 +2,7 @@
 // The one reader from a field's text to a double, the numeric field rule, and the
 // number formats that summaries and fields use. Locale-independent throughout.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,30 @@ Outcome<double> read_number(std::string_view text);
 // read_number for a calculation's chain of fields: stores the value, or the
 // failure message `prefix` + description, and says which it was.
 bool read_field(std::string_view text, std::string_view prefix, double& out, Failure& failure);
+
+// A field as a calculation reads it: its text, or the number a caller has already
+// read from that text (the batch reads each number while checking it, and converts
+// figures typed in US units to SI). Where `figure` is given the text is not read again.
+struct FieldInput {
+    std::string_view text;
+    std::optional<double> figure;
+
+    FieldInput() = default;
+    FieldInput(std::string_view field_text) : text(field_text) {}
+    FieldInput(const char* field_text) : text(field_text) {}
+    FieldInput(const std::string& field_text) : text(field_text) {}
+    static FieldInput number(double value) {
+        FieldInput input;
+        input.figure = value;
+        return input;
+    }
+    // No text and no number: an optional field left empty.
+    bool empty() const { return !figure && text.empty(); }
+};
+
+// read_field for a FieldInput: its number where given, else its text read.
+bool read_field_input(const FieldInput& input, std::string_view prefix, double& out,
+                      Failure& failure);
 
 // The rule every edit of a numeric field must pass: the empty text, a lone ".",
 // or a number of zero or more (negative zero counts as zero).

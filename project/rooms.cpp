@@ -101,16 +101,24 @@ const std::array<double, co2_opt::count>& co2_default_figures() {
     return figures;
 }
 
-// The number of a numeric option when it is known without reading its text: the
-// page's default when absent, the check's reading when given. False when the text
-// must be read, to fail as the calculation fails on it.
-bool known_figure(const RoomTextViews& texts, std::size_t option, double fallback, double& out) {
-    if (!texts.given[option]) {
-        out = fallback;
-        return true;
-    }
-    out = texts.number[option].value;
-    return texts.number[option].read;
+// A numeric option as the calculation reads it: where absent, the figure of its default
+// text (none where it has none: a dimension then fails as its empty text does); where
+// given, the number the check has read, else its text, to fail as the calculation fails
+// on it.
+FieldInput field_input(const RoomTextViews& texts, std::size_t option,
+                       std::string_view default_text, double default_figure) {
+    if (!texts.given[option])
+        return default_text.empty() ? FieldInput{} : FieldInput::number(default_figure);
+    if (texts.number[option].read) return FieldInput::number(texts.number[option].value);
+    return FieldInput(texts.value[option]);
+}
+FieldInput fm_input(const RoomTextViews& texts, std::size_t option) {
+    return field_input(texts, option, CLEAN_AGENT_OPTIONS[option].default_text,
+                       fm_default_figures()[option]);
+}
+FieldInput co2_input(const RoomTextViews& texts, std::size_t option) {
+    return field_input(texts, option, CO2_OPTIONS[option].default_text,
+                       co2_default_figures()[option]);
 }
 
 // What the text of the default concentration reads as, for each agent and class,
@@ -154,25 +162,6 @@ RoomTextViews in_si(Calculator id, const RoomTextViews& texts) {
     return si;
 }
 
-// A dimension has no default: absent, it fails as its empty text does.
-bool given_figure(const RoomTextViews& texts, std::size_t option, double& out) {
-    return texts.given[option] && known_figure(texts, option, 0, out);
-}
-
-bool known_fm_figures(const RoomTextViews& texts, std::string_view agent, std::string_view f_class,
-                      FmFigures& f) {
-    return given_figure(texts, fm_opt::length, f.length) &&
-           given_figure(texts, fm_opt::width, f.width) &&
-           given_figure(texts, fm_opt::height, f.height) &&
-           known_figure(texts, fm_opt::temp, fm_default_figures()[fm_opt::temp], f.temp) &&
-           known_figure(texts, fm_opt::altitude, fm_default_figures()[fm_opt::altitude],
-                        f.altitude) &&
-           (texts.given[fm_opt::conc]
-                ? known_figure(texts, fm_opt::conc, 0, f.conc)
-                : (f.conc = default_concentration_figure(agent, f_class), true)) &&
-           known_figure(texts, fm_opt::safety, fm_default_figures()[fm_opt::safety], f.safety);
-}
-
 // The option's text, or its default when it was not given.
 std::string_view fm_text(const RoomTextViews& texts, std::size_t option) {
     return text_or(texts, option, CLEAN_AGENT_OPTIONS[option].default_text);
@@ -181,69 +170,32 @@ std::string_view co2_text(const RoomTextViews& texts, std::size_t option) {
     return text_or(texts, option, CO2_OPTIONS[option].default_text);
 }
 
+// An outcome's value into `out`, or its failure into `failure`.
+template <typename Result>
+bool take(Outcome<Result>&& outcome, Result& out, Failure& failure) {
+    if (!outcome) {
+        failure = outcome.failure();
+        return false;
+    }
+    out = std::move(outcome.value());
+    return true;
+}
+
 bool compute_clean_agent(const RoomTextViews& texts, FmResult& r, Failure& failure) {
     FmInputs in;
     in.agent = fm_text(texts, fm_opt::agent);
     in.f_class = fm_text(texts, fm_opt::f_class);
-    if (FmFigures figures; known_fm_figures(texts, in.agent, in.f_class, figures))
-        return compute_fm_quantity(in.agent, in.f_class, figures, r, failure,
-                                   texts.message_units);
-    in.length = text_or(texts, fm_opt::length, "");
-    in.width = text_or(texts, fm_opt::width, "");
-    in.height = text_or(texts, fm_opt::height, "");
-    in.temp = fm_text(texts, fm_opt::temp);
-    in.altitude = fm_text(texts, fm_opt::altitude);
-    std::string default_conc;
-    if (!texts.given[fm_opt::conc]) default_conc = default_concentration_text(in.agent, in.f_class);
-    in.conc = text_or(texts, fm_opt::conc, default_conc);
-    in.safety = fm_text(texts, fm_opt::safety);
-    auto result = compute_fm_quantity(in);
-    if (!result) {
-        failure = result.failure();
-        return false;
-    }
-    r = std::move(result.value());
-    return true;
-}
-
-const Co2Inputs& with_co2_texts(Co2Inputs& in, const RoomTextViews& texts) {
-    in.length = text_or(texts, co2_opt::length, "");
-    in.width = text_or(texts, co2_opt::width, "");
-    in.height = text_or(texts, co2_opt::height, "");
-    in.area = co2_text(texts, co2_opt::area);
-    in.opening_height = co2_text(texts, co2_opt::opening_height);
-    in.required_conc = co2_text(texts, co2_opt::required_conc);
-    in.enclosure_temp = co2_text(texts, co2_opt::enclosure_temp);
-    in.ventilation = co2_text(texts, co2_opt::ventilation);
-    return in;
-}
-
-// An optional condition: none when absent or empty, else as known_figure.
-bool known_condition(const RoomTextViews& texts, std::size_t option, std::optional<double>& out) {
-    if (!texts.given[option] || texts.value[option].empty()) return true;
-    double value = 0;
-    if (!known_figure(texts, option, 0, value)) return false;
-    out = value;
-    return true;
-}
-
-bool known_ventilation(const RoomTextViews& texts, double& out) {
-    std::optional<double> flow;
-    if (!known_condition(texts, co2_opt::ventilation, flow)) return false;
-    out = flow.value_or(0);
-    return true;
-}
-
-bool known_co2_figures(const RoomTextViews& texts, Co2Figures& f) {
-    return given_figure(texts, co2_opt::length, f.length) &&
-           given_figure(texts, co2_opt::width, f.width) &&
-           given_figure(texts, co2_opt::height, f.height) &&
-           known_figure(texts, co2_opt::area, co2_default_figures()[co2_opt::area], f.area) &&
-           known_figure(texts, co2_opt::opening_height,
-                        co2_default_figures()[co2_opt::opening_height], f.opening_height) &&
-           known_condition(texts, co2_opt::required_conc, f.required_conc) &&
-           known_condition(texts, co2_opt::enclosure_temp, f.enclosure_temp) &&
-           known_ventilation(texts, f.ventilation);
+    in.length = fm_input(texts, fm_opt::length);
+    in.width = fm_input(texts, fm_opt::width);
+    in.height = fm_input(texts, fm_opt::height);
+    in.temp = fm_input(texts, fm_opt::temp);
+    in.altitude = fm_input(texts, fm_opt::altitude);
+    // Absent, the concentration is the page's two-decimal default for the agent and class.
+    in.conc = texts.given[fm_opt::conc]
+                  ? fm_input(texts, fm_opt::conc)
+                  : FieldInput::number(default_concentration_figure(in.agent, in.f_class));
+    in.safety = fm_input(texts, fm_opt::safety);
+    return take(compute_fm_quantity(in, texts.message_units), r, failure);
 }
 
 const Co2Factors& co2_factors() {
@@ -254,16 +206,15 @@ const Co2Factors& co2_factors() {
 bool compute_co2(const RoomTextViews& texts, Co2Result& r, Failure& failure) {
     Co2Inputs in;
     in.hazard = co2_text(texts, co2_opt::hazard);
-    if (Co2Figures figures; known_co2_figures(texts, figures))
-        return compute_co2_quantity(in.hazard, figures, co2_factors(), r, failure,
-                                    texts.message_units);
-    auto result = compute_co2_quantity(with_co2_texts(in, texts), co2_factors());
-    if (!result) {
-        failure = result.failure();
-        return false;
-    }
-    r = std::move(result.value());
-    return true;
+    in.length = co2_input(texts, co2_opt::length);
+    in.width = co2_input(texts, co2_opt::width);
+    in.height = co2_input(texts, co2_opt::height);
+    in.area = co2_input(texts, co2_opt::area);
+    in.opening_height = co2_input(texts, co2_opt::opening_height);
+    in.required_conc = co2_input(texts, co2_opt::required_conc);
+    in.enclosure_temp = co2_input(texts, co2_opt::enclosure_temp);
+    in.ventilation = co2_input(texts, co2_opt::ventilation);
+    return take(compute_co2_quantity(in, co2_factors(), texts.message_units), r, failure);
 }
 
 // A calculation that fills a result in place, given as a value.
@@ -531,8 +482,8 @@ void write_design_quantity_json(TextWriter& out, const Co2Result& r, UnitSystem 
 
 void append_design_quantity_json(std::string& out, const RoomRecord& record, UnitSystem units) {
     if (const auto* co2 = std::get_if<Co2Result>(&record))
-        append_written(out,
-                       [&](TextWriter& writer) { write_design_quantity_json(writer, *co2, units); });
+        append_written(
+            out, [&](TextWriter& writer) { write_design_quantity_json(writer, *co2, units); });
 }
 
 namespace {
@@ -549,19 +500,14 @@ namespace {
 bool checks_into(const RoomTextViews& texts, const FmResult& result, DesignChecks& checks,
                  Failure& failure) {
     const bool occupied = option_or(texts, fm_opt::occupied, "true") != "false";
-    // A maximum temperature the check has read need not be read again.
-    if (texts.given[fm_opt::max_temp] && texts.number[fm_opt::max_temp].read) {
-        fm_design_checks(result, texts.number[fm_opt::max_temp].value, occupied, checks);
-        return true;
-    }
-    return check_fm_design(result, {option_or(texts, fm_opt::max_temp, ""), occupied}, checks,
-                           failure);
+    return take(check_fm_design(result, {fm_input(texts, fm_opt::max_temp), occupied}), checks,
+                failure);
 }
 
 bool checks_into(const RoomTextViews& texts, const Co2Result& result, DesignChecks& checks,
                  Failure&) {
     const Co2CheckInputs extra{option_or(texts, co2_opt::occupied, "true") != "false"};
-    check_co2_design(result, co2_factors(), extra, checks);
+    checks = check_co2_design(result, co2_factors(), extra);
     return true;
 }
 

@@ -102,6 +102,12 @@ struct RoomOption {
 
 enum class Calculator { clean_agent, co2 };
 
+// The calculator's system as the report's titles, its file name, the project's table
+// and the window's questions name it: "Clean Agent" or "CO2".
+constexpr std::string_view system_type(Calculator id) {
+    return id == Calculator::co2 ? "CO2" : "Clean Agent";
+}
+
 // Positions in the clean agent option table.
 namespace fm_opt {
 enum : std::size_t {

@@ -178,10 +178,6 @@ std::string calculations_title(std::string_view system_type) {
     return std::string(system_type) + " Calculations";
 }
 
-std::string system_type_of(Calculator calculator) {
-    return calculator == Calculator::clean_agent ? "Clean Agent" : "CO2";
-}
-
 // "2 W \u00B7 1 N" (no-break spaces): how many warnings and notes the room's page lists; empty for none.
 std::string check_counts(const ProjectRoom& room, const RoomRecord& record) {
     const auto checks = room_design_checks(room, record);
@@ -300,7 +296,8 @@ class ReportWriter {
                 space(kSpacerHeight);
                 keep_together(section_height(room.space_tag) + design_height(calculation) +
                               checks_height(calculation.checks));
-                write_section(system_type_of(room.calculator), room.space_tag, &calculation);
+                write_section(std::string(system_type(room.calculator)), room.space_tag,
+                              &calculation);
             }
             if (!go_on(i + 1)) return;
         }

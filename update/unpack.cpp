@@ -244,7 +244,10 @@ Outcome<std::monostate> refuse_shared_paths(const std::vector<Member>& members) 
         }
         const auto [at, fresh] = seen.emplace(windows_path_key(member.relative), &member);
         if (fresh) continue;
-        return Failure{"the package holds two members at " + utf8_text(member.relative) + ": " +
+        // Named with "/" as the archive names its members, on every system.
+        const std::u8string at_path = member.relative.generic_u8string();
+        return Failure{"the package holds two members at " +
+                       std::string(at_path.begin(), at_path.end()) + ": " +
                        quote_for_message(at->second->name) + " and " +
                        quote_for_message(member.name)};
     }

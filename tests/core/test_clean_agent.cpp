@@ -102,6 +102,33 @@ TEST(CleanAgentFailures, FollowTheOrderOfReading) {
               "Invalid Inputs: could not read a number from \"\"");
 }
 
+// A caller that has read a field already (the batch) hands the calculation its number:
+// that number is computed with and the text beside it is not read again, and the failures
+// keep their order whichever fields came as numbers.
+TEST(CleanAgentFailures, FiguresReadBeforehandStandForTheirTexts) {
+    const auto read = [](double value) {
+        FieldInput input("no number");
+        input.figure = value;
+        return input;
+    };
+    const std::string agent = "HFC-227ea (FM-200)", f_class = "Class A";
+    const FmInputs texts{agent, f_class, "10", "8", "3", "20", "0", "6.70", "10"};
+    const FmInputs figures{agent,    f_class, read(10),   read(8), read(3),
+                           read(20), read(0), read(6.70), read(10)};
+    EXPECT_EQ(format_fm_summary(compute_fm_quantity(figures).value()),
+              format_fm_summary(compute_fm_quantity(texts).value()));
+
+    FmInputs zero_then_text = figures;
+    zero_then_text.width = read(0);
+    zero_then_text.temp = "";
+    EXPECT_EQ(compute_fm_quantity(zero_then_text).message(), "Invalid Input");
+    FmInputs text_then_too_high = figures;
+    text_then_too_high.altitude = ".";
+    text_then_too_high.conc = read(100);
+    EXPECT_EQ(compute_fm_quantity(text_then_too_high).message(),
+              "Invalid Inputs: could not read a number from \".\"");
+}
+
 TEST(CleanAgentEdges, ValuesAndTheirFormats) {
     Room room;
     room.conc = "99.99";

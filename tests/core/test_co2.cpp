@@ -165,6 +165,32 @@ TEST(Co2Edges, EnormousVolumeKeepsEveryDigit) {
     EXPECT_EQ(count.find_first_not_of("0123456789"), std::string::npos);
 }
 
+// Numbers read beforehand (the batch's) stand for their texts, conditions included: an
+// empty condition is none, a number given for it is that number.
+TEST(Co2Failures, FiguresReadBeforehandStandForTheirTexts) {
+    const auto read = [](double value) {
+        FieldInput input("no number");
+        input.figure = value;
+        return input;
+    };
+    const auto factors = default_co2_factors();
+    const Co2Inputs texts{"Surface Fire", "10", "8", "3", "0.5", "1.2", "50", "120", ""};
+    const Co2Inputs figures{"Surface Fire", read(10), read(8),   read(3), read(0.5),
+                            read(1.2),      read(50), read(120), ""};
+    const auto from_texts = compute_co2_quantity(texts, factors).value();
+    const auto from_figures = compute_co2_quantity(figures, factors).value();
+    EXPECT_EQ(format_co2_summary(from_figures), format_co2_summary(from_texts));
+    EXPECT_EQ(from_figures.required_conc, 50);
+    EXPECT_EQ(from_figures.enclosure_temp, 120);
+    EXPECT_EQ(from_figures.ventilation, 0);
+
+    Co2Inputs unread = figures;
+    unread.opening_height = "x";
+    unread.required_conc = read(20);  // refused, but only once everything is read
+    EXPECT_EQ(compute_co2_quantity(unread, factors).message(),
+              "Check Inputs: could not read a number from \"x\"");
+}
+
 TEST(Co2Failures, ReadingOrderAndUnusableArithmetic) {
     struct Case {
         Room room;

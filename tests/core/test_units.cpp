@@ -135,7 +135,8 @@ TEST(Units, CheckTextsAndValuesAreInTheUnitShown) {
     const auto fm = compute_fm_quantity(
         {"HFC-227ea (FM-200)", "Class A", "10", "8", "3", "20", "2438.4", "6.70", "10"});
     ASSERT_TRUE(fm);
-    const DesignChecks fm_checks = fm_design_checks(fm.value(), 15.0, true);
+    const DesignChecks fm_checks =
+        check_fm_design(fm.value(), {FieldInput::number(15.0), true}).value();
     ASSERT_EQ(fm_checks.size(), 3u);
     EXPECT_NE(fm_checks[0].text(kUs).find(" at 68.00 \u00B0F (the minimum"), std::string::npos);
     EXPECT_EQ(fm_checks[1].text(kUs),

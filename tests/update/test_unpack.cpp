@@ -309,7 +309,8 @@ TEST(NamesWindowsCanHold, AreUnpacked) {
     write_zip(zip, members);
     const auto done = extract_package(zip, dest);
     ASSERT_TRUE(done.ok()) << done.message();
-    for (const std::string& name : names) EXPECT_EQ(read_text(dest / name), name);
+    for (const std::string& name : names)
+        EXPECT_EQ(read_text(dest / fs::path(std::u8string(name.begin(), name.end()))), name);
 }
 
 const std::string kLayoutFailure = "the package does not hold Brisane.exe and _internal at its top";

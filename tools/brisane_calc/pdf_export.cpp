@@ -6,17 +6,13 @@
 
 namespace brisane::cli {
 
-std::string system_type_of(Calculator id) {
-    return id == Calculator::clean_agent ? "Clean Agent" : "CO2";
-}
-
 bool pdf_reports_available() {
     return true;
 }
 
 Outcome<std::monostate> export_pdf(const CalculationRecord& calculation, const PdfExport& request) {
     ReportRequest report;
-    report.system_type = system_type_of(calculation.calculator);
+    report.system_type = system_type(calculation.calculator);
     report.calculation = calculation;
     report.space_tag = request.space_tag;
     report.project_name = request.project_name;

@@ -20,9 +20,6 @@ struct PdfExport {
     ProjectDetails details;  // the document block's texts
 };
 
-// "Clean Agent" or "CO2": the report's title and the page whose space tag it shows.
-std::string system_type_of(Calculator id);
-
 // False in a build without the report library (the Windows cross build), where --pdf is
 // refused before anything is computed.
 bool pdf_reports_available();

@@ -5,10 +5,6 @@
 
 namespace brisane::cli {
 
-std::string system_type_of(Calculator id) {
-    return id == Calculator::clean_agent ? "Clean Agent" : "CO2";
-}
-
 bool pdf_reports_available() {
     return false;
 }
