@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/number.hpp"
+#include "core/shown_text.hpp"
 
 namespace brisane {
 
@@ -71,12 +72,18 @@ struct Input {
     std::string_view what;
     double value;
     std::string_view unit;
+    std::string_view typed;  // the text the value was read from; empty where it had none
 };
 
-// The first of `inputs` that is not finite, blamed for `result`; else `result` itself.
+// The first of `inputs` that is not finite, blamed for `result` as it was typed; else
+// `result` itself.
 Failure unusable_from(std::initializer_list<Input> inputs, Failure result) {
-    for (const Input& input : inputs)
-        if (!std::isfinite(input.value)) return unusable(input.what, input.value, 2, input.unit);
+    for (const Input& input : inputs) {
+        if (std::isfinite(input.value)) continue;
+        if (input.typed.empty()) return unusable(input.what, input.value, 2, input.unit);
+        return Failure{"Invalid Inputs: " + std::string(input.what) + " " + as_typed(input.typed) +
+                       " " + std::string(input.unit) + " is not a usable number"};
+    }
     return result;
 }
 
@@ -103,16 +110,16 @@ bool compute_from_figures(const AgentRecord& record, const FmInputs& inputs, con
     r.vol = (l * w) * h;
     if (!is_held(r.vol, 2))
         return fail(unusable_from(
-            {{"the length", in(Quantity::length, l), unit(Quantity::length)},
-             {"the width", in(Quantity::length, w), unit(Quantity::length)},
-             {"the height", in(Quantity::length, h), unit(Quantity::length)}},
+            {{"the length", in(Quantity::length, l), unit(Quantity::length), inputs.length.text},
+             {"the width", in(Quantity::length, w), unit(Quantity::length), inputs.width.text},
+             {"the height", in(Quantity::length, h), unit(Quantity::length), inputs.height.text}},
             unusable("the volume", in(Quantity::volume, r.vol), 2, unit(Quantity::volume))));
     r.s = record.ka + (record.kb * temp);
     // Below zero the linear vapour volume has left the range it describes.
     if (!(r.s > 0) || !is_held(r.s, 4))
         return fail(
             unusable_from({{"the minimum temperature", in(Quantity::temperature, temp),
-                            unit(Quantity::temperature)}},
+                            unit(Quantity::temperature), inputs.temp.text}},
                           unusable("the specific volume", in(Quantity::specific_volume, r.s), 4,
                                    unit(Quantity::specific_volume))));
     r.conc = conc;
@@ -126,7 +133,7 @@ bool compute_from_figures(const AgentRecord& record, const FmInputs& inputs, con
     r.final_w = corrected * (1 + r.s_factor);
     if (!is_held(r.final_w, 2))
         return fail(unusable_from(
-            {{"the safety factor", safety, "%"}},
+            {{"the safety factor", safety, "%", inputs.safety.text}},
             unusable("the total weight", in(Quantity::mass, r.final_w), 2, unit(Quantity::mass))));
     return true;
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/number.hpp"
+#include "core/shown_text.hpp"
 
 namespace brisane {
 
@@ -93,18 +94,25 @@ bool checked_required_conc(const Co2Figures& f, Failure& failure) {
 namespace {
 
 // An input beyond the double's range, such as a length of 1e400, makes every result
-// from it unusable: the failure names the first such input rather than the result.
-bool blame_an_input(const Co2Figures& f, Failure& failure, UnitSystem units) {
-    const std::pair<std::string_view, double> inputs[] = {{"the length", f.length},
-                                                          {"the width", f.width},
-                                                          {"the height", f.height},
-                                                          {"the opening area", f.area},
-                                                          {"the opening height", f.opening_height}};
-    for (const auto& [what, value] : inputs) {
+// from it unusable: the failure names the first such input, as it was typed, rather than
+// the result.
+bool blame_an_input(const Co2Inputs& in, const Co2Figures& f, Failure& failure, UnitSystem units) {
+    struct Input {
+        std::string_view what;
+        double value;
+        std::string_view typed;  // empty where the figure came without a text
+    };
+    const Input inputs[] = {{"the length", f.length, in.length.text},
+                            {"the width", f.width, in.width.text},
+                            {"the height", f.height, in.height.text},
+                            {"the opening area", f.area, in.area.text},
+                            {"the opening height", f.opening_height, in.opening_height.text}};
+    for (const auto& [what, value, typed] : inputs) {
         if (std::isfinite(value)) continue;
         const Quantity quantity = what == "the opening area" ? Quantity::area : Quantity::length;
-        failure = {"Check Inputs: " + std::string(what) + " " +
-                   format_shortest(from_si(quantity, units, value)) + " " +
+        const std::string shown =
+            typed.empty() ? format_shortest(from_si(quantity, units, value)) : as_typed(typed);
+        failure = {"Check Inputs: " + std::string(what) + " " + shown + " " +
                    std::string(unit_symbol(quantity, units)) + " is not a usable number"};
         return true;
     }
@@ -112,9 +120,9 @@ bool blame_an_input(const Co2Figures& f, Failure& failure, UnitSystem units) {
 }
 
 // The quantity of fields read.
-bool compute_from_figures(std::string_view hazard, const Co2Figures& f,
-                          const Co2Factors& co2_factors, Co2Result& r, Failure& failure,
-                          UnitSystem units) {
+bool compute_from_figures(const Co2Inputs& in, const Co2Figures& f, const Co2Factors& co2_factors,
+                          Co2Result& r, Failure& failure, UnitSystem units) {
+    const std::string_view hazard = in.hazard;
     const double l = f.length, w = f.width, h = f.height, area_open = f.area,
                  h_open = f.opening_height;
     r.hazard.assign(hazard);
@@ -134,7 +142,7 @@ bool compute_from_figures(std::string_view hazard, const Co2Figures& f,
                 }
             }
             if (!found) {
-                if (blame_an_input(f, failure, units)) return false;
+                if (blame_an_input(in, f, failure, units)) return false;
                 failure = {"Check Inputs: the volume " +
                            format_fixed(from_si(Quantity::volume, units, r.vol), 2) + " " +
                            std::string(unit_symbol(Quantity::volume, units)) +
@@ -161,7 +169,7 @@ bool compute_from_figures(std::string_view hazard, const Co2Figures& f,
     r.total_weight = r.base_weight + r.extra_weight;
     const double cylinders = r.total_weight / CYLINDER_SIZE_KG;
     if (!std::isfinite(cylinders)) {
-        if (blame_an_input(f, failure, units)) return false;
+        if (blame_an_input(in, f, failure, units)) return false;
         failure = {"Check Inputs: the total weight " +
                    format_fixed(from_si(Quantity::mass, units, r.total_weight), 2) + " " +
                    std::string(unit_symbol(Quantity::mass, units)) +
@@ -194,7 +202,7 @@ Outcome<Co2Result> compute_co2_quantity(const Co2Inputs& in, const Co2Factors& c
     else
         return failure;
     Co2Result r;
-    if (!compute_from_figures(in.hazard, f, co2_factors, r, failure, units)) return failure;
+    if (!compute_from_figures(in, f, co2_factors, r, failure, units)) return failure;
     return r;
 }
 

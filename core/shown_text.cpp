@@ -73,4 +73,15 @@ std::string escaped(std::string_view text) {
     return out;
 }
 
+std::string as_typed(std::string_view text) {
+    constexpr std::size_t kShownCharacters = 40;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = begin + text.size();
+    const unsigned char* p = begin;
+    for (std::size_t shown = 0; p != end && shown < kShownCharacters; ++shown)
+        p += decode_utf8_sequence(p, end).length;
+    if (p == end) return escaped(text);
+    return escaped(text.substr(0, static_cast<std::size_t>(p - begin))) + "\u2026";
+}
+
 }  // namespace brisane

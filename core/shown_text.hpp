@@ -18,4 +18,10 @@ std::size_t control_character_at(std::string_view text, std::size_t at);
 // sequence written byte by byte as \xHH; all else as it is.
 std::string escaped(std::string_view text);
 
+// A figure as a message shows it as it was typed: whole up to 40 characters, else its first
+// 40 and "…", so that a pasted megabyte of digits does not become a megabyte of message;
+// escaped() as above. Characters are UTF-8 sequences (an ill-formed byte counts as one), so
+// the cut never falls inside one.
+std::string as_typed(std::string_view text);
+
 }  // namespace brisane

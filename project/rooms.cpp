@@ -103,14 +103,16 @@ const std::array<double, co2_opt::count>& co2_default_figures() {
 
 // A numeric option as the calculation reads it: where absent, the figure of its default
 // text (none where it has none: a dimension then fails as its empty text does); where
-// given, the number the check has read, else its text, to fail as the calculation fails
-// on it.
+// given, its text with the number the check has read, if any (else the calculation reads
+// the text, to fail as it fails on it).
 FieldInput field_input(const RoomTextViews& texts, std::size_t option,
                        std::string_view default_text, double default_figure) {
     if (!texts.given[option])
         return default_text.empty() ? FieldInput{} : FieldInput::number(default_figure);
-    if (texts.number[option].read) return FieldInput::number(texts.number[option].value);
-    return FieldInput(texts.value[option]);
+    // With the number, the text: a failure that blames the figure shows it as typed.
+    FieldInput input(texts.value[option]);
+    if (texts.number[option].read) input.figure = texts.number[option].value;
+    return input;
 }
 FieldInput fm_input(const RoomTextViews& texts, std::size_t option) {
     return field_input(texts, option, CLEAN_AGENT_OPTIONS[option].default_text,

@@ -268,16 +268,22 @@ TEST(CalculatorCommands, MessagesShowControlsAndDirectionMarksEscaped) {
 }
 
 TEST(CalculatorCommands, UnusableCleanAgentFiguresFail) {
+    const std::string digits(100'000, '9');
     struct Case {
         const char* option;
         const char* value;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"--length", "1e400", "Invalid Inputs: the length inf m is not a usable number"},
+        {"--length", "1e400", "Invalid Inputs: the length 1e400 m is not a usable number"},
         {"--temp", "1e400",
-         "Invalid Inputs: the minimum temperature inf \u00B0C is not a usable number"},
-        {"--safety", "1e400", "Invalid Inputs: the safety factor inf % is not a usable number"},
+         "Invalid Inputs: the minimum temperature 1e400 \u00B0C is not a usable number"},
+        {"--temp", "-1e400",
+         "Invalid Inputs: the minimum temperature -1e400 \u00B0C is not a usable number"},
+        {"--safety", "1e400", "Invalid Inputs: the safety factor 1e400 % is not a usable number"},
+        // Shown as typed, but never more than 40 characters of it.
+        {"--length", digits.c_str(),
+         "Invalid Inputs: the length " + digits.substr(0, 40) + "\u2026 m is not a usable number"},
         {"--temp", "1e300",
          "Invalid Inputs: the specific volume 5e+296 m\u00B3/kg is not a usable number"},
     };

@@ -280,7 +280,11 @@ TEST(UsUnits, FailuresAreTheSameAsInSi) {
     EXPECT_EQ(run_tool({"co2", "--units", "us", "--length", "1e400", "--width", "1", "--height",
                         "1"})
                   .err,
-              "Check Inputs: the length inf ft is not a usable number\n");
+              "Check Inputs: the length 1e400 ft is not a usable number\n");
+    EXPECT_EQ(run_tool({"clean-agent", "--units", "us", "--length", "10", "--width", "10",
+                        "--height", "1e400"})
+                  .err,
+              "Invalid Inputs: the height 1e400 ft is not a usable number\n");
     const auto refused = run_tool({"co2", "--length", "1", "--width", "1", "--height", "1",
                                    "--units", "imperial"});
     EXPECT_EQ(refused.code, 2);

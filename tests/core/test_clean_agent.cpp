@@ -199,18 +199,18 @@ TEST(CleanAgentEdges, UnusableFiguresFailAndNameTheFigure) {
     };
     const Case cases[] = {
         // An input beyond the double's range is named itself, before what it spoils.
-        {[](Room& r) { r.l = "1e400"; }, "the length inf m"},
-        {[](Room& r) { r.w = "1e400", r.h = "1e400"; }, "the width inf m"},
-        {[](Room& r) { r.h = "1e999"; }, "the height inf m"},
+        {[](Room& r) { r.l = "1e400"; }, "the length 1e400 m"},
+        {[](Room& r) { r.w = "1e400", r.h = "1e400"; }, "the width 1e400 m"},
+        {[](Room& r) { r.h = "1e999"; }, "the height 1e999 m"},
         {[](Room& r) { r.l = "1e200", r.w = "1e200"; }, "the volume inf m\u00B3"},
         {[](Room& r) { r.l = "1e5", r.w = "1e5", r.h = "1e5"; },
          "the volume 1000000000000000.0 m\u00B3"},
-        {[](Room& r) { r.temp = "1e400"; }, "the minimum temperature inf \u00B0C"},
+        {[](Room& r) { r.temp = "1e400"; }, "the minimum temperature 1e400 \u00B0C"},
         {[](Room& r) { r.temp = "1e300"; }, "the specific volume 5e+296 m\u00B3/kg"},
         {[](Room& r) { r.temp = "1e15"; }, "the specific volume 500000000000.1269 m\u00B3/kg"},
         // Below the agent's own zero of s = ka + kb * T the formula has no meaning.
         {[](Room& r) { r.temp = "-300"; }, "the specific volume -0.0231 m\u00B3/kg"},
-        {[](Room& r) { r.safety = "1e400"; }, "the safety factor inf %"},
+        {[](Room& r) { r.safety = "1e400"; }, "the safety factor 1e400 %"},
         {[](Room& r) { r.safety = "1e300"; }, "the total weight 1.258928172980489e+300 kg"},
         {[](Room& r) { r.conc = "99.99999999999999"; }, "the total weight "},
     };
@@ -222,6 +222,38 @@ TEST(CleanAgentEdges, UnusableFiguresFailAndNameTheFigure) {
         EXPECT_EQ(message.rfind(std::string("Invalid Inputs: ") + c.message, 0), 0u);
         EXPECT_NE(message.find(" is not a usable number"), std::string::npos);
     }
+}
+
+// An input beyond the double's range reads as infinite; the failure shows it as it was
+// typed, cut after 40 characters, where "inf" would tell the user nothing.
+TEST(CleanAgentEdges, AnInputBeyondTheRangeIsNamedAsTyped) {
+    struct Case {
+        std::string Room::*field;
+        std::string typed;
+        std::string message;
+    };
+    const Case cases[] = {
+        {&Room::l, "1e400", "Invalid Inputs: the length 1e400 m is not a usable number"},
+        {&Room::temp, "-1e400",
+         "Invalid Inputs: the minimum temperature -1e400 \u00B0C is not a usable number"},
+        {&Room::h, std::string(100'000, '9'),
+         "Invalid Inputs: the height " + std::string(40, '9') + "\u2026 m is not a usable number"},
+        {&Room::safety, "1." + std::string(45, '0') + "1e400",
+         "Invalid Inputs: the safety factor 1." + std::string(38, '0') +
+             "\u2026 % is not a usable number"},
+        // Forty characters are shown whole.
+        {&Room::w, "1" + std::string(35, '0') + "e400",
+         "Invalid Inputs: the width 1" + std::string(35, '0') + "e400 m is not a usable number"},
+    };
+    for (const auto& c : cases) {
+        Room room;
+        room.*c.field = c.typed;
+        EXPECT_EQ(room.failure(), c.message);
+    }
+    // A result of finite inputs is the result's failure, shown as the figure it is.
+    Room room;
+    room.l = "1e300", room.w = "1e300";
+    EXPECT_EQ(room.failure(), "Invalid Inputs: the volume inf m\u00B3 is not a usable number");
 }
 
 TEST(CleanAgentEdges, LargeButHeldFiguresStillCalculate) {

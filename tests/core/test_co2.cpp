@@ -194,7 +194,7 @@ TEST(Co2Failures, FiguresReadBeforehandStandForTheirTexts) {
 TEST(Co2Failures, ReadingOrderAndUnusableArithmetic) {
     struct Case {
         Room room;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {{"Surface Fire", "", "8", "3", "", "0"}, "Check Inputs: could not read a number from \"\""},
@@ -208,14 +208,23 @@ TEST(Co2Failures, ReadingOrderAndUnusableArithmetic) {
         {{kRecord, "1e200", "1e200", "0", "0", "0"},
          "Check Inputs: the total weight nan kg gives no whole number of cylinders"},
         // An input beyond the double's range is named itself, before what it spoils.
+        // It is shown as typed, cut after 40 characters.
         {{kFur, "1", "1", "1", "1e999", "0"},
-         "Check Inputs: the opening area inf m\u00B2 is not a usable number"},
+         "Check Inputs: the opening area 1e999 m\u00B2 is not a usable number"},
         {{kFur, "1", "1", "1", "1e999", "1"},
-         "Check Inputs: the opening area inf m\u00B2 is not a usable number"},
+         "Check Inputs: the opening area 1e999 m\u00B2 is not a usable number"},
         {{"Surface Fire", "1e400", "8", "3", "0", "0"},
-         "Check Inputs: the length inf m is not a usable number"},
+         "Check Inputs: the length 1e400 m is not a usable number"},
         {{kRecord, "10", "8", "1e400", "0", "0"},
-         "Check Inputs: the height inf m is not a usable number"},
+         "Check Inputs: the height 1e400 m is not a usable number"},
+        {{"Surface Fire", "10", std::string(100'000, '7'), "3", "0", "0"},
+         "Check Inputs: the width " + std::string(40, '7') + "\u2026 m is not a usable number"},
+        {{kFur, "10", "8", "3", "0." + std::string(42, '0') + "1e999", "0"},
+         "Check Inputs: the opening area 0." + std::string(38, '0') +
+             "\u2026 m\u00B2 is not a usable number"},
+        // A result of finite inputs stays the result's failure.
+        {{"Surface Fire", "1e300", "1e300", "1", "0", "0"},
+         "Check Inputs: the total weight inf kg gives no whole number of cylinders"},
     };
     for (const auto& c : cases) {
         const auto r = c.room.compute();

@@ -293,7 +293,7 @@ TEST(FmSubZeroTemperatures, RefuseATemperatureWithoutVapourVolume) {
         {"-300", "the specific volume "},
         {"-273.15", "the specific volume "},
         {"-1e6", "the specific volume "},
-        {"-1e400", "the minimum temperature -inf \u00B0C "},
+        {"-1e400", "the minimum temperature -1e400 \u00B0C "},
     };
     for (const auto& [temp, blamed] : cases) {
         for (const auto& agent : AGENT_DATA) {

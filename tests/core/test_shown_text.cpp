@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "core/shown_text.hpp"
 #include "core/text.hpp"
@@ -62,6 +63,36 @@ TEST(JsonString, EscapesWhatActsOnATerminalOrTurnsTheText) {
 }
 
 // A message names a path as the user knows it: on Windows with single backslashes.
+// A typed figure is cut after 40 characters, not bytes, and never inside one.
+TEST(ShownText, ATypedFigureIsCutAfterFortyCharacters) {
+    const auto times = [](std::string_view piece, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        std::string typed;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"1e400", "1e400"},
+        {"", ""},
+        {times("9", 40), times("9", 40)},
+        {times("9", 41), times("9", 40) + "\u2026"},
+        {times("9", 100'000), times("9", 40) + "\u2026"},
+        // The 40th byte is the first of the ä: the whole character is shown.
+        {times("a", 39) + "\u00E4bc", times("a", 39) + "\u00E4\u2026"},
+        {times("\u00E4", 40), times("\u00E4", 40)},
+        {times("\u00E4", 41), times("\u00E4", 40) + "\u2026"},
+        {times("\u20AC", 40) + "\U0001F525", times("\u20AC", 40) + "\u2026"},
+        {times("\U0001F525", 45), times("\U0001F525", 40) + "\u2026"},
+        // An ill-formed byte is one character, shown escaped; so is a control.
+        {times("\xFF", 41), times("\\xff", 40) + "\u2026"},
+        {"1e400\n\u202E", "1e400\\x0a\\xe2\\x80\\xae"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(as_typed(c.typed), c.shown) << c.typed.size();
+}
+
 TEST(ShownText, APathIsQuotedAsTheUserKnowsIt) {
     EXPECT_EQ(quoted_path("site.brisane"), "\"site.brisane\"");
 #ifdef _WIN32

@@ -87,7 +87,7 @@ TEST_F(CleanAgentPage, UnusableFigureShowsTheErrorAndKeepsTheLastSummary) {
     ASSERT_EQ(dialogs().size(), 1u);
     EXPECT_EQ(dialogs()[0].title, "Error");
     EXPECT_EQ(dialogs()[0].text,
-              "Invalid Inputs: the minimum temperature inf \u00B0C is not a usable number");
+              "Invalid Inputs: the minimum temperature 1e400 \u00B0C is not a usable number");
     EXPECT_EQ(fm_res(*window), kept);
     EXPECT_EQ(named<QPlainTextEdit>(*window, "fm_res_box")->toPlainText().toStdString(), kept);
 }
