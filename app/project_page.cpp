@@ -99,8 +99,7 @@ void ProjectPage::build() {
     project_table->setTextElideMode(Qt::ElideRight);
     QHeaderView* header = project_table->horizontalHeader();
     using C = ProjectTableModel::Column;
-    for (int c : {C::number, C::calculator, C::volume, C::total, C::cylinders, C::checks})
-        header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    fit_columns(isVisible());
     header->setSectionResizeMode(C::tag, QHeaderView::Interactive);
     header->resizeSection(C::tag, 110);
     header->setSectionResizeMode(C::hazard, QHeaderView::Stretch);
@@ -203,6 +202,30 @@ ProjectPage::~ProjectPage() {
 // Nothing on the page is on view at start, so building it then would only delay the window.
 void ProjectPage::ensure_built() {
     if (project_table == nullptr) build();
+}
+
+// Fitting a column to its contents measures the cells of every room, which Qt does again
+// at each change of a room, the page on view or not: the calculator pages' Add to
+// Project would pay for it in a large project. Hidden, the columns keep their widths;
+// shown again, they fit the rooms at once, before the page is drawn.
+void ProjectPage::fit_columns(bool on_view) {
+    if (project_table == nullptr) return;
+    QHeaderView* header = project_table->horizontalHeader();
+    using C = ProjectTableModel::Column;
+    const auto mode = on_view ? QHeaderView::ResizeToContents : QHeaderView::Fixed;
+    for (int c : {C::number, C::calculator, C::volume, C::total, C::cylinders, C::checks})
+        header->setSectionResizeMode(c, mode);
+    if (on_view) QMetaObject::invokeMethod(header, "resizeSections");
+}
+
+void ProjectPage::showEvent(QShowEvent* event) {
+    fit_columns(true);
+    QWidget::showEvent(event);
+}
+
+void ProjectPage::hideEvent(QHideEvent* event) {
+    fit_columns(false);
+    QWidget::hideEvent(event);
 }
 
 // The name belongs to the project from the start, whether or not its page was opened.

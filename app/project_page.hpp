@@ -17,10 +17,12 @@
 #include "app/calculator_page.hpp"
 #include "project/project.hpp"
 
+class QHideEvent;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QShowEvent;
 class QTableView;
 class QUndoStack;
 
@@ -97,6 +99,10 @@ class ProjectPage : public QWidget {
     // The project's units changed: the window's menu and status line show them.
     void units_changed();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
   private:
     // For each calculator page: the row of the room it was filled from (-1: none), that
     // room as the project held it, and the page's inputs just after filling.
@@ -107,6 +113,8 @@ class ProjectPage : public QWidget {
     };
 
     void build();
+    // Whether the table's columns fit their contents: only while the page is on view.
+    void fit_columns(bool on_view);
     void watch_project_name();
     // The only changes made to the open project's rooms, name and details: each is run
     // by a step of the undo stack, and keeps the table and the pages' ties to it right.

@@ -178,26 +178,46 @@ class FocusFrameStyle : public QProxyStyle {
 };
 
 #ifdef Q_OS_WIN
-// Windows names its default font by a face that Wine, without fonts of its own, can only
-// stand in for with the first family it has: a mathematical face whose lines are too short
-// for an entry, which then clips its text away. A default face that is not installed is
-// replaced by the program's UI face at the default's size; Segoe UI, the default of Windows
-// itself, is installed there and stays.
-void use_an_installed_default_font(QApplication& app) {
-    QFont font = QApplication::font();
-    if (QFontInfo(font).family() == font.family()) return;
-    font.setFamily(installed_family("Segoe UI"));
-    app.setFont(font);
+// Whether `font` is drawn in the family it names.
+bool is_installed(const QFont& font) {
+    return QFontInfo(font).family() == font.family();
+}
+
+// The classes whose fonts Qt takes from Windows' own metrics (menu, message, status,
+// caption and icon title faces) rather than from the default.
+constexpr const char* kSystemMetricClasses[] = {
+    "QMenu",      "QMenuBar",          "QMessageBox",           "QTipLabel",
+    "QStatusBar", "QAbstractItemView", "QMdiSubWindowTitleBar", "QDockWidgetTitle",
+};
+
+// Windows names its fonts by faces that Wine, without fonts of its own, can only stand in
+// for with the first family it has: a mathematical face whose lines are too short for an
+// entry, which then clips its text away, and a serif one for the menus and item views.
+// A face that is not installed is replaced by the program's UI face at that font's size;
+// Segoe UI, the face of Windows itself, is installed there and stays. Setting the style
+// fills the classes' fonts from Windows' metrics afresh, so this runs after it; a new
+// default drops every class's own font, so that each class takes the mended default.
+void use_installed_fonts(QApplication& app) {
+    if (QFont font = QApplication::font(); !is_installed(font)) {
+        font.setFamily(installed_family("Segoe UI"));
+        app.setFont(font);
+    }
+    for (const char* widget_class : kSystemMetricClasses) {
+        QFont font = QApplication::font(widget_class);
+        if (is_installed(font)) continue;
+        font.setFamily(installed_family("Segoe UI"));
+        app.setFont(font, widget_class);
+    }
 }
 #endif
 
 }  // namespace
 
 void apply_dark_theme(QApplication& app) {
-#ifdef Q_OS_WIN
-    use_an_installed_default_font(app);
-#endif
     app.setStyle(new FocusFrameStyle(QStyleFactory::create("Fusion")));
+#ifdef Q_OS_WIN
+    use_installed_fonts(app);
+#endif
     QPalette p;
     const QColor window("#242424"), entry("#343638"), border("#565b5e"), text("#dce4ee"),
         accent = ACCENT, accent_dark = ACCENT_DARK, muted("#8a8f94");

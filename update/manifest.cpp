@@ -55,8 +55,7 @@ std::string full_statement(std::string_view version, std::uint64_t size,
     return text;
 }
 
-std::string expiry_text(ManifestClock::time_point expires) {
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(expires);
+std::string expiry_text(ManifestExpiry seconds) {
     const auto day = std::chrono::floor<std::chrono::days>(seconds);
     const std::chrono::year_month_day date{day};
     const std::chrono::hh_mm_ss time{seconds - day};
@@ -67,7 +66,7 @@ std::string expiry_text(ManifestClock::time_point expires) {
     return text;
 }
 
-std::optional<ManifestClock::time_point> read_expiry(std::string_view text) {
+std::optional<ManifestExpiry> read_expiry(std::string_view text) {
     // YYYY-MM-DDTHH:MM:SSZ, each field its digits exactly.
     static constexpr std::string_view kShape = "dddd-dd-ddTdd:dd:ddZ";
     if (text.size() != kShape.size()) return std::nullopt;
@@ -198,7 +197,8 @@ Outcome<UpdateOffer> read_manifest(std::string_view body, std::string_view publi
         return Failure{"manifest signature does not verify"};
     }
     // Only a statement the maker signed can say it has expired.
-    if (now >= *expires) return Failure{std::string(kExpiredManifest)};
+    if (std::chrono::floor<std::chrono::seconds>(now) >= *expires)
+        return Failure{std::string(kExpiredManifest)};
     return UpdateOffer{*version, PackageReference{*url, *size, *digest}};
 }
 

@@ -60,9 +60,11 @@ std::string full_statement(std::string_view version, std::uint64_t size,
 using ManifestClock = std::chrono::system_clock;
 
 // The expiry's text, to the second in UTC ("2027-04-05T12:00:00Z"), and back; nothing for any
-// other text.
-std::string expiry_text(ManifestClock::time_point expires);
-std::optional<ManifestClock::time_point> read_expiry(std::string_view text);
+// other text. Held in whole seconds: the system clock's own unit reaches only to 2262, and the
+// text, read before the signature is checked, may name any year up to 9999.
+using ManifestExpiry = std::chrono::sys_seconds;
+std::string expiry_text(ManifestExpiry expires);
+std::optional<ManifestExpiry> read_expiry(std::string_view text);
 
 // What a correctly signed manifest whose expiry has passed (at `now`) is.
 inline constexpr std::string_view kExpiredManifest = "The update information has expired";

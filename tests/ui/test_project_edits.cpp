@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -353,6 +354,34 @@ TEST_F(ProjectEditTest, AddToProjectOnAnOpenedRoomReplacesItWithYesAsTheDefault)
     named<QAction>(*window, "redo_action")->trigger();
     ASSERT_TRUE(window->project_save());
     EXPECT_FALSE(project_page(*window).modified());
+}
+
+// The table's columns fit a room changed while another page was on view, once the
+// project's page shows again.
+TEST_F(ProjectEditTest, ColumnsFitARoomReplacedWhileThePageWasHidden) {
+    saved_project();
+    window->show_frame("project");
+    using C = ProjectTableModel::Column;
+    QHeaderView* header = table()->horizontalHeader();
+    const int narrow = header->sectionSize(C::volume);
+
+    window->open_project_room(1);
+    for (const char* name : {"fm_l", "fm_w"}) {
+        named<NumericEntry>(*window, name)->delete_all();
+        named<NumericEntry>(*window, name)->write("400");
+    }
+    world.dialogs->yes = true;
+    QTest::mouseClick(named<QPushButton>(*window, "fm_add_btn"), Qt::LeftButton);
+    ASSERT_EQ(table_text(1, C::volume), "480000.00");
+
+    window->show_frame("project");
+    EXPECT_GT(header->sectionSize(C::volume), narrow);
+    // As wide as when the room is replaced with the page on view.
+    const int fitted = header->sectionSize(C::volume);
+    named<QAction>(*window, "undo_action")->trigger();
+    named<QAction>(*window, "redo_action")->trigger();
+    QCoreApplication::processEvents();  // Qt fits the columns of a table on view once idle
+    EXPECT_EQ(header->sectionSize(C::volume), fitted);
 }
 
 TEST_F(ProjectEditTest, OpeningAnotherRoomOnAnEditedPageAsksFirst) {

@@ -86,6 +86,21 @@ TEST(ManifestExpiry, ReadsBackWhatItWritesAndNothingElse) {
     }
 }
 
+// The expiry is read before the signature is checked, so it may name any year: one past the
+// system clock's reach (2262) is read and compared as it stands, not overflowed into the past.
+TEST(ManifestExpiry, AFarYearIsReadAndComparedExactly) {
+    const auto far = read_expiry("9999-12-31T23:59:59Z");
+    ASSERT_TRUE(far.has_value());
+    EXPECT_EQ(expiry_text(*far), "9999-12-31T23:59:59Z");
+
+    json document = signed_manifest();
+    document["brisane"]["expires"] = "2999-01-01T00:00:00Z";
+    document["brisane"]["full_signature"] = maker_key().sign_b64(full_statement(
+        "1.0.2", 4242, kDigest, "https://updates.example/p.zip", "2999-01-01T00:00:00Z"));
+    const auto offer = read_manifest(document.dump(), maker_key().public_key_b64(), kNow);
+    EXPECT_TRUE(offer.ok()) << offer.message();
+}
+
 struct BadCase {
     const char* name;
     std::function<std::string()> body;

@@ -214,7 +214,7 @@ Outcome<std::string> make_manifest(const PackageFacts& facts, const std::string&
                                    const std::string& url, const SigningKey& key,
                                    ManifestClock::time_point expires) {
     if (auto usable = check_announcement(version, url); !usable) return usable.failure();
-    const std::string expires_text = expiry_text(expires);
+    const std::string expires_text = expiry_text(std::chrono::floor<std::chrono::seconds>(expires));
     const std::string signature =
         key.sign_b64(signed_statement(version, facts.size, facts.sha256_hex));
     const std::string full_signature =
