@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 #include "core/outcome.hpp"
 
@@ -41,12 +40,5 @@ struct CmdHooks {
 // show control bytes as \xHH.
 Outcome<std::monostate> run_batch_file(const std::filesystem::path& script,
                                        const std::filesystem::path& cwd, const CmdHooks& hooks);
-
-// Starts `exe` with `args` without waiting for it, in a session of its own, with stdin, stdout
-// and stderr on /dev/null and `cwd` as its current folder, so it outlives the caller and holds
-// nothing of it open. False when it cannot start (always on Windows, which has the real
-// interpreter).
-bool start_detached(const std::filesystem::path& exe, const std::vector<std::string>& args,
-                    const std::filesystem::path& cwd);
 
 }  // namespace brisane

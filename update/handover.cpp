@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "core/resource_folder.hpp"
-#include "update/cmd_standin.hpp"
+#include "update/detached_start.hpp"
 #include "update/fresh_file.hpp"
 
 #ifdef _WIN32

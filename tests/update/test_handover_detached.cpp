@@ -12,7 +12,7 @@
 
 #include "tests/support/build_paths.hpp"
 #include "tests/update/test_unpack_support.hpp"
-#include "update/cmd_standin.hpp"
+#include "update/detached_start.hpp"
 #include "update/handover.hpp"
 #include "update/unpack.hpp"
 

@@ -11,11 +11,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <chrono>
-#include <thread>
 #include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 
 #include "app/brisane_app.hpp"
 #include "app/page_widgets.hpp"
@@ -25,7 +25,7 @@
 #include "tests/update/test_unpack_support.hpp"
 #include "tests/update/tls_server.hpp"
 #include "tools/brisane_release/release.hpp"
-#include "update/cmd_standin.hpp"
+#include "update/detached_start.hpp"
 #include "update/handover.hpp"
 
 namespace brisane {

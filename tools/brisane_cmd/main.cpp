@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "update/cmd_standin.hpp"
+#include "update/detached_start.hpp"
 
 namespace fs = std::filesystem;
 
