@@ -118,6 +118,34 @@ QLineEdit* length_field(brisaneApp& window, Calculator calculator) {
     return named<QLineEdit>(window, calculator == Calculator::co2 ? "co2_l" : "fm_l");
 }
 
+// The page's length, changed in turn by a digit typed at its end and taken back with
+// Backspace, so that every change leaves the room different from the one before.
+class LengthEdits {
+  public:
+    LengthEdits(brisaneApp& window, Calculator calculator)
+        : field_(length_field(window, calculator)) {
+        field_->setFocus();
+        field_->end(false);
+    }
+    QLineEdit* field() const { return field_; }
+    bool typed() const { return typed_; }
+    void next() {
+        QTest::keyClick(field_, typed_ ? Qt::Key_Backspace : Qt::Key_5);
+        typed_ = !typed_;
+    }
+    // The next change, made outside the timed part and answered before the timing resumes.
+    void next_untimed(benchmark::State& state) {
+        state.PauseTiming();
+        next();
+        until_idle();
+        state.ResumeTiming();
+    }
+
+  private:
+    QLineEdit* field_;
+    bool typed_ = false;
+};
+
 // What the window must show once it has answered a change to the page's room: the
 // out-of-date notice and, in the title, the project's unsaved state.
 bool answered(brisaneApp& window, Calculator calculator, bool changed) {
@@ -132,15 +160,11 @@ bool answered(brisaneApp& window, Calculator calculator, bool changed) {
 void keystrokes(benchmark::State& state, Calculator calculator) {
     OpenWindow open(calculator);
     if (!open.ready()) return state.SkipWithError("the project did not open");
-    QLineEdit* field = length_field(open.window(), calculator);
-    field->setFocus();
-    field->end(false);
+    LengthEdits length(open.window(), calculator);
     Samples samples;
-    bool typed = false;
     for (auto _ : state) {
-        samples.time(state, [&] { QTest::keyClick(field, typed ? Qt::Key_Backspace : Qt::Key_5); });
-        typed = !typed;
-        if (!answered(open.window(), calculator, typed)) {
+        samples.time(state, [&] { length.next(); });
+        if (!answered(open.window(), calculator, length.typed())) {
             state.SkipWithError("the window did not answer the key");
             break;
         }
@@ -152,18 +176,11 @@ void keystrokes(benchmark::State& state, Calculator calculator) {
 void calculations(benchmark::State& state, Calculator calculator) {
     OpenWindow open(calculator);
     if (!open.ready()) return state.SkipWithError("the project did not open");
-    QLineEdit* field = length_field(open.window(), calculator);
-    field->setFocus();
-    field->end(false);
+    LengthEdits length(open.window(), calculator);
     Samples samples;
-    bool typed = false;
     for (auto _ : state) {
-        state.PauseTiming();
-        QTest::keyClick(field, typed ? Qt::Key_Backspace : Qt::Key_5);
-        typed = !typed;
-        until_idle();
-        state.ResumeTiming();
-        samples.time(state, [&] { QTest::keyClick(field, Qt::Key_Return); });
+        length.next_untimed(state);
+        samples.time(state, [&] { QTest::keyClick(length.field(), Qt::Key_Return); });
         if (open.window().result_out_of_date(calculator)) {
             state.SkipWithError("Enter did not calculate");
             break;
@@ -178,20 +195,13 @@ void replacements(benchmark::State& state, Calculator calculator) {
     OpenWindow open(calculator);
     if (!open.ready()) return state.SkipWithError("the project did not open");
     open.dialogs().answer = Answer::yes;
-    QLineEdit* field = length_field(open.window(), calculator);
     const std::string button = std::string(prefix(calculator)) + "_add_btn";
     QPushButton* add = named<QPushButton>(open.window(), button.c_str());
-    field->setFocus();
-    field->end(false);
+    LengthEdits length(open.window(), calculator);
     Samples samples;
-    bool typed = false;
     for (auto _ : state) {
-        state.PauseTiming();
-        QTest::keyClick(field, typed ? Qt::Key_Backspace : Qt::Key_5);
-        typed = !typed;
-        until_idle();
+        length.next_untimed(state);
         const std::size_t asked = open.dialogs().shown.size();
-        state.ResumeTiming();
         samples.time(state, [&] { QTest::mouseClick(add, Qt::LeftButton); });
         if (open.dialogs().shown.size() != asked + 1 ||
             open.dialogs().shown.back().title != "Replace Room") {
